@@ -1,0 +1,646 @@
+// The frame loop, object lifetime, delayed calls, routines and the Time accessors.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "engine/core/core.h"
+
+namespace engine {
+
+namespace {
+thread_local Engine* g_current = nullptr;
+const auto g_startup = std::chrono::steady_clock::now();
+}  // namespace
+
+Engine::Engine() {
+    previous_ = g_current;
+    g_current = this;
+    RegisterCoreTypes();
+}
+
+Engine::~Engine() {
+    // Tear down scenes first so components still see a live engine in OnDestroy.
+    for (auto& r : routines_)
+        if (r->h) {
+            r->h.destroy();
+            r->h = {};
+        }
+    routines_.clear();
+    std::vector<Scene*> all;
+    for (auto& s : scenes_) all.push_back(s.get());
+    for (Scene* s : all) CloseScene(s);
+    for (auto& r : routines_)
+        if (r->h) r->h.destroy();
+    routines_.clear();
+    objects_.clear();
+    g_current = previous_;
+}
+
+Engine& Engine::Get() {
+    KR_ASSERT(g_current, "no engine exists on this thread");
+    return *g_current;
+}
+Engine* Engine::TryGet() { return g_current; }
+
+// ---------------------------------------------------------------- scenes and objects
+
+Scene* Engine::CreateScene(const std::string& name, int buildIndex) {
+    auto s = std::make_unique<Scene>(this, name, buildIndex);
+    s->id_ = NextSceneId();
+    Scene* raw = s.get();
+    scenes_.push_back(std::move(s));
+    if (!activeScene_ && raw != persistent_) activeScene_ = raw;
+    return raw;
+}
+
+Scene* Engine::persistentScene() {
+    if (!persistent_) {
+        Scene* prev = activeScene_;
+        persistent_ = CreateScene("DontDestroyOnLoad", -1);
+        activeScene_ = prev;
+    }
+    return persistent_;
+}
+
+void Engine::SetActiveScene(Scene* s) {
+    if (s && s != persistent_) activeScene_ = s;
+}
+
+Scene* Engine::FindScene(const std::string& name) const {
+    for (const auto& s : scenes_)
+        if (s->name_ == name) return s.get();
+    return nullptr;
+}
+
+void Engine::CloseScene(Scene* s) {
+    if (!s) return;
+    std::vector<GameObject*> roots = s->roots_;
+    for (GameObject* g : roots) DestroyNow(g);
+    s->roots_.clear();
+    s->loaded_ = false;
+    if (s == persistent_) persistent_ = nullptr;
+    auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == s; });
+    if (activeScene_ == s) {
+        activeScene_ = nullptr;
+        for (auto& o : scenes_)
+            if (o.get() != s && o.get() != persistent_) {
+                activeScene_ = o.get();
+                break;
+            }
+    }
+    if (it != scenes_.end()) scenes_.erase(it);
+    Compact();
+}
+
+void Engine::AddRoot(Scene* s, GameObject* obj) {
+    if (!s) return;
+    s->roots_.push_back(obj);
+    Transform::SetSceneOf(*obj, s);
+}
+
+void Engine::RemoveRoot(Scene* s, GameObject* obj) {
+    if (s) std::erase(s->roots_, obj);
+}
+
+GameObject* Engine::CreateObject(const std::string& name, Scene* scene) {
+    if (!scene) {
+        if (!activeScene_) CreateScene("Untitled", -1);
+        scene = activeScene_;
+    }
+    auto g = std::make_shared<GameObject>(this, name);
+    GameObject* raw = g.get();
+    raw->slot_ = static_cast<int>(objects_.size());
+    objects_.push_back(std::move(g));
+    AddRoot(scene, raw);
+    return raw;
+}
+
+GameObject* Engine::FindObject(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (o && !o->destroyed_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
+    return nullptr;
+}
+
+void Engine::Destroy(GameObject* obj, float delay) {
+    if (!obj || obj->destroyed_) return;
+    if (delay > 0.0f) delayedDestroys_.push_back({obj->weak_from_this(), time_ + delay});
+    else destroyQueue_.push_back(obj->weak_from_this());
+}
+
+void Engine::Destroy(Component* c) {
+    if (!c || c->destroyed_) return;
+    componentDestroyQueue_.push_back(c->weak_from_this());
+}
+
+void Engine::DestroyImmediate(GameObject* obj) {
+    if (obj && !obj->destroyed_) DestroyNow(obj);
+    Compact();
+}
+
+void Engine::DestroyNow(GameObject* obj) {
+    // Disable and destroy the whole subtree first, children before parents are freed.
+    std::vector<GameObject*> order;
+    std::vector<GameObject*> stack{obj};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        if (g->destroyed_) continue;
+        order.push_back(g);
+        for (auto it = g->transform_.children_.rbegin(); it != g->transform_.children_.rend(); ++it)
+            stack.push_back(&(*it)->gameObject());
+    }
+    for (GameObject* g : order) {
+        for (auto& c : g->components_) {
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
+        }
+    }
+    for (GameObject* g : order) {
+        g->destroyed_ = true;
+        for (auto& c : g->components_) {
+            StopRoutinesOf(c.get());
+            CancelInvokes(c.get(), nullptr);
+            if (c->awoken_ && !c->destroyed_) c->OnDestroy();
+            c->destroyed_ = true;
+        }
+        for (System* s : systems_) s->OnObjectDestroyed(*g);
+    }
+    // Unlink from the hierarchy.
+    if (Transform* p = obj->transform_.parent_) std::erase(p->children_, &obj->transform_);
+    else if (obj->scene_) RemoveRoot(obj->scene_, obj);
+    for (GameObject* g : order) {
+        for (auto& c : g->components_) {
+            if (c->slot_ >= 0 && c->slot_ < static_cast<int>(components_.size())) components_[c->slot_] = nullptr;
+            c->slot_ = -1;
+        }
+        std::erase_if(pendingStart_, [&](Component* c) { return c->owner_ == g; });
+        std::erase_if(pendingWake_, [&](Component* c) { return c->owner_ == g; });
+    }
+    // Free children before parents so no transform points at a freed parent.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        GameObject* g = *it;
+        g->transform_.children_.clear();
+        g->transform_.parent_ = nullptr;
+        g->components_.clear();
+        if (g->slot_ >= 0) objects_[g->slot_].reset();
+        g->slot_ = -1;
+    }
+    holesInLists_ = true;
+}
+
+void Engine::ProcessDestroys() {
+    if (!delayedDestroys_.empty()) {
+        for (auto& [w, due] : delayedDestroys_)
+            if (due <= time_)
+                if (auto g = w.lock()) destroyQueue_.push_back(w);
+        std::erase_if(delayedDestroys_, [&](auto& p) { return p.second <= time_ || p.first.expired(); });
+    }
+    while (!componentDestroyQueue_.empty()) {
+        auto queue = std::move(componentDestroyQueue_);
+        componentDestroyQueue_.clear();
+        for (auto& w : queue) {
+            auto c = w.lock();
+            if (!c || c->destroyed_) continue;
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
+            StopRoutinesOf(c.get());
+            CancelInvokes(c.get(), nullptr);
+            if (c->awoken_) c->OnDestroy();
+            c->destroyed_ = true;
+            if (c->slot_ >= 0) components_[c->slot_] = nullptr;
+            c->slot_ = -1;
+            std::erase(pendingStart_, c.get());
+            std::erase(pendingWake_, c.get());
+            std::erase_if(c->owner_->components_, [&](auto& p) { return p == c; });
+            holesInLists_ = true;
+        }
+    }
+    while (!destroyQueue_.empty()) {
+        auto queue = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (auto& w : queue)
+            if (auto g = w.lock())
+                if (!g->destroyed_) DestroyNow(g.get());
+    }
+}
+
+void Engine::Compact() {
+    if (!holesInLists_) return;
+    holesInLists_ = false;
+    std::erase(components_, nullptr);
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = static_cast<int>(i);
+    std::erase(objects_, nullptr);
+    for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = static_cast<int>(i);
+    std::erase_if(routines_, [](auto& r) { return r->dead && !r->h; });
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Engine::Register(Component* c) {
+    c->slot_ = static_cast<int>(components_.size());
+    components_.push_back(c);
+}
+
+void Engine::Wake(Component* c) {
+    if (c->destroyed_ || !c->owner_->activeInHierarchy_) return;
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+        if (c->destroyed_ || !c->owner_->activeInHierarchy_) return;
+    }
+    if (c->enabled_ && !c->enabledCalled_) {
+        c->enabledCalled_ = true;
+        c->OnEnable();
+        if (!c->started_) pendingStart_.push_back(c);
+    }
+}
+
+void Engine::RunEnable(GameObject& obj) {
+    auto comps = obj.components_;
+    for (auto& c : comps) {
+        if (inBatch()) pendingWake_.push_back(c.get());
+        else Wake(c.get());
+    }
+}
+
+void Engine::RunDisable(GameObject& obj) {
+    auto comps = obj.components_;
+    for (auto& c : comps) {
+        if (c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            c->OnDisable();
+        }
+        StopRoutinesOf(c.get());
+    }
+}
+
+void Engine::BeginBatch() { ++batchDepth_; }
+
+void Engine::EndBatch() {
+    KR_ASSERT(batchDepth_ > 0, "EndBatch without BeginBatch");
+    if (--batchDepth_ > 0) return;
+    // Awake and OnEnable per component, in creation order; both may create more components.
+    for (size_t i = 0; i < pendingWake_.size(); ++i) Wake(pendingWake_[i]);
+    pendingWake_.clear();
+}
+
+void Engine::AddSystem(System* s) {
+    systems_.push_back(s);
+    std::stable_sort(systems_.begin(), systems_.end(), [](System* a, System* b) { return a->order() < b->order(); });
+}
+
+void Engine::RemoveSystem(System* s) { std::erase(systems_, s); }
+
+float Engine::deltaTime() const { return inFixed_ ? fixedDelta_ : delta_; }
+
+void Engine::Tick(float dt) {
+    if (!(dt >= 0.0f)) dt = 0.0f;
+    dt = std::min(dt, 1.0f / 3.0f);
+    ++frameCount_;
+    unscaledDelta_ = dt;
+    unscaledTime_ += dt;
+    delta_ = dt * timeScale_;
+    time_ += delta_;
+
+    auto systems = systems_;
+    for (System* s : systems) s->BeginFrame();
+
+    // 2. Fixed steps: FixedUpdate, physics and its contact events.
+    lastFixedSteps_ = 0;
+    if (timeScale_ > 0.0f) {
+        while (fixedTime_ + fixedDelta_ <= time_ + 1e-9) {
+            fixedTime_ += fixedDelta_;
+            inFixed_ = true;
+            size_t n = components_.size();
+            for (size_t i = 0; i < n; ++i) {
+                Component* c = components_[i];
+                if (c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
+            }
+            for (System* s : systems) s->FixedStep();
+            RunRoutines(true);
+            inFixed_ = false;
+            ++lastFixedSteps_;
+        }
+    }
+
+    // 3. Start for newcomers, then Update.
+    for (size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i];
+        if (!c || c->started_ || c->destroyed_) continue;
+        if (!c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->Start();
+    }
+    std::erase_if(pendingStart_, [](Component* c) { return c->started_ || c->destroyed_; });
+    {
+        size_t n = components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
+        }
+    }
+
+    // 4. Delayed calls and routines.
+    RunInvokes();
+    RunRoutines(false);
+
+    // 5.
+    {
+        size_t n = components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+        }
+    }
+
+    // 6.
+    for (System* s : systems) s->Render();
+
+    // 7.
+    ProcessDestroys();
+    Compact();
+    for (System* s : systems_) s->EndFrame();
+    ProcessDestroys();
+    Compact();
+}
+
+// ---------------------------------------------------------------- named operations
+
+bool Engine::CallOperation(Component& c, const std::string& op, const Value& arg, bool logErrors) {
+    const TypeInfo* t = c.typeInfo_;
+    const OperationInfo* o = t ? t->FindOperation(op) : nullptr;
+    if (!o) {
+        if (logErrors)
+            Log::Error("No operation \"" + op + "\" on " + c.typeName() + " of " + c.gameObject().name());
+        return false;
+    }
+    Value converted;
+    if (!ConvertValue(arg, o->arg, converted)) {
+        if (logErrors)
+            Log::Error("Operation \"" + op + "\" of " + t->name + " takes " + ArgKindName(o->arg) + ", not " +
+                       ValueToString(arg));
+        return false;
+    }
+    o->call(&c, converted);
+    return true;
+}
+
+// ---------------------------------------------------------------- invoke
+
+void Engine::ScheduleInvoke(Component* c, const std::string& op, float delay, float repeat) {
+    if (!c || c->destroyed_) return;
+    invokes_.push_back({c->weak_from_this(), c, op, time_ + std::max(0.0f, delay), repeat, ++invokeSeq_});
+}
+
+void Engine::CancelInvokes(Component* c, const std::string* op) {
+    std::erase_if(invokes_, [&](const InvokeEntry& e) { return e.raw == c && (!op || e.op == *op); });
+}
+
+bool Engine::HasInvoke(const Component* c, const std::string* op) const {
+    for (const auto& e : invokes_)
+        if (e.raw == c && (!op || e.op == *op) && !e.target.expired()) return true;
+    return false;
+}
+
+void Engine::RunInvokes() {
+    if (invokes_.empty()) return;
+    std::vector<InvokeEntry> due;
+    for (auto& e : invokes_)
+        if (e.due <= time_ + 1e-9) due.push_back(e);
+    if (due.empty()) return;
+    std::erase_if(invokes_, [&](const InvokeEntry& e) { return e.due <= time_ + 1e-9; });
+    std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
+    for (auto& e : due) {
+        auto c = e.target.lock();
+        if (!c || c->destroyed_) continue;
+        if (e.repeat > 0.0f) {
+            InvokeEntry next = e;
+            next.due += e.repeat;
+            next.seq = ++invokeSeq_;
+            invokes_.push_back(next);
+        }
+        CallOperation(*c, e.op, Value{});
+    }
+}
+
+// ---------------------------------------------------------------- routines
+
+void Routine::promise_type::unhandled_exception() {
+    try {
+        throw;
+    } catch (const std::exception& ex) {
+        Log::Error(std::string("Routine threw: ") + ex.what());
+    } catch (...) {
+        Log::Error("Routine threw an unknown exception");
+    }
+}
+
+void WaitForSeconds::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+    Engine& e = Engine::Get();
+    h.promise().wait = Routine::WaitKind::Scaled;
+    h.promise().until = e.timeExact() + seconds;
+    h.promise().frame = e.frameCount_;
+}
+
+void WaitForSecondsRealtime::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+    Engine& e = Engine::Get();
+    h.promise().wait = Routine::WaitKind::Realtime;
+    h.promise().until = e.unscaledTime_ + seconds;
+    h.promise().frame = e.frameCount_;
+}
+
+void NextFrame::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+    h.promise().wait = Routine::WaitKind::NextFrame;
+    h.promise().frame = Engine::Get().frameCount_;
+}
+
+void WaitForFixedUpdate::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+    h.promise().wait = Routine::WaitKind::FixedStep;
+    h.promise().frame = Engine::Get().frameCount_;
+}
+
+void WaitUntil::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+    h.promise().wait = Routine::WaitKind::Until;
+    h.promise().predicate = predicate;
+    h.promise().frame = Engine::Get().frameCount_;
+}
+
+void Routine::await_suspend(std::coroutine_handle<promise_type> parent) {
+    Engine& e = Engine::Get();
+    KR_ASSERT(e.running_, "a routine awaited outside a running routine");
+    parent.promise().wait = WaitKind::Child;
+    parent.promise().childDone = h_.promise().done;
+    parent.promise().frame = e.frameCount_;
+    Component* owner = e.running_->raw;
+    Engine::RoutineEntry* saved = e.running_;
+    e.StartRoutine(owner, std::move(*this));
+    e.running_ = saved;
+}
+
+RoutineId Engine::StartRoutine(Component* c, Routine r) {
+    Routine::Handle h = r.Release();
+    if (!h) return 0;
+    if (!c || c->destroyed_ || !c->owner_->activeInHierarchy_) {
+        Log::Warning("StartRoutine: " + std::string(c ? c->gameObject().name() : "(null)") +
+                     " is inactive; the routine does not run");
+        h.destroy();
+        return 0;
+    }
+    auto e = std::make_unique<RoutineEntry>();
+    e->id = nextRoutine_++;
+    e->owner = c->weak_from_this();
+    e->raw = c;
+    e->h = h;
+    RoutineEntry* raw = e.get();
+    routines_.push_back(std::move(e));
+    RoutineId id = raw->id;
+    ResumeRoutine(*raw);
+    return id;
+}
+
+void Engine::ResumeRoutine(RoutineEntry& e) {
+    RoutineEntry* saved = running_;
+    running_ = &e;
+    e.h.resume();
+    running_ = saved;
+    if (e.h.done() || e.dead) {
+        e.dead = true;
+        e.h.destroy();
+        e.h = {};
+        holesInLists_ = true;
+    }
+}
+
+void Engine::StopRoutine(RoutineId id) {
+    for (auto& r : routines_)
+        if (r->id == id && !r->dead) {
+            r->dead = true;
+            // A routine that stops itself is freed once it suspends.
+            if (r.get() != running_ && r->h) {
+                r->h.destroy();
+                r->h = {};
+            }
+            holesInLists_ = true;
+        }
+}
+
+void Engine::StopRoutinesOf(const Component* c) {
+    for (auto& r : routines_)
+        if (r->raw == c && !r->dead) {
+            r->dead = true;
+            bool running = false;
+            for (RoutineEntry* p = running_; p; p = nullptr) running = (p == r.get());
+            if (!running && r->h) {
+                r->h.destroy();
+                r->h = {};
+            }
+            holesInLists_ = true;
+        }
+}
+
+bool Engine::IsRoutineRunning(RoutineId id) const {
+    for (auto& r : routines_)
+        if (r->id == id) return !r->dead;
+    return false;
+}
+
+void Engine::RunRoutines(bool fixedPhase) {
+    size_t n = routines_.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineEntry* e = routines_[i].get();
+        if (e->dead || !e->h) continue;
+        auto owner = e->owner.lock();
+        if (!owner || owner->destroyed_) {
+            e->dead = true;
+            e->h.destroy();
+            e->h = {};
+            continue;
+        }
+        auto& p = e->h.promise();
+        bool wake = false;
+        using K = Routine::WaitKind;
+        if (fixedPhase) {
+            wake = p.wait == K::FixedStep && frameCount_ >= p.frame;
+        } else {
+            if (frameCount_ <= p.frame) continue;
+            switch (p.wait) {
+                case K::NextFrame: wake = true; break;
+                case K::Scaled: wake = time_ + 1e-9 >= p.until; break;
+                case K::Realtime: wake = unscaledTime_ + 1e-9 >= p.until; break;
+                case K::Until: wake = p.predicate && p.predicate(); break;
+                case K::Child: wake = !p.childDone || *p.childDone; break;
+                case K::FixedStep: wake = false; break;
+            }
+        }
+        if (wake) ResumeRoutine(*e);
+    }
+}
+
+// ---------------------------------------------------------------- Time
+
+namespace Time {
+float time() { return Engine::Get().time(); }
+float deltaTime() { return Engine::Get().deltaTime(); }
+float unscaledTime() { return Engine::Get().unscaledTime(); }
+float unscaledDeltaTime() { return Engine::Get().unscaledDeltaTime(); }
+float fixedDeltaTime() { return Engine::Get().fixedDeltaTime(); }
+float fixedTime() { return Engine::Get().fixedTime(); }
+float timeScale() { return Engine::Get().timeScale(); }
+void SetTimeScale(float s) { Engine::Get().SetTimeScale(s); }
+int frameCount() { return Engine::Get().frameCount(); }
+float realtimeSinceStartup() {
+    return std::chrono::duration<float>(std::chrono::steady_clock::now() - g_startup).count();
+}
+}  // namespace Time
+
+// ---------------------------------------------------------------- vector codecs
+
+namespace {
+std::string CheckNumbers(const Json& j, size_t minN, size_t maxN, const char* what) {
+    if (!j.is_array() || j.size() < minN || j.size() > maxN) return what;
+    for (const auto& e : j)
+        if (!e.is_number()) return what;
+    return "";
+}
+}  // namespace
+
+std::string FieldCodec<Vec2>::Check(const Json& j, const CheckContext&, const std::string&) {
+    return CheckNumbers(j, 2, 2, "an array of two numbers [x, y]");
+}
+void FieldCodec<Vec2>::Read(const Json& j, Vec2& v, const ReadContext&) { v = Vec2(j[0].get<float>(), j[1].get<float>()); }
+
+std::string FieldCodec<Vec3>::Check(const Json& j, const CheckContext&, const std::string&) {
+    return CheckNumbers(j, 3, 3, "an array of three numbers [x, y, z]");
+}
+void FieldCodec<Vec3>::Read(const Json& j, Vec3& v, const ReadContext&) {
+    v = Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+}
+
+std::string FieldCodec<Vec4>::Check(const Json& j, const CheckContext&, const std::string&) {
+    return CheckNumbers(j, 3, 4, "an array of three or four numbers [r, g, b(, a)]");
+}
+void FieldCodec<Vec4>::Read(const Json& j, Vec4& v, const ReadContext&) {
+    v = Vec4(j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() > 3 ? j[3].get<float>() : 1.0f);
+}
+
+std::string FieldCodec<Quat>::Check(const Json& j, const CheckContext&, const std::string&) {
+    if (j.is_array()) return CheckNumbers(j, 3, 3, "Euler degrees [x, y, z]");
+    if (j.is_object()) {
+        for (const char* k : {"x", "y", "z", "w"})
+            if (!j.contains(k) || !j[k].is_number()) return "a quaternion {\"x\", \"y\", \"z\", \"w\"} of numbers";
+        return "";
+    }
+    return "Euler degrees [x, y, z] or a quaternion {\"x\", \"y\", \"z\", \"w\"}";
+}
+void FieldCodec<Quat>::Read(const Json& j, Quat& v, const ReadContext&) {
+    if (j.is_array()) v = math::FromEuler(Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+    else v = math::Normalize(Quat(j["w"].get<float>(), j["x"].get<float>(), j["y"].get<float>(), j["z"].get<float>()));
+}
+
+}  // namespace engine
