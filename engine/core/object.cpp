@@ -386,6 +386,13 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
 
 void DontDestroyOnLoad::Awake() { GameObject::DontDestroyOnLoad(&gameObject()); }
 
-void RegisterCoreTypes() { TypeBuilder<DontDestroyOnLoad>("DontDestroyOnLoad"); }
+void RegisterMeshTypes();
+void RegisterCoreTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    TypeBuilder<DontDestroyOnLoad>("DontDestroyOnLoad");
+    RegisterMeshTypes();
+}
 
 }  // namespace engine
