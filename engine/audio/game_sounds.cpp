@@ -1,0 +1,189 @@
+// The game's sounds, made here at start-up rather than shipped as files. Every generator is deterministic;
+// loops are built circularly (tails wrap onto the head, tones complete whole cycles) so they repeat seamlessly.
+#include "engine/audio/audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+namespace {
+constexpr int kRate = 22050;
+constexpr float kTwoPi = 6.28318530717958647692f;
+
+struct Noise {
+    std::uint32_t state;
+    explicit Noise(std::uint32_t seed) : state(seed ? seed : 1u) {}
+    float Next() {  // xorshift32, -1..1
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<float>(state) / 2147483648.0f - 1.0f;
+    }
+};
+
+float MidiHz(int note) { return 440.0f * std::pow(2.0f, (note - 69) / 12.0f); }
+
+void Normalise(std::vector<float>& s, float peak) {
+    float p = 0.0f;
+    for (float v : s) p = std::max(p, std::fabs(v));
+    if (p <= 0.0f) return;
+    for (float& v : s) v *= peak / p;
+}
+
+// One-pole low-pass run twice around the buffer so its state at the start matches the end.
+void CircularLowPass(std::vector<float>& s, float cutoffHz) {
+    const float a = 1.0f - std::exp(-kTwoPi * cutoffHz / kRate);
+    float y = 0.0f;
+    for (int pass = 0; pass < 2; ++pass)
+        for (float& v : s) {
+            y += a * (v - y);
+            if (pass == 1) v = y;
+        }
+}
+
+// Two notes sounding together, brassy (falling harmonics), 1 s with whole cycles so it loops while held.
+std::vector<float> Horn() {
+    const int n = kRate;
+    std::vector<float> s(n);
+    const float freqs[2] = {311.0f, 370.0f};
+    for (int i = 0; i < n; ++i) {
+        float t = static_cast<float>(i) / kRate;
+        float v = 0.0f;
+        for (float f : freqs)
+            for (int k = 1; k <= 7; ++k) v += std::sin(kTwoPi * f * k * t) / (k * 1.3f);
+        // A slight 6 Hz shimmer; whole cycles too.
+        v *= 0.9f + 0.1f * std::sin(kTwoPi * 6.0f * t);
+        s[i] = v;
+    }
+    Normalise(s, 0.6f);
+    return s;
+}
+
+// Steel on steel: a wobbling high whistle over hiss, swelling in and dying out.
+std::vector<float> Brake() {
+    const int n = kRate * 3 / 2;
+    std::vector<float> s(n);
+    std::vector<float> hiss(n);
+    Noise rng(7);
+    for (float& h : hiss) h = rng.Next();
+    CircularLowPass(hiss, 3000.0f);
+    float phase = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        float t = static_cast<float>(i) / kRate;
+        float f = 2350.0f + 70.0f * std::sin(kTwoPi * 7.0f * t) + 25.0f * std::sin(kTwoPi * 13.0f * t);
+        phase += kTwoPi * f / kRate;
+        float squeal = std::sin(phase) + 0.3f * std::sin(2.0f * phase) + 0.12f * std::sin(3.0f * phase);
+        float env = std::min(1.0f, t / 0.08f) * std::min(1.0f, (1.5f - t) / 0.45f);
+        s[i] = env * (0.8f * squeal + 0.35f * hiss[i]);
+    }
+    Normalise(s, 0.5f);
+    return s;
+}
+
+// Wheels over rail joints: "clack-clack" of a bogie twice per loop over a low rumble.
+std::vector<float> Rail() {
+    const int n = kRate;  // 1 s loop; pitch raises the tempo with speed
+    std::vector<float> s(n, 0.0f);
+    Noise rng(11);
+    std::vector<float> rumble(n);
+    for (float& r : rumble) r = rng.Next();
+    CircularLowPass(rumble, 180.0f);
+    CircularLowPass(rumble, 180.0f);
+    Normalise(rumble, 0.25f);
+    const float hum[3] = {43.0f, 61.0f, 89.0f};
+    for (int i = 0; i < n; ++i) {
+        float t = static_cast<float>(i) / kRate;
+        float h = 0.0f;
+        for (float f : hum) h += 0.05f * std::sin(kTwoPi * f * t + f);
+        s[i] = rumble[i] + h;
+    }
+    const float hits[4] = {0.05f, 0.17f, 0.55f, 0.67f};
+    std::vector<float> burst(kRate / 10);
+    for (float hitTime : hits) {
+        for (float& b : burst) b = rng.Next();
+        int start = static_cast<int>(hitTime * kRate);
+        float lp = 0.0f;
+        for (int k = 0; k < static_cast<int>(burst.size()); ++k) {
+            float t = static_cast<float>(k) / kRate;
+            lp += 0.35f * (burst[k] - lp);
+            float clack = std::exp(-t / 0.018f) * (0.8f * lp + 0.6f * std::sin(kTwoPi * 190.0f * t));
+            s[(start + k) % n] += clack;
+        }
+    }
+    Normalise(s, 0.55f);
+    return s;
+}
+
+// A short soft tick for buttons.
+std::vector<float> Click() {
+    const int n = kRate / 20;
+    std::vector<float> s(n);
+    Noise rng(3);
+    for (int i = 0; i < n; ++i) {
+        float t = static_cast<float>(i) / kRate;
+        float tone = std::sin(kTwoPi * 1800.0f * t) * std::exp(-t / 0.008f);
+        float tick = rng.Next() * std::exp(-t / 0.0015f);
+        float fadeOut = std::min(1.0f, (n - 1 - i) / 40.0f);
+        s[i] = (tone + 0.5f * tick) * fadeOut;
+    }
+    Normalise(s, 0.5f);
+    return s;
+}
+
+// Four bars at 100 bpm: C, G, Am, F with a soft pad, a plucked arpeggio and a bass.
+std::vector<float> MenuMusic() {
+    constexpr float kBeat = 0.6f;
+    const int barFrames = static_cast<int>(4 * kBeat * kRate);
+    const int n = 4 * barFrames;
+    std::vector<float> s(n, 0.0f);
+    const int chords[4][3] = {{60, 64, 67}, {55, 59, 62}, {57, 60, 64}, {53, 57, 60}};
+    auto add = [&](int startFrame, int lengthFrames, auto&& sample) {
+        for (int k = 0; k < lengthFrames; ++k) s[(startFrame + k) % n] += sample(static_cast<float>(k) / kRate);
+    };
+    for (int bar = 0; bar < 4; ++bar) {
+        int barStart = bar * barFrames;
+        const float barLen = 4 * kBeat;
+        for (int note : chords[bar]) {
+            float f = MidiHz(note - 12);
+            add(barStart, barFrames, [&](float t) {
+                float env = std::min(1.0f, t / 0.4f) * std::min(1.0f, (barLen - t) / 0.5f);
+                return 0.10f * env * (std::sin(kTwoPi * f * t) + 0.25f * std::sin(kTwoPi * 2.0f * f * t));
+            });
+        }
+        const int pattern[8] = {0, 1, 2, 1, 0, 1, 2, 1};
+        for (int e = 0; e < 8; ++e) {
+            float f = MidiHz(chords[bar][pattern[e]] + (e == 6 ? 12 : 0));
+            int start = barStart + static_cast<int>(e * kBeat / 2 * kRate);
+            add(start, static_cast<int>(0.9f * kRate), [&](float t) {
+                float env = std::min(1.0f, t / 0.005f) * std::exp(-t / 0.22f);
+                return 0.16f * env * (std::sin(kTwoPi * f * t) + 0.3f * std::sin(kTwoPi * 2.0f * f * t));
+            });
+        }
+        float bass = MidiHz(chords[bar][0] - 24);
+        for (int beat : {0, 2}) {
+            int start = barStart + static_cast<int>(beat * kBeat * kRate);
+            add(start, static_cast<int>(1.1f * kRate), [&](float t) {
+                float env = std::min(1.0f, t / 0.01f) * std::exp(-t / 0.35f);
+                return 0.22f * env * std::sin(kTwoPi * bass * t);
+            });
+        }
+    }
+    Normalise(s, 0.3f);
+    return s;
+}
+}  // namespace
+
+void RegisterGameSounds() {
+    struct Def {
+        const char* name;
+        std::vector<float> (*make)();
+    };
+    const Def defs[] = {{"horn", Horn}, {"brake", Brake}, {"rail", Rail}, {"click", Click}, {"menu_music", MenuMusic}};
+    for (const Def& d : defs)
+        if (!AudioClips::Has(d.name)) AudioClips::Add(AudioClip::FromFloat(d.name, d.make(), 1, kRate));
+}
+
+}  // namespace engine
