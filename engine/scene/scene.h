@@ -1,0 +1,266 @@
+// Scene and prefab files, the build list, SceneManager (by name, by build index, single / additive,
+// background loads with held activation, unload, the active scene, the scene-loaded notice),
+// prefab instances and run-time clones, and the scenario runner that drives headless runs.
+// The file format is described in assets/README.md.
+#pragma once
+
+#include "engine/core/core.h"
+
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// ---------------------------------------------------------------- assets
+
+namespace Assets {
+// The assets folder: $KORVANE_ASSETS, else the source tree's assets/ (when it exists), else ./assets.
+std::string Root();
+// Overrides the lookup (tests point it at a scratch folder); an empty string restores it.
+void SetRoot(const std::string& dir);
+std::string ScenePath(const std::string& sceneName);    // <root>/scenes/<name>.json
+std::string PrefabPath(const std::string& prefabName);  // <root>/prefabs/<name>.json
+std::string BuildListPath();                            // <root>/scenes/build_list.json
+}  // namespace Assets
+
+// ---------------------------------------------------------------- scene files
+
+// Why a file was refused: the file, the JSON location and what was expected, as one line.
+struct SceneError {
+    std::string file;
+    std::string pointer;  // JSON pointer of the offending value ("" for malformed JSON)
+    int line = 0;         // malformed JSON only
+    int column = 0;
+    std::string message;  // the full text that is logged
+};
+
+// A scene or prefab file read, expanded (prefab instances with their overrides) and checked.
+// Building one touches no engine state, so it may run on a worker thread.
+struct SceneDoc;
+struct SceneBuild {
+    std::shared_ptr<const SceneDoc> doc;
+    std::optional<SceneError> error;
+};
+SceneBuild BuildSceneFile(const std::string& path);
+SceneBuild BuildPrefabFile(const std::string& path);
+// The same from text (tests, tools); `label` names the file in messages.
+SceneBuild BuildSceneText(const std::string& text, const std::string& label);
+int SceneDocObjectCount(const SceneDoc& doc);
+
+// ---------------------------------------------------------------- scene manager
+
+enum class LoadSceneMode { Single, Additive };
+const char* LoadSceneModeName(LoadSceneMode m);
+
+// A background load or an unload. Progress is deterministic so that headless runs replay exactly:
+// 0 until the file has been read and checked (the end of the frame after the request), 0.9 while
+// activation is held, 1 once the scene exists.
+class AsyncOperation {
+public:
+    float progress() const { return progress_; }
+    bool isDone() const { return done_; }
+    // False holds a finished load back; objects are created at the end of the frame it turns true.
+    bool allowSceneActivation = true;
+    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return error_; }
+    const std::string& sceneName() const { return sceneName_; }
+    // The created scene once done (null for unloads and failures, or when it was closed since).
+    Scene* scene() const;
+
+private:
+    friend class SceneManager;
+    float progress_ = 0.0f;
+    bool done_ = false;
+    std::string error_;
+    std::string sceneName_;
+    std::uint64_t sceneId_ = 0;
+    Engine* engine_ = nullptr;
+};
+
+// Scene loading for one engine. Construct it after the Engine; it hooks into the frame as a System.
+class SceneManager : public System {
+public:
+    explicit SceneManager(Engine& engine = Engine::Get());
+    ~SceneManager() override;
+    SceneManager(const SceneManager&) = delete;
+    SceneManager& operator=(const SceneManager&) = delete;
+
+    // The scene manager of the current engine.
+    static SceneManager& Get();
+    static SceneManager* TryGet();
+
+    // Build list (assets/scenes/build_list.json), read when the manager is made; again on request.
+    bool ReloadBuildList();
+    int sceneCountInBuildSettings() const { return static_cast<int>(buildList_.size()); }
+    // "" when out of range.
+    std::string SceneNameAt(int buildIndex) const;
+    // -1 when the scene is not in the build list.
+    int BuildIndexOf(const std::string& sceneName) const;
+
+    // Requests, carried out at the end of the frame (EndFrame). A bad name is logged at once.
+    void LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+    void LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
+    std::shared_ptr<AsyncOperation> UnloadSceneAsync(const std::string& name);
+    std::shared_ptr<AsyncOperation> UnloadSceneAsync(Scene* scene);
+
+    // Loads at once, outside a frame (the app's first scene, tests). Null when refused; the reason
+    // is logged and kept in lastError().
+    Scene* LoadSceneNow(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+    const std::string& lastError() const { return lastError_; }
+
+    Scene* activeScene() const { return engine_.activeScene(); }
+    // Makes a loaded scene active; a scene still being loaded becomes active once it exists.
+    bool SetActiveScene(const std::string& name);
+    bool SetActiveScene(Scene* scene);
+    Scene* GetSceneByName(const std::string& name) const;
+    Scene* GetSceneByBuildIndex(int buildIndex) const;
+    // Loaded scenes, the persistent one last (when it exists).
+    std::vector<Scene*> loadedScenes() const;
+    bool busy() const { return !queue_.empty(); }
+
+    // Told after a scene's objects are awake and enabled, before their Start.
+    using LoadedListener = std::function<void(Scene&, LoadSceneMode)>;
+    using UnloadedListener = std::function<void(const std::string& sceneName)>;
+    int AddSceneLoadedListener(LoadedListener fn);
+    void RemoveSceneLoadedListener(int id);
+    int AddSceneUnloadedListener(UnloadedListener fn);
+    void RemoveSceneUnloadedListener(int id);
+
+    // Prefabs at run time: the prefab's objects under `parent` (or as a root of the active scene),
+    // awake before this returns. Null (and an error logged) when the prefab is missing or refused.
+    GameObject* Instantiate(const std::string& prefab, Transform* parent = nullptr);
+    GameObject* Instantiate(const std::string& prefab, const Vec3& position, const Quat& rotation,
+                            Transform* parent = nullptr);
+
+    void EndFrame() override;
+    int order() const override { return 100; }
+
+private:
+    struct Request;
+    void Enqueue(std::unique_ptr<Request> r);
+    bool ResolvePath(const std::string& name, std::string& path, std::string& error) const;
+    Scene* Activate(const std::string& name, const SceneDoc& doc, LoadSceneMode mode);
+    void Unload(Scene* s);
+    std::shared_ptr<const SceneDoc> PrefabDoc(const std::string& prefab);
+
+    Engine& engine_;
+    std::vector<std::string> buildList_;
+    std::vector<std::unique_ptr<Request>> queue_;
+    std::string pendingActive_;
+    std::string lastError_;
+    std::map<int, LoadedListener> loadedListeners_;
+    std::map<int, UnloadedListener> unloadedListeners_;
+    int nextListener_ = 1;
+    std::map<std::string, std::shared_ptr<const SceneDoc>> prefabCache_;
+};
+
+// Creates the objects of a checked scene or prefab: roots go under `parent`, or into `scene`.
+// Awake runs once every field is set. Returns the roots in file order.
+std::vector<GameObject*> CreateObjects(const SceneDoc& doc, Scene* scene, Transform* parent = nullptr);
+
+// A copy of an object, its children and their components (fields copied through the registry);
+// references into the copied hierarchy point at the copies, others stay. Under `parent` the copy
+// keeps the original's local pose; without one it is a root of the original's scene at its world pose.
+GameObject* Clone(GameObject& original, Transform* parent = nullptr);
+GameObject* Clone(GameObject& original, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
+
+// Finds an object by a path of names, "Root/Child/Leaf": the root in the loaded scenes (the active
+// scene first), inactive objects included.
+GameObject* FindObjectByPath(const std::string& path);
+
+// ---------------------------------------------------------------- scenario scripts
+
+// Drives a headless run from a JSON script of timed or conditional steps (actions and expectations)
+// and stops at the first failed expectation. Action and check kinds are registered by name, so
+// input modules add theirs ("press", "key", "touch") without touching the runner.
+class ScenarioRunner : public System {
+public:
+    // Performs one action step; returns "" when done or what went wrong (the run fails with it).
+    using ActionFn = std::function<std::string(ScenarioRunner&, const Json& step)>;
+    struct CheckResult {
+        bool ok = false;
+        std::string expected;  // "field Spinner.speed of Root/Cube = 3 (±0.001)"
+        std::string found;     // "2.5"
+    };
+    using CheckFn = std::function<CheckResult(ScenarioRunner&, const Json& step)>;
+
+    static void RegisterAction(const std::string& kind, ActionFn fn);
+    static void RegisterCheck(const std::string& kind, CheckFn fn);
+    static bool HasAction(const std::string& kind);
+    static bool HasCheck(const std::string& kind);
+
+    explicit ScenarioRunner(Engine& engine = Engine::Get());
+    ~ScenarioRunner() override;
+
+    // Reads and checks the script (step shapes and kinds); false with `error` set when refused.
+    bool Load(const Json& script, const std::string& label, std::string& error);
+    bool LoadFile(const std::string& path, std::string& error);
+    // The scene the script asks for ("" when it names none).
+    const std::string& scene() const { return scene_; }
+    // Game seconds after which a script with steps left fails.
+    double timeout() const { return timeout_; }
+
+    bool finished() const { return finished_; }
+    bool passed() const { return finished_ && failure_.empty(); }
+    // The failure report, or the summary once passed.
+    std::string report() const;
+    // Ends the run as failed (time limit reached, scene refused).
+    void Fail(const std::string& why);
+    // Checks the time limit; call after each frame.
+    void AfterFrame();
+
+    // For action and check handlers.
+    const Log::Capture& log() const { return capture_; }
+    // Delays the next step by game seconds (a "wait"); actions that span frames use it too.
+    void Hold(double seconds);
+    void HoldFrames(int frames);
+    double now() const;
+    // Object by path, "" or an error text in `why`.
+    GameObject* Object(const Json& step, std::string& why) const;
+    // The component named by "component" on the step's object.
+    Component* ComponentOf(const Json& step, std::string& why) const;
+
+    void BeginFrame() override;
+    int order() const override { return -100; }
+
+private:
+    struct Step {
+        Json json;
+        int index = 0;
+        bool isCheck = false;
+        std::string kind;
+    };
+    bool RunStep(Step& s);
+    std::string StepText(const Step& s) const;
+    void Finish(const std::string& failure);
+
+    Engine& engine_;
+    Log::Capture capture_;
+    std::string label_;
+    std::string scene_;
+    double timeout_ = 120.0;
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    double holdUntil_ = -1.0;
+    int holdFrame_ = -1;
+    double waitStart_ = -1.0;  // unscaled time at which the current step became due
+    std::string lastWait_;     // what the current step is waiting for, for the time-out report
+    bool finished_ = false;
+    std::string failure_;
+    int checksPassed_ = 0;
+    int actionsDone_ = 0;
+    double endTime_ = 0.0;
+};
+
+// Registers the scene module's scenario kinds (idempotent): actions "call", "set", "wait",
+// "load-scene", "activate"; checks "log", "field", "scene", "active".
+void RegisterSceneTypes();
+
+}  // namespace engine

@@ -1,0 +1,10 @@
+# Runs EXE with ARGS; passes when the exit code is EXPECT_RC and the output matches EXPECT_OUT.
+execute_process(COMMAND ${EXE} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+set(all "${out}${err}")
+if(NOT rc EQUAL EXPECT_RC)
+  message(FATAL_ERROR "exit code ${rc}, expected ${EXPECT_RC}\n${all}")
+endif()
+if(NOT all MATCHES "${EXPECT_OUT}")
+  message(FATAL_ERROR "output does not match \"${EXPECT_OUT}\":\n${all}")
+endif()
+message(STATUS "ok: exit ${rc}")

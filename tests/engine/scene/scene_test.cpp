@@ -1,0 +1,348 @@
+// Scene files: refusals with their messages, loading modes, the persistent scene, prefabs and clones.
+#include "scene_fixture.h"
+
+namespace scenetest {
+namespace {
+
+const char* kAlpha = R"({
+  "objects": [
+    {"id": "root", "name": "Root", "tag": "Player", "layer": 3,
+     "transform": {"position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2]},
+     "components": [{"type": "Mover", "fields": {"speed": 4.5, "label": "a", "target": {"ref": "leaf"},
+                     "other": {"ref": "second"},
+                     "onHit": [{"target": {"ref": "second"}, "component": "Mover", "operation": "Hit"}]}}],
+     "children": [
+       {"id": "leaf", "name": "Leaf", "active": false, "components": [{"type": "Marker", "fields": {"value": 7}}]}
+     ]},
+    {"id": "second", "name": "Second", "components": [{"type": "Mover", "enabled": false}]},
+    {"id": "keeper", "name": "Keeper", "components": [{"type": "DontDestroyOnLoad"}],
+     "children": [{"name": "KeeperChild"}]}
+  ]
+})";
+
+const char* kBeta = R"({"objects": [{"id": "b", "name": "BetaRoot", "components": [{"type": "Marker"}]}]})";
+
+TEST_F(SceneTest, LoadByNameBuildsTheHierarchyWithFieldsSetBeforeAwake) {
+    Scene("Alpha", kAlpha);
+    engine::Scene* s = Manager().LoadSceneNow("Alpha");
+    ASSERT_NE(s, nullptr) << Manager().lastError();
+    EXPECT_EQ(s->name(), "Alpha");
+    EXPECT_EQ(engine_->activeScene(), s);
+
+    GameObject* root = FindObjectByPath("Root");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->tag(), "Player");
+    EXPECT_EQ(root->layer(), 3);
+    EXPECT_NEAR(root->transform().position().y, 2.0f, 1e-6f);
+    EXPECT_NEAR(root->transform().eulerAngles().y, 90.0f, 1e-3f);
+    EXPECT_NEAR(root->transform().localScale().x, 2.0f, 1e-6f);
+
+    GameObject* leaf = FindObjectByPath("Root/Leaf");
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_FALSE(leaf->activeSelf());
+    EXPECT_EQ(leaf->GetComponent<Marker>()->value, 7);
+
+    auto* mover = root->GetComponent<Mover>();
+    ASSERT_NE(mover, nullptr);
+    EXPECT_FLOAT_EQ(mover->speedAtAwake, 4.5f);  // fields were set before Awake
+    EXPECT_EQ(mover->target.Get(), leaf);
+    auto* second = FindObjectByPath("Second")->GetComponent<Mover>();
+    EXPECT_EQ(mover->other.Get(), second);
+    EXPECT_FALSE(second->enabled());
+    mover->onHit.Invoke();
+    EXPECT_EQ(second->hits, 1);
+}
+
+TEST_F(SceneTest, ByBuildIndexSingleAndAdditiveWithLoadedNotices) {
+    Scene("Alpha", kAlpha);
+    Scene("Beta", kBeta);
+    Write("scenes/build_list.json", R"({"scenes": ["Alpha", "Beta"]})");
+    std::vector<std::pair<std::string, LoadSceneMode>> notices;
+    Manager().AddSceneLoadedListener([&](engine::Scene& s, LoadSceneMode m) { notices.push_back({s.name(), m}); });
+    EXPECT_EQ(Manager().BuildIndexOf("Beta"), 1);
+
+    Manager().LoadScene(0);
+    EXPECT_EQ(Manager().GetSceneByName("Alpha"), nullptr);  // requests wait for the frame's end
+    Frames(1);
+    ASSERT_NE(Manager().GetSceneByName("Alpha"), nullptr);
+    EXPECT_EQ(Manager().GetSceneByName("Alpha")->buildIndex(), 0);
+
+    Manager().LoadScene("Beta", LoadSceneMode::Additive);
+    Frames(1);
+    ASSERT_NE(Manager().GetSceneByName("Beta"), nullptr);
+    EXPECT_NE(Manager().GetSceneByName("Alpha"), nullptr);
+    EXPECT_EQ(engine_->activeScene()->name(), "Alpha");
+    EXPECT_TRUE(Manager().SetActiveScene("Beta"));
+    EXPECT_EQ(engine_->activeScene()->name(), "Beta");
+
+    Manager().LoadScene(1);  // single: Alpha goes
+    Frames(1);
+    EXPECT_EQ(Manager().GetSceneByName("Alpha"), nullptr);
+    EXPECT_EQ(engine_->activeScene()->name(), "Beta");
+
+    std::vector<std::pair<std::string, LoadSceneMode>> want = {
+        {"Alpha", LoadSceneMode::Single}, {"Beta", LoadSceneMode::Additive}, {"Beta", LoadSceneMode::Single}};
+    EXPECT_EQ(notices, want);
+
+    Log::Capture log;
+    Manager().LoadScene(7);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "LoadScene: no scene at build index 7 (the build list has 2)"));
+}
+
+TEST_F(SceneTest, UnloadClosesTheSceneAndTellsListeners) {
+    Scene("Alpha", kAlpha);
+    Scene("Beta", kBeta);
+    Manager().LoadSceneNow("Alpha");
+    Manager().LoadSceneNow("Beta", LoadSceneMode::Additive);
+    std::vector<std::string> gone;
+    Manager().AddSceneUnloadedListener([&](const std::string& n) { gone.push_back(n); });
+    Handle<GameObject> beta(FindObjectByPath("BetaRoot"));
+    auto op = Manager().UnloadSceneAsync("Beta");
+    EXPECT_FALSE(op->isDone());
+    Frames(1);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_FALSE(beta);
+    EXPECT_EQ(Manager().GetSceneByName("Beta"), nullptr);
+    EXPECT_EQ(gone, std::vector<std::string>{"Beta"});
+}
+
+TEST_F(SceneTest, AsyncLoadHeldUntilAllowedWithProgress) {
+    Scene("Alpha", kAlpha);
+    Scene("Beta", kBeta);
+    Manager().LoadSceneNow("Alpha");
+    auto op = Manager().LoadSceneAsync("Beta");
+    op->allowSceneActivation = false;
+    EXPECT_FLOAT_EQ(op->progress(), 0.0f);
+    EXPECT_TRUE(Manager().SetActiveScene("Beta"));  // deferred until it exists
+    Frames(5);
+    EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+    EXPECT_FALSE(op->isDone());
+    EXPECT_EQ(Manager().GetSceneByName("Beta"), nullptr);
+    EXPECT_EQ(engine_->activeScene()->name(), "Alpha");
+    // A later request waits behind the held one.
+    Manager().LoadScene("Alpha", LoadSceneMode::Additive);
+    Frames(1);
+    EXPECT_EQ(engine_->activeScene()->name(), "Alpha");
+
+    op->allowSceneActivation = true;
+    Frames(1);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_FLOAT_EQ(op->progress(), 1.0f);
+    ASSERT_NE(op->scene(), nullptr);
+    EXPECT_EQ(op->scene()->name(), "Beta");
+    EXPECT_EQ(engine_->activeScene()->name(), "Beta");
+    // The queued additive Alpha came right after, leaving Beta active.
+    EXPECT_NE(Manager().GetSceneByName("Alpha"), nullptr);
+}
+
+TEST_F(SceneTest, RefusedAsyncLoadFailsTheOperationAndKeepsTheCurrentScene) {
+    Scene("Alpha", kAlpha);
+    Scene("Broken", R"({"objects": [{"components": [{"type": "Nope"}]}]})");
+    Manager().LoadSceneNow("Alpha");
+    Log::Capture log;
+    auto op = Manager().LoadSceneAsync("Broken");
+    Frames(2);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_TRUE(op->failed());
+    EXPECT_NE(op->error().find("Broken.json"), std::string::npos);
+    EXPECT_EQ(engine_->activeScene()->name(), "Alpha");
+    EXPECT_NE(FindObjectByPath("Root"), nullptr);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST_F(SceneTest, PersistentObjectsSurviveASingleLoad) {
+    Scene("Alpha", kAlpha);
+    Scene("Beta", kBeta);
+    Manager().LoadSceneNow("Alpha");
+    Handle<GameObject> keeper(FindObjectByPath("Keeper"));
+    Handle<GameObject> root(FindObjectByPath("Root"));
+    ASSERT_TRUE(keeper);
+    EXPECT_EQ(keeper->scene(), engine_->persistentScene());
+    Manager().LoadScene("Beta");
+    Frames(1);
+    EXPECT_FALSE(root);
+    ASSERT_TRUE(keeper);
+    EXPECT_NE(FindObjectByPath("Keeper/KeeperChild"), nullptr);
+    EXPECT_EQ(engine_->activeScene()->name(), "Beta");
+}
+
+// ---------------------------------------------------------------- refusals
+
+struct BadFile {
+    const char* what;
+    std::string text;
+    std::vector<std::string> parts;  // each must be in the one logged message
+    std::string file = "Bad";        // which file the message names
+};
+
+class SceneRefusalTest : public SceneTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(SceneRefusalTest, RefusedWithOneMessageAndNothingCreated) {
+    const BadFile& b = GetParam();
+    Scene("Good", kBeta);
+    Prefab("Crate", R"({"root": {"id": "crate", "components": [{"type": "Mover", "fields": {"speed": "x"}}]}})");
+    Prefab("Box", R"({"root": {"id": "box", "children": [{"id": "lid"}]}})");
+    Scene("Bad", b.text);
+    Manager().LoadSceneNow("Good");
+    int before = ObjectCount();
+
+    Log::Capture log;
+    EXPECT_EQ(Manager().LoadSceneNow("Bad"), nullptr) << b.what;
+    ASSERT_EQ(log.lines().size(), 1u) << b.what;
+    const LogLine& line = log.lines()[0];
+    EXPECT_EQ(line.level, LogLevel::Error);
+    std::string file = b.file == "Bad" ? ScenePath("Bad") : (root_ / "prefabs" / (b.file + ".json")).string();
+    EXPECT_NE(line.text.find(file), std::string::npos) << line.text;
+    for (const auto& p : b.parts) EXPECT_NE(line.text.find(p), std::string::npos) << b.what << ": " << line.text << "\nlacks: " << p;
+    EXPECT_EQ(ObjectCount(), before) << b.what;
+    EXPECT_EQ(Manager().GetSceneByName("Bad"), nullptr);
+    EXPECT_EQ(engine_->activeScene()->name(), "Good");
+}
+
+const std::string kMover = R"("components": [{"type": "Mover", "fields": {)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SceneRefusalTest,
+    ::testing::Values(
+        BadFile{"unknown type", R"({"objects": [{"components": [{"type": "Nope"}]}]})",
+                {"/objects/0/components/0/type", "expected a registered component type", "\"Nope\""}},
+        BadFile{"unknown field", R"({"objects": [{)" + kMover + R"("sped": 1}}]}]})",
+                {"/objects/0/components/0/fields/sped", "a field of Mover", "speed, hits"}},
+        BadFile{"wrong value type", R"({"objects": [{}, {)" + kMover + R"("speed": "fast"}}]}]})",
+                {"/objects/1/components/0/fields/speed", "expected a number", "found \"fast\""}},
+        BadFile{"missing reference", R"({"objects": [{)" + kMover + R"("target": {"ref": "ghost"}}}]}]})",
+                {"/objects/0/components/0/fields/target", "ghost"}},
+        BadFile{"reference lacking the component",
+                R"({"objects": [{"id": "plain"}, {)" + kMover + R"("other": {"ref": "plain"}}}]}]})",
+                {"/objects/1/components/0/fields/other", "carrying Mover", "plain"}},
+        BadFile{"duplicate id", R"({"objects": [{"id": "a"}, {"id": "b", "children": [{"id": "a"}]}]})",
+                {"/objects/1/children/0/id", "unique", "\"a\"", "/objects/0/id"}},
+        BadFile{"malformed JSON", "{\n  \"objects\": [\n    {\"id\": \"a\" \"name\": \"x\"}\n  ]\n}",
+                {"line 3", "malformed JSON"}},
+        BadFile{"unknown operation in a binding",
+                R"({"objects": [{"id": "a", )" + kMover +
+                    R"("onHit": [{"target": {"ref": "a"}, "component": "Mover", "operation": "Jump"}]}}]}]})",
+                {"/objects/0/components/0/fields/onHit/0/operation", "expected an operation of Mover", "found \"Jump\""}},
+        BadFile{"wrong argument kind in a binding",
+                R"({"objects": [{"id": "a", )" + kMover +
+                    R"("onHit": [{"target": {"ref": "a"}, "component": "Mover", "operation": "SetSpeed", "argument": "x"}]}}]}]})",
+                {"/objects/0/components/0/fields/onHit/0/argument", "float for Mover.SetSpeed", "found \"x\""}},
+        BadFile{"unknown object key", R"({"objects": [{"nmae": "x"}]})", {"/objects/0/nmae", "a key of an object"}},
+        BadFile{"bad transform", R"({"objects": [{"transform": {"position": [1, 2]}}]})",
+                {"/objects/0/transform/position", "three numbers"}},
+        BadFile{"layer out of range", R"({"objects": [{"layer": 40}]})", {"/objects/0/layer", "0 to 31"}},
+        BadFile{"missing prefab", R"({"objects": [{"prefab": "Nowhere"}]})", {"/objects/0/prefab", "no file"}},
+        BadFile{"override of an object the prefab lacks",
+                R"({"objects": [{"prefab": "Box", "overrides": {"nobody": {"active": false}}}]})",
+                {"/objects/0/overrides/nobody", "an object id of prefab Box", "box, lid"}},
+        BadFile{"bad value inside a prefab", R"({"objects": [{"prefab": "Crate", "id": "c"}]})",
+                {"/root/components/0/fields/speed", "expected a number"}, "Crate"},
+        BadFile{"no objects list", R"({"object": []})", {"/object", "a scene key"}}));
+
+// ---------------------------------------------------------------- prefabs
+
+const char* kCrate = R"({"root": {"id": "crate", "name": "Crate",
+  "components": [{"type": "Mover", "fields": {"speed": 2, "target": {"ref": "lid"},
+                  "onHit": [{"target": {"ref": "crate"}, "component": "Mover", "operation": "Hit"}]}}],
+  "children": [{"id": "lid", "name": "Lid", "components": [{"type": "Marker"}]}]}})";
+
+TEST_F(SceneTest, PrefabInstancesTakeOverridesAndKeepTheirOwnReferences) {
+    Prefab("Crate", kCrate);
+    Scene("Yard", R"({"objects": [
+      {"prefab": "Crate", "id": "c1", "name": "CrateA", "transform": {"position": [5, 0, 0]},
+       "overrides": {"lid": {"components": {"Marker": {"fields": {"value": 7}}}},
+                     "crate": {"components": {"Mover": {"fields": {"speed": 9, "other": {"ref": "watcher"}}}}}}},
+      {"prefab": "Crate", "id": "c2"},
+      {"id": "watcher", "name": "Watcher", "components": [{"type": "Mover", "fields": {"target": {"ref": "c1/lid"}}}]}
+    ]})");
+    ASSERT_NE(Manager().LoadSceneNow("Yard"), nullptr) << Manager().lastError();
+    GameObject* a = FindObjectByPath("CrateA");
+    ASSERT_NE(a, nullptr);
+    auto roots = engine_->activeScene()->GetRootGameObjects();
+    ASSERT_EQ(roots.size(), 3u);
+    GameObject* b = roots[1];
+    EXPECT_EQ(b->name(), "Crate");
+    EXPECT_NEAR(a->transform().position().x, 5.0f, 1e-6f);
+
+    auto* ma = a->GetComponent<Mover>();
+    auto* mb = b->GetComponent<Mover>();
+    EXPECT_FLOAT_EQ(ma->speed, 9.0f);
+    EXPECT_FLOAT_EQ(mb->speed, 2.0f);
+    EXPECT_EQ(ma->target.Get(), FindObjectByPath("CrateA/Lid"));
+    EXPECT_EQ(mb->target.Get(), &b->transform().GetChild(0)->gameObject());
+    EXPECT_EQ(FindObjectByPath("CrateA/Lid")->GetComponent<Marker>()->value, 7);
+    EXPECT_EQ(b->transform().GetChild(0)->gameObject().GetComponent<Marker>()->value, 0);
+    GameObject* watcher = FindObjectByPath("Watcher");
+    EXPECT_EQ(ma->other.Get(), watcher->GetComponent<Mover>());
+    EXPECT_EQ(watcher->GetComponent<Mover>()->target.Get(), FindObjectByPath("CrateA/Lid"));
+    mb->onHit.Invoke();
+    EXPECT_EQ(mb->hits, 1);
+    EXPECT_EQ(ma->hits, 0);
+}
+
+TEST_F(SceneTest, RuntimeInstantiateWakesAtTheGivenPose) {
+    Prefab("Crate", kCrate);
+    Scene("Beta", kBeta);
+    Manager().LoadSceneNow("Beta");
+    GameObject* parent = FindObjectByPath("BetaRoot");
+    GameObject* c = Manager().Instantiate("Crate", Vec3(1, 2, 3), math::Identity());
+    ASSERT_NE(c, nullptr);
+    auto* m = c->GetComponent<Mover>();
+    EXPECT_NEAR(m->positionAtAwake.z, 3.0f, 1e-6f);
+    EXPECT_EQ(m->target.Get(), &c->transform().GetChild(0)->gameObject());
+    GameObject* under = Manager().Instantiate("Crate", &parent->transform());
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(FindObjectByPath("BetaRoot/Crate/Lid"), &under->transform().GetChild(0)->gameObject());
+    EXPECT_NE(under->GetComponent<Mover>()->target.Get(), m->target.Get());
+
+    Log::Capture log;
+    EXPECT_EQ(Manager().Instantiate("Nothing"), nullptr);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// ---------------------------------------------------------------- clones
+
+TEST_F(SceneTest, CloneCopiesFieldsAndRemapsReferencesInsideTheHierarchy) {
+    GameObject* a = GameObject::Create("A");
+    GameObject* b = GameObject::Create("B");
+    b->transform().SetParent(&a->transform(), false);
+    b->transform().SetLocalPosition(Vec3(0, 1, 0));
+    GameObject* x = GameObject::Create("X");
+    auto* outside = x->AddComponent<Mover>();
+    auto* m = a->AddComponent<Mover>();
+    m->speed = 6.5f;
+    m->label = "copied";
+    m->target = Handle<GameObject>(b);
+    m->other = Handle<Mover>(outside);
+    m->onHit.calls.push_back({Handle<GameObject>(b), "Mover", "Hit", {}, false});
+    auto* bm = b->AddComponent<Mover>();
+    bm->other = Handle<Mover>(m);
+    b->AddComponent<Marker>()->value = 3;
+    b->SetActive(false);
+
+    GameObject* copy = Clone(*a, Vec3(10, 0, 0), math::Identity());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(a->name(), "A");
+    EXPECT_EQ(x->name(), "X");
+    EXPECT_EQ(copy->name(), "A");
+    ASSERT_EQ(copy->transform().childCount(), 1);
+    GameObject* b2 = &copy->transform().GetChild(0)->gameObject();
+    EXPECT_FALSE(b2->activeSelf());
+    EXPECT_NEAR(b2->transform().position().y, 1.0f, 1e-6f);
+    EXPECT_NEAR(b2->transform().position().x, 10.0f, 1e-6f);
+
+    auto* m2 = copy->GetComponent<Mover>();
+    EXPECT_NE(m2, m);
+    EXPECT_FLOAT_EQ(m2->speed, 6.5f);
+    EXPECT_EQ(m2->label, "copied");
+    EXPECT_NEAR(m2->positionAtAwake.x, 10.0f, 1e-6f);
+    EXPECT_EQ(m2->target.Get(), b2);         // inside: remapped
+    EXPECT_EQ(m2->other.Get(), outside);     // outside: kept
+    EXPECT_EQ(b2->GetComponent<Mover>()->other.Get(), m2);
+    EXPECT_EQ(b2->GetComponent<Marker>()->value, 3);
+    ASSERT_EQ(m2->onHit.calls.size(), 1u);
+    EXPECT_EQ(m2->onHit.calls[0].target.Get(), b2);
+}
+
+}  // namespace
+}  // namespace scenetest
