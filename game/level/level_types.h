@@ -1,0 +1,4 @@
+// Registration of the level play component types.
+#pragma once
+
+void RegisterLevelTypes();

@@ -1,0 +1,256 @@
+// Track piece: curve cache, neighbours, poses, mesh and route registration.
+#include "game/track/track.h"
+
+#include <cmath>
+
+#include "game/level/track_manager.h"
+
+namespace Korvane::Track {
+
+namespace math = engine::math;
+
+// ---------------------------------------------------------------- SpeedAndForce
+
+int SpeedAndForce::IsActive(float forwardSpeed) const {
+    if (maxForce == 0.0f) return 0;
+    switch (direction) {
+        case ActDirection::Both: return forwardSpeed + 1.0f < 0.0f ? -1 : 1;
+        case ActDirection::Forward: return forwardSpeed + 1.0f < 0.0f ? 0 : 1;
+        case ActDirection::Backward: return forwardSpeed - 1.0f > 0.0f ? 0 : -1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- TrackCartEvent
+
+int TrackCartEvent::Add(Listener fn) {
+    listeners_.emplace_back(nextId_, std::move(fn));
+    return nextId_++;
+}
+
+void TrackCartEvent::Remove(int id) {
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void TrackCartEvent::Invoke(TrackCart& cart) const {
+    // A listener may remove itself while it runs.
+    auto copy = listeners_;
+    for (const auto& l : copy) l.second(cart);
+    calls.Invoke();
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Track::Awake() {
+    if (!acceleration) acceleration = std::make_shared<SpeedAndForce>();
+    if (TrackIndex == -1) {
+        acceleration->targetSpeed = 50.0f;
+        acceleration->maxForce = 400.0f;
+    } else {
+        acceleration->targetSpeed = 80.0f;
+        acceleration->maxForce = 600.0f;
+    }
+
+    auto* filter = GetComponent<engine::MeshFilter>();
+    if (!generatedMesh && filter && filter->sharedMeshPtr()) {
+        // A duplicated object shares its original's mesh; it must build its own.
+        bool shared = false;
+        for (auto* other : gameObject().engine().FindObjectsOfType<engine::MeshFilter>(true))
+            if (other != filter && other->sharedMesh() == filter->sharedMesh()) shared = true;
+        if (!shared) generatedMesh = filter->sharedMeshPtr();
+    }
+    if (!generatedMesh) {
+        generatedMesh = std::make_shared<engine::Mesh>();
+        generatedMesh->name = gameObject().name() + " track";
+        if (filter) filter->SetSharedMesh(generatedMesh);
+    }
+
+    if (!brakes) brakes = std::make_shared<SpeedAndForce>();
+}
+
+void Track::Start() {
+    isStartup = true;
+    endTransform->MakeValid();
+    UpdatePath();
+    isStartup = false;
+    Register();
+}
+
+void Track::Register() {
+    if (TrackIndex == -2) {
+        if (gameObject().layer() == kExtraTracksLayer)
+            if (TrackManager* manager = TrackManager::instance.Get())
+                manager->ExtraPlayerTracks.emplace_back(this);
+        return;
+    }
+    if (TrackIndex == -1) return;
+    TrackManager* manager = TrackManager::instance.Get();
+    if (!manager) return;
+    auto& list = manager->GameTracks;
+    if (TrackIndex < 1 || static_cast<size_t>(TrackIndex) > list.size()) {
+        engine::Log::Error("Index was out of range: TrackIndex " + std::to_string(TrackIndex) + " of " +
+                           gameObject().name() + " has no slot in GameTracks (" + std::to_string(list.size()) +
+                           " entries)");
+        return;
+    }
+    list[static_cast<size_t>(TrackIndex) - 1] = engine::Handle<Track>(this);
+}
+
+void Track::Update() {
+    if (_dirty) UpdatePath();
+}
+
+void Track::OnDestroy() {
+    for (Track* t : {NextTrack(), PrevTrack()})
+        if (t) {
+            t->_curve.reset();
+            t->SetDirty(true);
+        }
+}
+
+// ---------------------------------------------------------------- curve and poses
+
+std::unique_ptr<TrackCurve> Track::BuildCurve() {
+    return std::make_unique<TrackCurve>(curveType, TrackEnd(), curveStartStrength, curveEndStrength);
+}
+
+TrackCurve& Track::Curve() {
+    if (_curve) return *_curve;
+    try {
+        _curve = BuildCurve();
+    } catch (const ArgumentOutOfRange&) {
+        engine::Log::Error("This track's end is coincident with the start.");
+        engine::Log::Warning("Moving start and end apart.");
+        endTransform = MakeRef(SimpleTransform(Vec3(0, 0, 1), endTransform->rotation));
+        SetDirty(true);
+        try {
+            _curve = BuildCurve();
+        } catch (const ArgumentOutOfRange&) {
+            // Only a zero world scale gets here: the end cannot be moved off the start.
+            engine::Log::Error("Track " + gameObject().name() + " has a zero scale; its curve runs straight ahead");
+            _curve = std::make_unique<TrackCurve>(curveType, SimpleTransform(Vec3(0, 0, 1), endTransform->rotation),
+                                                  curveStartStrength, curveEndStrength);
+        }
+    }
+    return *_curve;
+}
+
+Vec3 Track::Centeroid() { return (TrackAbsoluteStart().position + TrackAbsoluteEnd().position) * 0.5f; }
+
+SimpleTransform Track::TrackEnd() const {
+    return endTransform->Scaled(transform().lossyScale());
+}
+
+void Track::SetTrackEnd(const SimpleTransform& end) {
+    endTransform = MakeRef(end);
+    SetDirty(true);
+}
+
+void Track::SetTrackAbsoluteStart(const SimpleTransform& pose) {
+    SimpleTransform worldEnd = TrackAbsoluteEnd();
+    pose.ApplyTo(transform());
+    SetTrackAbsoluteEnd(worldEnd);
+}
+
+SimpleTransform Track::TrackAbsoluteEnd() const { return SimpleTransform(gameObject()) * TrackEnd(); }
+
+void Track::SetTrackAbsoluteEnd(const SimpleTransform& pose) {
+    Vec3 local = transform().InverseTransformPoint(pose.position);
+    Quat rot = math::Inverse(transform().rotation()) * pose.rotation;
+    endTransform = MakeRef(SimpleTransform(local, rot));
+    SetDirty(true);
+}
+
+// ---------------------------------------------------------------- neighbours
+
+void Track::SetNextTrack(Track* t) {
+    Track* old = NextTrack();
+    _nextTrack = engine::Handle<Track>(t);
+    if ((old == nullptr) != (t == nullptr)) SetDirty(true);
+}
+
+void Track::SetPrevTrack(Track* t) {
+    Track* old = PrevTrack();
+    _prevTrack = engine::Handle<Track>(t);
+    if ((old == nullptr) != (t == nullptr)) SetDirty(true);
+}
+
+void Track::SnapTogether(Track* target, bool snapMe, bool snapEnd) {
+    if (!target) return;
+    if (snapEnd) {
+        if (snapMe)
+            SetTrackAbsoluteEnd(target->TrackAbsoluteStart());
+        else
+            target->SetTrackAbsoluteStart(TrackAbsoluteEnd());
+        SetNextTrack(target);
+        target->SetPrevTrack(this);
+    } else {
+        if (snapMe)
+            SetTrackAbsoluteStart(target->TrackAbsoluteEnd());
+        else
+            target->SetTrackAbsoluteEnd(TrackAbsoluteStart());
+        SetPrevTrack(target);
+        target->SetNextTrack(this);
+    }
+}
+
+bool Track::IsAligned(const SimpleTransform& a, const SimpleTransform& b) {
+    if (glm::distance(a.position, b.position) > connectTolerance) return false;
+    float d = std::fabs(glm::dot(a.rotation, b.rotation));
+    float angle = d > 0.999999f ? 0.0f : 2.0f * std::acos(std::min(d, 1.0f)) * math::kRad2Deg;
+    return angle <= connectAngleTolerance;
+}
+
+bool Track::IsStartNearest(const Vec3& worldPos) const {
+    return glm::distance(TrackAbsoluteStart().position, worldPos) < glm::distance(TrackAbsoluteEnd().position, worldPos);
+}
+
+SimpleTransform Track::NearestPoint(const Vec3& localPos) {
+    TrackCurve& c = Curve();
+    return c.GetPointAt(math::Clamp01(c.GetFraction(localPos)));
+}
+
+SimpleTransform Track::NearestPointAbsolute(const Vec3& worldPos) {
+    return SimpleTransform(gameObject()) * NearestPoint(transform().InverseTransformPoint(worldPos));
+}
+
+Track* Track::GetNext(const Track* prev) const {
+    if (prev == PrevTrack()) return NextTrack();
+    if (prev == NextTrack()) return PrevTrack();
+    engine::Log::Warning("called Track.getNext with a previous track that's not connected - " + gameObject().name());
+    return nullptr;
+}
+
+void Track::SetDirty(bool dirty) {
+    _dirty = dirty;
+    if (dirty) _curve.reset();
+}
+
+void Track::ResetMeshGenerator() {
+    SetDirty(true);
+    meshGenerator.reset();
+    _curve.reset();
+}
+
+void Track::FireCartEnter(TrackCart& cart) { onCartEnter.Invoke(cart); }
+void Track::FireCartLeave(TrackCart& cart) { onCartLeave.Invoke(cart); }
+
+// ---------------------------------------------------------------- mesh
+
+void Track::UpdatePath() {
+    GenerateMesh();
+    _dirty = false;
+}
+
+void Track::GenerateMesh() {
+    if (!generatedMesh) return;
+    if (railMesh || tieMesh) {
+        if (!meshGenerator) meshGenerator = std::make_unique<TrackMeshGenerator>();
+        meshGenerator->SetMeshes(railMesh, tieMesh);
+        meshGenerator->GenerateMesh(*generatedMesh, *this);
+    } else {
+        generatedMesh->Clear();
+    }
+}
+
+}  // namespace Korvane::Track

@@ -1,0 +1,96 @@
+// Registration of the track system's types and source models.
+#include "engine/core/mesh.h"
+#include "game/track/rail_models.h"
+#include "game/track/track.h"
+#include "game/track/track_codecs.h"
+
+namespace Korvane::Track {
+
+namespace detail {
+
+std::string PoseRecord::Check(const engine::Json& j, const engine::CheckContext& ctx, const std::string& path) {
+    if (!j.is_object()) return "a pose object {\"position\", \"rotation\"}";
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        std::string e;
+        if (it.key() == "position")
+            e = engine::FieldCodec<Vec3>::Check(it.value(), ctx, path + "/position");
+        else if (it.key() == "rotation")
+            e = engine::FieldCodec<Quat>::Check(it.value(), ctx, path + "/rotation");
+        else
+            return "a field of a pose (position, rotation), not \"" + it.key() + "\"";
+        if (!e.empty()) return it.key() + ": " + e;
+    }
+    return "";
+}
+
+void PoseRecord::Read(const engine::Json& j, SimpleTransform& v, const engine::ReadContext& ctx) {
+    if (j.contains("position")) engine::FieldCodec<Vec3>::Read(j["position"], v.position, ctx);
+    if (j.contains("rotation")) engine::FieldCodec<Quat>::Read(j["rotation"], v.rotation, ctx);
+}
+
+engine::Json PoseRecord::Write(const SimpleTransform& v) {
+    return engine::Json{{"position", engine::FieldCodec<Vec3>::Write(v.position)},
+                        {"rotation", engine::FieldCodec<Quat>::Write(v.rotation)}};
+}
+
+}  // namespace detail
+
+namespace {
+
+// Mesh models are named by their library name in scene files.
+template <class T>
+void MeshField(engine::TypeBuilder<T>& b, const std::string& name, std::shared_ptr<engine::Mesh> T::*member) {
+    engine::FieldInfo f;
+    f.name = name;
+    f.typeName = "mesh name or null";
+    f.check = [](const engine::Json& j, const engine::CheckContext&, const std::string&) -> std::string {
+        if (j.is_null()) return "";
+        if (!j.is_string()) return "a mesh name or null";
+        if (!engine::MeshLibrary::Has(j.get<std::string>()))
+            return "a known mesh name, not \"" + j.get<std::string>() + "\"";
+        return "";
+    };
+    f.read = [member](void* obj, const engine::Json& j, const engine::ReadContext&) {
+        static_cast<T*>(obj)->*member = j.is_null() ? nullptr : engine::MeshLibrary::Find(j.get<std::string>());
+    };
+    f.write = [member](const void* obj) -> engine::Json {
+        const auto& m = static_cast<const T*>(obj)->*member;
+        return m ? engine::Json(m->name) : engine::Json(nullptr);
+    };
+    b.info().fields.push_back(std::move(f));
+}
+
+}  // namespace
+
+void RegisterTrackTypes() {
+    engine::RegisterMeshTypes();
+    if (!engine::MeshLibrary::Has(kRailModelName)) engine::MeshLibrary::Register(kRailModelName, MakeRailModel());
+    if (!engine::MeshLibrary::Has(kTieModelName)) engine::MeshLibrary::Register(kTieModelName, MakeTieModel());
+
+    engine::TypeBuilder<SpeedAndForce>("SpeedAndForce")
+        .Field("targetSpeed", &SpeedAndForce::targetSpeed)
+        .Field("maxForce", &SpeedAndForce::maxForce)
+        .Field("direction", &SpeedAndForce::direction);
+
+    engine::TypeBuilder<Track> track("Track");
+    track.Field("TrackIndex", &Track::TrackIndex)
+        .Field("endTransform", &Track::endTransform)
+        .Field("curveType", &Track::curveType)
+        .Field("curveStartStrength", &Track::curveStartStrength)
+        .Field("curveEndStrength", &Track::curveEndStrength)
+        .Field("_prevTrack", &Track::_prevTrack)
+        .Field("_nextTrack", &Track::_nextTrack)
+        .Field("outOfTrack", &Track::outOfTrack)
+        .Field("acceleration", &Track::acceleration)
+        .Field("brakes", &Track::brakes);
+    MeshField(track, "railMesh", &Track::railMesh);
+    MeshField(track, "tieMesh", &Track::tieMesh);
+    track.Field("tieInterval", &Track::tieInterval)
+        .Field("resolution", &Track::resolution)
+        .Field("forceEndCaps", &Track::forceEndCaps)
+        .Field("onCartEnter", &Track::onCartEnter)
+        .Field("onCartLeave", &Track::onCartLeave)
+        .Op("ResetMeshGenerator", &Track::ResetMeshGenerator);
+}
+
+}  // namespace Korvane::Track
