@@ -683,6 +683,8 @@ private:
         Component* raw;
         Routine::Handle h;
         bool dead = false;
+        bool resuming = false;  // on the resume stack now: must not be freed under itself
+        RoutineId child = 0;    // the nested routine this one waits on
     };
 
     void Register(Component* c);

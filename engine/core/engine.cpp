@@ -11,6 +11,9 @@ namespace engine {
 
 namespace {
 thread_local Engine* g_current = nullptr;
+// Delays are floats added to a double clock of float frame steps: 200 frames of 0.02f fall short of
+// 4.0f by about 1e-7 s. Compare with a margin far below a frame so a delay ends on its frame.
+constexpr double kTimeEps = 1e-5;
 const auto g_startup = std::chrono::steady_clock::now();
 }  // namespace
 
@@ -195,9 +198,9 @@ void Engine::DestroyNow(GameObject* obj) {
 void Engine::ProcessDestroys() {
     if (!delayedDestroys_.empty()) {
         for (auto& [w, due] : delayedDestroys_)
-            if (due <= time_)
+            if (due <= time_ + kTimeEps)
                 if (auto g = w.lock()) destroyQueue_.push_back(w);
-        std::erase_if(delayedDestroys_, [&](auto& p) { return p.second <= time_ || p.first.expired(); });
+        std::erase_if(delayedDestroys_, [&](auto& p) { return p.second <= time_ + kTimeEps || p.first.expired(); });
     }
     while (!componentDestroyQueue_.empty()) {
         auto queue = std::move(componentDestroyQueue_);
@@ -311,6 +314,19 @@ void Engine::Tick(float dt) {
     auto systems = systems_;
     for (System* s : systems) s->BeginFrame();
 
+    // Start runs before a component's first FixedUpdate as well as before its first Update.
+    auto runStarts = [this] {
+        for (size_t i = 0; i < pendingStart_.size(); ++i) {
+            Component* c = pendingStart_[i];
+            if (!c || c->started_ || c->destroyed_) continue;
+            if (!c->isActiveAndEnabled()) continue;
+            c->started_ = true;
+            c->Start();
+        }
+        std::erase_if(pendingStart_, [](Component* c) { return c->started_ || c->destroyed_; });
+    };
+    runStarts();
+
     // 2. Fixed steps: FixedUpdate, physics and its contact events.
     lastFixedSteps_ = 0;
     if (timeScale_ > 0.0f) {
@@ -330,14 +346,7 @@ void Engine::Tick(float dt) {
     }
 
     // 3. Start for newcomers, then Update.
-    for (size_t i = 0; i < pendingStart_.size(); ++i) {
-        Component* c = pendingStart_[i];
-        if (!c || c->started_ || c->destroyed_) continue;
-        if (!c->isActiveAndEnabled()) continue;
-        c->started_ = true;
-        c->Start();
-    }
-    std::erase_if(pendingStart_, [](Component* c) { return c->started_ || c->destroyed_; });
+    runStarts();
     {
         size_t n = components_.size();
         for (size_t i = 0; i < n; ++i) {
@@ -412,9 +421,9 @@ void Engine::RunInvokes() {
     if (invokes_.empty()) return;
     std::vector<InvokeEntry> due;
     for (auto& e : invokes_)
-        if (e.due <= time_ + 1e-9) due.push_back(e);
+        if (e.due <= time_ + kTimeEps) due.push_back(e);
     if (due.empty()) return;
-    std::erase_if(invokes_, [&](const InvokeEntry& e) { return e.due <= time_ + 1e-9; });
+    std::erase_if(invokes_, [&](const InvokeEntry& e) { return e.due <= time_ + kTimeEps; });
     std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
     for (auto& e : due) {
         auto c = e.target.lock();
@@ -479,8 +488,9 @@ void Routine::await_suspend(std::coroutine_handle<promise_type> parent) {
     parent.promise().frame = e.frameCount_;
     Component* owner = e.running_->raw;
     Engine::RoutineEntry* saved = e.running_;
-    e.StartRoutine(owner, std::move(*this));
+    RoutineId child = e.StartRoutine(owner, std::move(*this));
     e.running_ = saved;
+    saved->child = child;  // stopping the outer routine stops the one it waits on
 }
 
 RoutineId Engine::StartRoutine(Component* c, Routine r) {
@@ -507,7 +517,10 @@ RoutineId Engine::StartRoutine(Component* c, Routine r) {
 void Engine::ResumeRoutine(RoutineEntry& e) {
     RoutineEntry* saved = running_;
     running_ = &e;
+    // While any routine on the resume stack runs, a stop only marks this one; it is freed below.
+    e.resuming = true;
     e.h.resume();
+    e.resuming = false;
     running_ = saved;
     if (e.h.done() || e.dead) {
         e.dead = true;
@@ -518,25 +531,26 @@ void Engine::ResumeRoutine(RoutineEntry& e) {
 }
 
 void Engine::StopRoutine(RoutineId id) {
+    RoutineId child = 0;
     for (auto& r : routines_)
         if (r->id == id && !r->dead) {
             r->dead = true;
             // A routine that stops itself is freed once it suspends.
-            if (r.get() != running_ && r->h) {
+            if (!r->resuming && r->h) {
                 r->h.destroy();
                 r->h = {};
             }
+            child = r->child;
             holesInLists_ = true;
         }
+    if (child) StopRoutine(child);
 }
 
 void Engine::StopRoutinesOf(const Component* c) {
     for (auto& r : routines_)
         if (r->raw == c && !r->dead) {
             r->dead = true;
-            bool running = false;
-            for (RoutineEntry* p = running_; p; p = nullptr) running = (p == r.get());
-            if (!running && r->h) {
+            if (!r->resuming && r->h) {
                 r->h.destroy();
                 r->h = {};
             }
@@ -571,8 +585,8 @@ void Engine::RunRoutines(bool fixedPhase) {
             if (frameCount_ <= p.frame) continue;
             switch (p.wait) {
                 case K::NextFrame: wake = true; break;
-                case K::Scaled: wake = time_ + 1e-9 >= p.until; break;
-                case K::Realtime: wake = unscaledTime_ + 1e-9 >= p.until; break;
+                case K::Scaled: wake = time_ + kTimeEps >= p.until; break;
+                case K::Realtime: wake = unscaledTime_ + kTimeEps >= p.until; break;
                 case K::Until: wake = p.predicate && p.predicate(); break;
                 case K::Child: wake = !p.childDone || *p.childDone; break;
                 case K::FixedStep: wake = false; break;

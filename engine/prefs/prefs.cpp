@@ -1,0 +1,375 @@
+// The store on SQLite: one table of (key, type, value); every write is its own transaction.
+#include "engine/prefs/prefs.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <climits>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/core.h"
+
+namespace engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Kind : int { Int = 0, Float = 1, String = 2 };
+
+// Another process may hold the write lock for a moment; wait for it rather than fail the write.
+constexpr int kBusyTimeoutMs = 5000;
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(stmt_); }
+
+    int Prepare(sqlite3* db, const char* sql) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+    }
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Resets a statement when the call is done with it, so no read or write stays open between calls.
+class StatementUse {
+public:
+    explicit StatementUse(const Statement& s) : stmt_(s.get()) {}
+    ~StatementUse() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
+bool IsDamage(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::string Timestamp() {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+}  // namespace
+
+struct Prefs::Db {
+    DbPtr db;
+    Statement select, upsert, remove, removeAll;
+};
+
+namespace {
+
+struct OpenResult {
+    std::unique_ptr<Prefs::Db> db;
+    bool damaged = false;
+    std::string why;
+};
+
+}  // namespace
+
+// Opens and checks one database file; on failure says whether the file itself is at fault.
+static OpenResult TryOpen(const std::string& file) {
+    OpenResult r;
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    DbPtr db(raw);
+    auto fail = [&](int code, std::string what) {
+        r.damaged = IsDamage(code);
+        r.why = std::move(what);
+        if (db) r.why += std::string(": ") + sqlite3_errmsg(db.get());
+        return std::move(r);
+    };
+    if (rc != SQLITE_OK) return fail(rc, "cannot open");
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+
+    {
+        Statement check;
+        rc = check.Prepare(db.get(), "PRAGMA quick_check");
+        if (rc != SQLITE_OK) return fail(rc, "cannot read the database");
+        rc = sqlite3_step(check.get());
+        if (rc != SQLITE_ROW) return fail(rc, "cannot read the database");
+        const unsigned char* text = sqlite3_column_text(check.get(), 0);
+        std::string verdict = text ? reinterpret_cast<const char*>(text) : "";
+        if (verdict != "ok") {
+            r.damaged = true;
+            r.why = "integrity check failed: " + verdict;
+            return r;
+        }
+    }
+
+    rc = sqlite3_exec(db.get(),
+                      "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
+                      " WITHOUT ROWID",
+                      nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "cannot create the table");
+
+    auto d = std::make_unique<Prefs::Db>();
+    struct {
+        Statement* s;
+        const char* sql;
+    } stmts[] = {
+        {&d->select, "SELECT type, value FROM prefs WHERE key = ?1"},
+        {&d->upsert,
+         "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3)"
+         " ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"},
+        {&d->remove, "DELETE FROM prefs WHERE key = ?1"},
+        {&d->removeAll, "DELETE FROM prefs"},
+    };
+    for (auto& s : stmts) {
+        rc = s.s->Prepare(db.get(), s.sql);
+        if (rc != SQLITE_OK) {
+            // A table of another shape under our name is as unusable as a broken page.
+            OpenResult bad = fail(rc, "unexpected table layout");
+            bad.damaged = bad.damaged || (rc & 0xff) == SQLITE_ERROR;
+            return bad;
+        }
+    }
+    // WAL: a commit is one append to the log, and readers in other processes never block the writer.
+    // synchronous=FULL syncs the log at every commit, so an acknowledged write survives a killed process
+    // and a power cut alike; NORMAL would only cover the first.
+    std::string mode;
+    rc = sqlite3_exec(
+        db.get(), "PRAGMA journal_mode=WAL",
+        [](void* out, int n, char** values, char**) {
+            if (n > 0 && values[0]) *static_cast<std::string*>(out) = values[0];
+            return 0;
+        },
+        &mode, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "cannot switch to the WAL journal");
+    if (mode != "wal" && file != ":memory:")
+        Log::Warning("Prefs: " + file + " keeps the \"" + mode + "\" journal; writes are still synchronous");
+    rc = sqlite3_exec(db.get(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "cannot set synchronous writes");
+
+    d->db = std::move(db);
+    r.db = std::move(d);
+    return r;
+}
+
+// Moves a damaged file (and its log) out of the way; returns the new name, or "" when it cannot.
+static std::string MoveAside(const std::string& file) {
+    std::string base = file + ".damaged-" + Timestamp();
+    std::string aside = base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
+    fs::rename(file, aside, ec);
+    if (ec) return "";
+    // A log left by the damaged file must never be replayed into the fresh one.
+    if (fs::exists(file + "-wal", ec)) fs::rename(file + "-wal", aside + "-wal", ec);
+    fs::remove(file + "-shm", ec);
+    return aside;
+}
+
+Prefs::Prefs(const std::string& dataDir) : dir_(dataDir) { OpenFile(); }
+
+Prefs::Prefs() { OpenMemory(); }
+
+Prefs::~Prefs() = default;
+
+void Prefs::OpenFile() {
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    std::string file = (fs::path(dir_) / kFileName).string();
+    if (ec || !fs::is_directory(dir_, ec)) {
+        Log::Error("Prefs: cannot use the data directory " + dir_ + " for " + file +
+                   "; progress is kept in memory for this run");
+        OpenMemory();
+        return;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        OpenResult r = TryOpen(file);
+        if (r.db) {
+            db_ = std::move(r.db);
+            path_ = file;
+            return;
+        }
+        if (!r.damaged || attempt > 0) {
+            Log::Error("Prefs: cannot open " + file + " (" + r.why + "); progress is kept in memory for this run");
+            break;
+        }
+        std::string aside = MoveAside(file);
+        if (aside.empty()) {
+            Log::Error("Prefs: " + file + " is damaged (" + r.why +
+                       ") and cannot be moved aside; progress is kept in memory for this run");
+            break;
+        }
+        Log::Error("Prefs: " + file + " is damaged (" + r.why + "); kept it as " + aside +
+                   " and started a fresh store");
+    }
+    OpenMemory();
+}
+
+void Prefs::OpenMemory() {
+    path_.clear();
+    OpenResult r = TryOpen(":memory:");
+    KR_ASSERT(r.db, "SQLite cannot open a store in memory");
+    db_ = std::move(r.db);
+}
+
+namespace {
+
+// Reads the row of `key`; returns the type and leaves the statement on the value column.
+bool ReadRow(const StatementUse& q, const std::string& key, sqlite3* db, const std::string& path, Kind& kind) {
+    sqlite3_bind_text(q.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    int rc = sqlite3_step(q.get());
+    if (rc == SQLITE_ROW) {
+        kind = static_cast<Kind>(sqlite3_column_int(q.get(), 0));
+        return true;
+    }
+    if (rc != SQLITE_DONE)
+        Log::Error("Prefs: cannot read \"" + key + "\" from " + (path.empty() ? "memory" : path) + ": " +
+                   sqlite3_errmsg(db));
+    return false;
+}
+
+}  // namespace
+
+int Prefs::GetInt(const std::string& key, int defaultValue) const {
+    std::lock_guard lock(mutex_);
+    StatementUse q(db_->select);
+    Kind kind;
+    if (!ReadRow(q, key, db_->db.get(), path_, kind)) return defaultValue;
+    if (kind != Kind::Int || sqlite3_column_type(q.get(), 1) != SQLITE_INTEGER) return defaultValue;
+    sqlite3_int64 v = sqlite3_column_int64(q.get(), 1);
+    if (v < INT_MIN || v > INT_MAX) return defaultValue;
+    return static_cast<int>(v);
+}
+
+float Prefs::GetFloat(const std::string& key, float defaultValue) const {
+    std::lock_guard lock(mutex_);
+    StatementUse q(db_->select);
+    Kind kind;
+    if (!ReadRow(q, key, db_->db.get(), path_, kind)) return defaultValue;
+    if (kind != Kind::Float || sqlite3_column_type(q.get(), 1) != SQLITE_FLOAT) return defaultValue;
+    return static_cast<float>(sqlite3_column_double(q.get(), 1));
+}
+
+std::string Prefs::GetString(const std::string& key, const std::string& defaultValue) const {
+    std::lock_guard lock(mutex_);
+    StatementUse q(db_->select);
+    Kind kind;
+    if (!ReadRow(q, key, db_->db.get(), path_, kind)) return defaultValue;
+    if (kind != Kind::String || sqlite3_column_type(q.get(), 1) != SQLITE_TEXT) return defaultValue;
+    const unsigned char* text = sqlite3_column_text(q.get(), 1);
+    int n = sqlite3_column_bytes(q.get(), 1);
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
+}
+
+bool Prefs::HasKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    StatementUse q(db_->select);
+    Kind kind;
+    return ReadRow(q, key, db_->db.get(), path_, kind);
+}
+
+namespace {
+
+void Step(const StatementUse& q, sqlite3* db, const std::string& path, const std::string& what) {
+    int rc = sqlite3_step(q.get());
+    if (rc != SQLITE_DONE)
+        Log::Error("Prefs: cannot " + what + " in " + (path.empty() ? "memory" : path) + ": " + sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+void Prefs::SetInt(const std::string& key, int value) {
+    std::lock_guard lock(mutex_);
+    StatementUse q(db_->upsert);
+    sqlite3_bind_text(q.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(q.get(), 2, static_cast<int>(Kind::Int));
+    sqlite3_bind_int64(q.get(), 3, value);
+    Step(q, db_->db.get(), path_, "write \"" + key + "\"");
+}
+
+void Prefs::SetFloat(const std::string& key, float value) {
+    std::lock_guard lock(mutex_);
+    StatementUse q(db_->upsert);
+    sqlite3_bind_text(q.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(q.get(), 2, static_cast<int>(Kind::Float));
+    sqlite3_bind_double(q.get(), 3, static_cast<double>(value));
+    Step(q, db_->db.get(), path_, "write \"" + key + "\"");
+}
+
+void Prefs::SetString(const std::string& key, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    StatementUse q(db_->upsert);
+    sqlite3_bind_text(q.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(q.get(), 2, static_cast<int>(Kind::String));
+    sqlite3_bind_text(q.get(), 3, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+    Step(q, db_->db.get(), path_, "write \"" + key + "\"");
+}
+
+void Prefs::DeleteKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    StatementUse q(db_->remove);
+    sqlite3_bind_text(q.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    Step(q, db_->db.get(), path_, "delete \"" + key + "\"");
+}
+
+void Prefs::DeleteAll() {
+    std::lock_guard lock(mutex_);
+    StatementUse q(db_->removeAll);
+    Step(q, db_->db.get(), path_, "delete every key");
+}
+
+// ---------------------------------------------------------------- the process-wide store
+
+namespace {
+std::mutex g_instanceMutex;
+std::unique_ptr<Prefs> g_instance;
+}  // namespace
+
+Prefs& Prefs::Open(const std::string& dataDir) {
+    std::lock_guard lock(g_instanceMutex);
+    g_instance.reset();  // close the old connection before the same file may open again
+    g_instance = std::make_unique<Prefs>(dataDir);
+    return *g_instance;
+}
+
+Prefs& Prefs::Get() {
+    std::lock_guard lock(g_instanceMutex);
+    if (!g_instance) {
+        Log::Warning("Prefs: no data directory was opened; values are kept in memory for this run");
+        g_instance = std::make_unique<Prefs>();
+    }
+    return *g_instance;
+}
+
+void Prefs::Close() {
+    std::lock_guard lock(g_instanceMutex);
+    g_instance.reset();
+}
+
+bool Prefs::IsOpen() {
+    std::lock_guard lock(g_instanceMutex);
+    return g_instance != nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,220 @@
+// Transform hierarchy poses and the rotation conventions they rest on.
+#include <gtest/gtest.h>
+
+#include "engine/core/core.h"
+#include "engine/math/math.h"
+#include "tests/support/test_support.h"
+
+namespace engine::test {
+namespace {
+
+constexpr float kEps = 1e-4f;
+
+::testing::AssertionResult Near(const Vec3& a, const Vec3& b, float eps = kEps) {
+    if (glm::length(a - b) <= eps) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                         << ", " << b.z << ")";
+}
+
+// Same rotation: q and -q are one rotation.
+::testing::AssertionResult SameRotation(const Quat& a, const Quat& b, float eps = kEps) {
+    if (std::fabs(std::fabs(glm::dot(a, b)) - 1.0f) <= eps) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs ("
+                                         << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ")";
+}
+
+const Vec3 kForward(0, 0, 1), kRight(1, 0, 0), kUp(0, 1, 0);
+
+// ---------------------------------------------------------------- math conventions
+
+TEST(MathConventions, PositiveAnglesTurnTheWayTheGameExpects) {
+    // Left-handed, Y up: +90 about Y turns forward to the right; +90 about X (pitch) looks down;
+    // +90 about Z (roll) turns right to up.
+    EXPECT_TRUE(Near(math::AngleAxis(90, kUp) * kForward, kRight));
+    EXPECT_TRUE(Near(math::AngleAxis(90, kRight) * kForward, -kUp));
+    EXPECT_TRUE(Near(math::AngleAxis(90, kForward) * kRight, kUp));
+    EXPECT_TRUE(Near(math::AngleAxis(90, Vec3(0, 5, 0)) * kForward, kRight)) << "the axis need not be unit length";
+    EXPECT_TRUE(SameRotation(math::AngleAxis(30, Vec3(0)), math::Identity()));
+}
+
+TEST(MathConventions, ProductAppliesTheRightFactorFirst) {
+    Quat yaw = math::AngleAxis(90, kUp), pitch = math::AngleAxis(90, kRight);
+    // Pitch first: forward goes down, and a yaw leaves down alone.
+    EXPECT_TRUE(Near(math::Mul(yaw, pitch) * kForward, -kUp));
+    // Yaw first: forward goes right, and a pitch leaves right alone.
+    EXPECT_TRUE(Near(math::Mul(pitch, yaw) * kForward, kRight));
+    EXPECT_TRUE(Near(math::Rotate(math::Mul(yaw, pitch), kForward), yaw * (pitch * kForward)));
+    EXPECT_TRUE(SameRotation(math::Mul(yaw, math::Inverse(yaw)), math::Identity()));
+}
+
+TEST(MathConventions, LookRotation) {
+    struct Case {
+        Vec3 forward, up, expectEuler;
+    } cases[] = {
+        {kForward, kUp, {0, 0, 0}},
+        {kRight, kUp, {0, 90, 0}},
+        {-kForward, kUp, {0, 180, 0}},
+        {-kRight, kUp, {0, 270, 0}},
+        {Vec3(0, -1, 1), kUp, {45, 0, 0}},  // looking down is a positive pitch
+        {Vec3(3, 0, 0), Vec3(0, 2, 0), {0, 90, 0}},
+    };
+    for (const auto& c : cases) {
+        Quat q = math::LookRotation(c.forward, c.up);
+        EXPECT_TRUE(Near(q * kForward, glm::normalize(c.forward)));
+        EXPECT_TRUE(Near(math::ToEuler(q), c.expectEuler, 1e-3f));
+    }
+    // Up is kept as close to the hint as the forward allows.
+    Quat tilted = math::LookRotation(kRight, Vec3(0, 1, 1));
+    EXPECT_TRUE(Near(tilted * kUp, glm::normalize(Vec3(0, 1, 1))));
+    // Degenerate inputs stay finite: no forward gives identity, forward along up still faces forward.
+    EXPECT_TRUE(SameRotation(math::LookRotation(Vec3(0), kUp), math::Identity()));
+    Quat upward = math::LookRotation(kUp, kUp);
+    EXPECT_TRUE(Near(upward * kForward, kUp));
+    EXPECT_TRUE(Near(math::ToEuler(upward), Vec3(270, 0, 0), 1e-3f));
+}
+
+TEST(MathConventions, SlerpIsClampedAndTakesTheShortArc) {
+    Quat a = math::Identity(), b = math::AngleAxis(90, kUp);
+    EXPECT_TRUE(SameRotation(math::Slerp(a, b, 0.5f), math::AngleAxis(45, kUp)));
+    EXPECT_TRUE(SameRotation(math::Slerp(a, b, 2.0f), b));
+    EXPECT_TRUE(SameRotation(math::Slerp(a, b, -1.0f), a));
+    EXPECT_TRUE(SameRotation(math::SlerpUnclamped(a, b, 2.0f), math::AngleAxis(180, kUp)));
+    // -b is the same rotation; the result must not swing the long way round.
+    EXPECT_TRUE(SameRotation(math::Slerp(a, -b, 0.5f), math::AngleAxis(45, kUp)));
+    EXPECT_NEAR(math::Angle(a, b), 90.0f, 1e-3f);
+}
+
+struct EulerCase {
+    Vec3 in, out;
+};
+
+class EulerRoundTrip : public ::testing::TestWithParam<EulerCase> {};
+
+TEST_P(EulerRoundTrip, ReadsBackYawPitchRollIn0To360) {
+    const EulerCase& c = GetParam();
+    Quat q = math::FromEuler(c.in);
+    Vec3 e = math::ToEuler(q);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(e[i], 0.0f);
+        EXPECT_LT(e[i], 360.0f);
+    }
+    EXPECT_TRUE(Near(e, c.out, 2e-3f));
+    EXPECT_TRUE(SameRotation(math::FromEuler(e), q));
+}
+
+INSTANTIATE_TEST_SUITE_P(MathConventions, EulerRoundTrip,
+                         ::testing::Values(EulerCase{{0, 0, 0}, {0, 0, 0}}, EulerCase{{10, 20, 30}, {10, 20, 30}},
+                                           EulerCase{{-30, -45, -60}, {330, 315, 300}},
+                                           EulerCase{{0, 720 + 15, 0}, {0, 15, 0}},
+                                           EulerCase{{350, 200, 5}, {350, 200, 5}},
+                                           // Pitch past 90 reads back as the same pose the other way round.
+                                           EulerCase{{100, 0, 0}, {80, 180, 180}},
+                                           EulerCase{{89, 40, 0}, {89, 40, 0}}));
+
+TEST(MathConventions, EulerComposesYawPitchRollWithRollFirst) {
+    Vec3 e(20, 30, 40);
+    Quat expected = math::AngleAxis(30, kUp) * math::AngleAxis(20, kRight) * math::AngleAxis(40, kForward);
+    EXPECT_TRUE(SameRotation(math::FromEuler(e), expected));
+}
+
+TEST(MathConventions, AngleWrapping) {
+    struct {
+        float in, w360, w180;
+    } cases[] = {{0, 0, 0}, {360, 0, 0}, {-90, 270, -90}, {540, 180, 180}, {-1e-7f, 0, 0}, {190, 190, -170}};
+    for (auto c : cases) {
+        EXPECT_NEAR(math::WrapAngle360(c.in), c.w360, 1e-4f) << c.in;
+        EXPECT_NEAR(math::WrapAngle180(c.in), c.w180, 1e-4f) << c.in;
+        EXPECT_LT(math::WrapAngle360(c.in), 360.0f);
+    }
+}
+
+// ---------------------------------------------------------------- transform hierarchy
+
+class TransformTest : public EngineTest {
+protected:
+    void SetUp() override {
+        parent = &ctx.Make("Parent").transform();
+        child = &ctx.Make("Child", &parent->gameObject()).transform();
+        parent->SetLocalPosition(Vec3(10, 0, 5));
+        parent->SetLocalRotation(math::FromEuler(0, 90, 0));
+        parent->SetLocalScale(Vec3(2));
+        child->SetLocalPosition(Vec3(0, 1, 1));
+    }
+    Transform* parent = nullptr;
+    Transform* child = nullptr;
+};
+
+TEST_F(TransformTest, WorldPoseComposesParentFirst) {
+    // Local (0,1,1) scaled by 2 is (0,2,2); yaw 90 turns +Z to +X: (2,2,0); plus (10,0,5).
+    EXPECT_TRUE(Near(child->position(), Vec3(12, 2, 5)));
+    child->SetLocalRotation(math::FromEuler(30, 0, 0));
+    EXPECT_TRUE(Near(child->eulerAngles(), Vec3(30, 90, 0), 1e-3f));
+    EXPECT_TRUE(Near(child->forward(), math::FromEuler(30, 90, 0) * kForward));
+    EXPECT_TRUE(Near(child->lossyScale(), Vec3(2)));
+    EXPECT_TRUE(Near(Vec3(child->localToWorldMatrix() * Vec4(0, 0, 0, 1)), child->position()));
+}
+
+TEST_F(TransformTest, WorldLocalRoundTrips) {
+    const Vec3 points[] = {Vec3(0), Vec3(1, -2, 3), Vec3(-50, 7, 0.25f)};
+    for (const Vec3& p : points) {
+        EXPECT_TRUE(Near(child->InverseTransformPoint(child->TransformPoint(p)), p));
+        EXPECT_TRUE(Near(child->TransformVector(child->InverseTransformVector(p)), p));
+        EXPECT_TRUE(Near(child->InverseTransformDirection(child->TransformDirection(p)), p));
+        Vec3 world = Vec3(child->worldToLocalMatrix() * Vec4(child->TransformPoint(p), 1));
+        EXPECT_TRUE(Near(world, p, 1e-3f));
+    }
+    Quat wr = math::FromEuler(10, 200, 30);
+    child->SetPosition(Vec3(-3, 4, 8));
+    child->SetRotation(wr);
+    EXPECT_TRUE(Near(child->position(), Vec3(-3, 4, 8)));
+    EXPECT_TRUE(SameRotation(child->rotation(), wr));
+    EXPECT_TRUE(SameRotation(parent->rotation() * child->localRotation(), wr));
+}
+
+TEST_F(TransformTest, ReparentingKeepsWorldPoseOrLocalPoseAsAsked) {
+    child->SetLocalRotation(math::FromEuler(0, 45, 0));
+    Vec3 wp = child->position();
+    Quat wr = child->rotation();
+    child->SetParent(nullptr);
+    EXPECT_TRUE(Near(child->position(), wp));
+    EXPECT_TRUE(SameRotation(child->rotation(), wr));
+    EXPECT_TRUE(Near(child->localScale(), Vec3(2)));
+
+    child->SetParent(parent);
+    EXPECT_TRUE(Near(child->position(), wp));
+    EXPECT_TRUE(Near(child->localPosition(), Vec3(0, 1, 1)));
+    EXPECT_TRUE(Near(child->localScale(), Vec3(1)));
+
+    child->SetParent(nullptr, false);
+    EXPECT_TRUE(Near(child->position(), Vec3(0, 1, 1)));
+}
+
+TEST_F(TransformTest, ChildrenKeepTheirOrderAndCyclesAreRefused) {
+    auto& b = ctx.Make("B", &parent->gameObject());
+    auto& c = ctx.Make("C", &parent->gameObject());
+    ASSERT_EQ(parent->childCount(), 3);
+    EXPECT_EQ(parent->GetChild(1), &b.transform());
+    c.transform().SetSiblingIndex(0);
+    EXPECT_EQ(parent->GetChild(0), &c.transform());
+    EXPECT_EQ(child->GetSiblingIndex(), 1);
+
+    parent->SetParent(child);
+    EXPECT_EQ(parent->parent(), nullptr);
+    EXPECT_TRUE(ctx.log().Contains(LogLevel::Error, "SetParent: Parent cannot become a child of its own descendant"));
+}
+
+TEST_F(TransformTest, MovesAndTurns) {
+    Transform& t = ctx.Make("Free").transform();
+    t.Translate(Vec3(0, 0, 2));
+    t.Rotate(Vec3(0, 90, 0));
+    t.Translate(Vec3(0, 0, 3));  // along its own forward, now +X
+    EXPECT_TRUE(Near(t.position(), Vec3(3, 0, 2)));
+    t.LookAt(Vec3(3, 0, -10));
+    EXPECT_TRUE(Near(t.eulerAngles(), Vec3(0, 180, 0), 1e-3f));
+    t.RotateAround(Vec3(0, 0, 2), kUp, 90);
+    EXPECT_TRUE(Near(t.position(), Vec3(0, 0, -1)));
+    EXPECT_TRUE(Near(t.eulerAngles(), Vec3(0, 270, 0), 1e-3f));
+}
+
+}  // namespace
+}  // namespace engine::test
