@@ -33,6 +33,12 @@ std::string Seconds(double t) {
     return buf;
 }
 
+std::string Number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
 Value JsonToValue(const Json& j) {
     if (j.is_boolean()) return j.get<bool>();
     if (j.is_number_integer()) return j.get<int>();
@@ -182,7 +188,7 @@ void RegisterBuiltins() {
         double tol = s.value("tolerance", 1e-4);
         Json want = s.contains("value") ? s["value"] : Json();
         res.expected = "field " + s.value("component", std::string("?")) + "." + s.value("field", std::string("?")) +
-                       " of " + StepObjectText(s) + " = " + want.dump() + (want.is_number() ? " (±" + std::to_string(tol) + ")" : "");
+                       " of " + StepObjectText(s) + " = " + want.dump() + (want.is_number() ? " (±" + Number(tol) + ")" : "");
         if (!f) {
             res.found = why;
             return res;

@@ -1,0 +1,30 @@
+// The subsystems of one run of the app, one start function each. A module wires itself in by filling
+// in its function in platform.cpp (and linking its library in app/CMakeLists.txt).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "engine/core/core.h"
+
+struct Platform {
+    std::string dataDir;  // exists; logs/ inside it
+    bool windowed = false;  // a renderer opened a window or an offscreen target
+    // Systems made by the start functions, torn down in reverse order.
+    std::vector<std::unique_ptr<engine::System>> systems;
+};
+
+// Every module's RegisterXxxTypes(), once, before any scene is read.
+void RegisterAllTypes();
+
+void StartInput(Platform& p, engine::Engine& engine, const AppOptions& o);
+void StartAudio(Platform& p, engine::Engine& engine, const AppOptions& o);
+void StartPhysics(Platform& p, engine::Engine& engine, const AppOptions& o);
+void StartStore(Platform& p, engine::Engine& engine, const AppOptions& o);
+// Sets p.windowed when it opened a window (or an offscreen target); a headless run never asks.
+void StartRender(Platform& p, engine::Engine& engine, const AppOptions& o);
+// Called after every frame; true ends the run (window closed, the game quit).
+bool QuitRequested(Platform& p, engine::Engine& engine);
+void StopPlatform(Platform& p);
