@@ -1,0 +1,212 @@
+// Cameras and their projection maths, mesh renderers, the light and the render settings, with the
+// lists of the active ones the renderer walks every frame.
+#include "engine/render/render_internal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+template <class T>
+std::vector<T*>& ActiveList() {
+    static std::vector<T*> list;
+    return list;
+}
+
+template <class T>
+void AddActive(T* c) {
+    auto& l = ActiveList<T>();
+    if (std::find(l.begin(), l.end(), c) == l.end()) l.push_back(c);
+}
+
+template <class T>
+void RemoveActive(T* c) {
+    std::erase(ActiveList<T>(), c);
+}
+
+std::uint64_t g_enableCounter = 0;
+
+struct Lens {
+    float fovY, nearZ, farZ;
+};
+
+// Designers can type anything into a camera; keep the maths finite.
+Lens SaneLens(const Camera& c) {
+    Lens l;
+    l.fovY = std::clamp(std::isfinite(c.fieldOfView) ? c.fieldOfView : 60.0f, 0.01f, 179.0f);
+    l.nearZ = std::isfinite(c.nearClipPlane) ? std::max(c.nearClipPlane, 1e-4f) : 0.3f;
+    l.farZ = std::isfinite(c.farClipPlane) ? c.farClipPlane : 1000.0f;
+    if (l.farZ <= l.nearZ * 1.001f) l.farZ = l.nearZ * 1.001f + 1e-3f;
+    return l;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- camera
+
+Camera::~Camera() { RemoveActive(this); }
+void Camera::OnEnable() {
+    enableOrder_ = ++g_enableCounter;
+    AddActive(this);
+}
+void Camera::OnDisable() { RemoveActive(this); }
+
+std::vector<Camera*> Camera::allCameras() {
+    std::vector<Camera*> out;
+    for (Camera* c : ActiveList<Camera>())
+        if (c->isActiveAndEnabled()) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) {
+        if (a->depth != b->depth) return a->depth < b->depth;
+        return a->enableOrder_ < b->enableOrder_;
+    });
+    return out;
+}
+
+Camera* Camera::main() {
+    auto cams = allCameras();
+    for (Camera* c : cams)
+        if (c->gameObject().CompareTag("MainCamera")) return c;
+    return cams.empty() ? nullptr : cams.back();
+}
+
+int Camera::pixelWidth() const { return Screen::width(); }
+int Camera::pixelHeight() const { return Screen::height(); }
+float Camera::aspect() const { return float(pixelWidth()) / float(std::max(1, pixelHeight())); }
+
+Mat4 Camera::viewMatrix() const {
+    // The engine is left-handed (+Z forward); OpenGL's eye space looks down -Z. Mirror Z after the
+    // inverse camera pose.
+    Mat4 invPose = glm::inverse(math::TRS(transform().position(), transform().rotation(), Vec3(1.0f)));
+    Mat4 flip(1.0f);
+    flip[2][2] = -1.0f;
+    return flip * invPose;
+}
+
+Mat4 Camera::projectionMatrix() const {
+    Lens l = SaneLens(*this);
+    float f = 1.0f / std::tan(l.fovY * math::kDeg2Rad * 0.5f);
+    Mat4 p(0.0f);
+    p[0][0] = f / aspect();
+    p[1][1] = f;
+    p[2][2] = (l.farZ + l.nearZ) / (l.nearZ - l.farZ);
+    p[2][3] = -1.0f;
+    p[3][2] = 2.0f * l.farZ * l.nearZ / (l.nearZ - l.farZ);
+    return p;
+}
+
+Vec3 Camera::WorldToViewportPoint(const Vec3& world) const {
+    Vec4 eye = viewMatrix() * Vec4(world, 1.0f);
+    Vec4 clip = projectionMatrix() * eye;
+    float w = clip.w;
+    if (std::fabs(w) < 1e-12f) w = w < 0.0f ? -1e-12f : 1e-12f;
+    return Vec3(clip.x / w * 0.5f + 0.5f, clip.y / w * 0.5f + 0.5f, -eye.z);
+}
+
+Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
+    Vec3 v = WorldToViewportPoint(world);
+    return Vec3(v.x * float(pixelWidth()), v.y * float(pixelHeight()), v.z);
+}
+
+Vec3 Camera::ScreenToWorldPoint(const Vec3& screen) const {
+    Lens l = SaneLens(*this);
+    float t = std::tan(l.fovY * math::kDeg2Rad * 0.5f);
+    float nx = 2.0f * screen.x / float(pixelWidth()) - 1.0f;
+    float ny = 2.0f * screen.y / float(pixelHeight()) - 1.0f;
+    Vec3 local(nx * t * aspect() * screen.z, ny * t * screen.z, screen.z);
+    return transform().position() + transform().rotation() * local;
+}
+
+Ray Camera::ScreenPointToRay(const Vec2& screen) const {
+    Lens l = SaneLens(*this);
+    float t = std::tan(l.fovY * math::kDeg2Rad * 0.5f);
+    float nx = 2.0f * screen.x / float(pixelWidth()) - 1.0f;
+    float ny = 2.0f * screen.y / float(pixelHeight()) - 1.0f;
+    Vec3 dirLocal(nx * t * aspect(), ny * t, 1.0f);
+    Ray r;
+    r.origin = transform().position() + transform().rotation() * (dirLocal * l.nearZ);
+    r.direction = glm::normalize(transform().rotation() * dirLocal);
+    return r;
+}
+
+// ---------------------------------------------------------------- mesh renderer, light, settings
+
+MeshRenderer::~MeshRenderer() { RemoveActive(this); }
+void MeshRenderer::OnEnable() { AddActive(this); }
+void MeshRenderer::OnDisable() { RemoveActive(this); }
+const std::vector<MeshRenderer*>& MeshRenderer::active() { return ActiveList<MeshRenderer>(); }
+
+Light::~Light() { RemoveActive(this); }
+void Light::OnEnable() { AddActive(this); }
+void Light::OnDisable() { RemoveActive(this); }
+Light* Light::main() {
+    for (Light* l : ActiveList<Light>())
+        if (l->isActiveAndEnabled()) return l;
+    return nullptr;
+}
+
+RenderSettings::~RenderSettings() { RemoveActive(this); }
+void RenderSettings::OnEnable() { AddActive(this); }
+void RenderSettings::OnDisable() { RemoveActive(this); }
+RenderSettings* RenderSettings::current() {
+    for (RenderSettings* s : ActiveList<RenderSettings>())
+        if (s->isActiveAndEnabled()) return s;
+    return nullptr;
+}
+
+void RegisterRenderTypes() {
+    RegisterMeshTypes();
+    TypeBuilder<Camera>("Camera")
+        .Field("fieldOfView", &Camera::fieldOfView)
+        .Field("nearClipPlane", &Camera::nearClipPlane)
+        .Field("farClipPlane", &Camera::farClipPlane)
+        .Field("depth", &Camera::depth)
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("clearFlags", &Camera::clearFlags);
+    TypeBuilder<MeshRenderer>("MeshRenderer")
+        .Field("color", &MeshRenderer::color)
+        .Field("unlit", &MeshRenderer::unlit)
+        .Field("doubleSided", &MeshRenderer::doubleSided);
+    TypeBuilder<Light>("Light").Field("color", &Light::color).Field("intensity", &Light::intensity);
+    TypeBuilder<RenderSettings>("RenderSettings")
+        .Field("ambientColor", &RenderSettings::ambientColor)
+        .Field("fog", &RenderSettings::fog)
+        .Field("fogColor", &RenderSettings::fogColor)
+        .Field("fogStart", &RenderSettings::fogStart)
+        .Field("fogEnd", &RenderSettings::fogEnd);
+}
+
+bool ParseWindowSize(std::string_view text, int& width, int& height) {
+    auto x = text.find_first_of("xX");
+    if (x == std::string_view::npos || x == 0 || x + 1 >= text.size()) return false;
+    int w = 0, h = 0;
+    auto a = std::from_chars(text.data(), text.data() + x, w);
+    auto b = std::from_chars(text.data() + x + 1, text.data() + text.size(), h);
+    if (a.ec != std::errc() || a.ptr != text.data() + x) return false;
+    if (b.ec != std::errc() || b.ptr != text.data() + text.size()) return false;
+    if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+namespace render_detail {
+
+std::vector<Vec3> FaceNormals(const Mesh& m) {
+    std::vector<Vec3> n(m.vertices.size(), Vec3(0.0f));
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        std::uint32_t a = m.indices[i], b = m.indices[i + 1], c = m.indices[i + 2];
+        if (a >= n.size() || b >= n.size() || c >= n.size()) continue;
+        Vec3 f = glm::cross(m.vertices[b] - m.vertices[a], m.vertices[c] - m.vertices[a]);
+        n[a] += f;
+        n[b] += f;
+        n[c] += f;
+    }
+    for (auto& v : n) v = math::SafeNormalize(v);
+    return n;
+}
+
+}  // namespace render_detail
+}  // namespace engine

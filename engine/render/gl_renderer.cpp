@@ -1,0 +1,729 @@
+// The SDL2 window and OpenGL renderer. Every frame is drawn into our own (multisampled) target and
+// resolved, so windowed, hidden and EGL-offscreen runs read back and screenshot the same way.
+#include "engine/render/render_internal.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+
+namespace engine {
+namespace {
+
+using namespace render_detail;
+
+// Shader bodies are GLSL 3.30 core and GLSL ES 3.00 alike; only the first lines differ.
+constexpr const char* kDesktopHeader = "#version 330 core\n";
+constexpr const char* kEsHeader = "#version 300 es\nprecision highp float;\n";
+
+constexpr const char* kMeshVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vColor = aColor;
+    gl_Position = uViewProj * w;
+}
+)";
+
+// Lighting and fog work in the engine's world axes; only uViewProj knows about OpenGL's.
+constexpr const char* kMeshFs = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+uniform vec4 uColor;
+uniform float uLit;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec3 uFog;
+out vec4 fragColor;
+void main() {
+    vec4 base = uColor * vColor;
+    vec3 rgb = base.rgb;
+    if (uLit > 0.5) {
+        vec3 n = dot(vNormal, vNormal) > 1e-12 ? normalize(vNormal) : -uLightDir;
+        if (!gl_FrontFacing) n = -n;
+        float d = max(dot(n, -uLightDir), 0.0);
+        rgb = base.rgb * (uAmbient + uLightColor * d);
+    }
+    if (uFog.z > 0.5) {
+        float dist = length(vWorld - uCameraPos);
+        float f = clamp((uFog.y - dist) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);
+        rgb = mix(uFogColor, rgb, f);
+    }
+    fragColor = vec4(rgb, base.a);
+}
+)";
+
+constexpr const char* kUiVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uMatrix;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uMatrix * vec4(aPos, 1.0);
+}
+)";
+
+constexpr const char* kUiFs = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = texture(uTex, vUv) * vColor; }
+)";
+
+struct GlMesh {
+    std::weak_ptr<Mesh> owner;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    std::uint64_t version = 0;
+    bool invalid = false;
+    bool uploadedOnce = false;
+    Vec3 center{0.0f};
+    float radius = 0.0f;
+};
+
+struct GlTexture {
+    GLuint tex = 0;
+    std::uint64_t version = 0;
+};
+
+int g_glRenderers = 0;
+
+GLuint Compile(GLenum kind, const std::string& src, std::string& err) {
+    GLuint s = glCreateShader(kind);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        err = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const char* header, const char* vs, const char* fs, std::string& err) {
+    GLuint v = Compile(GL_VERTEX_SHADER, std::string(header) + vs, err);
+    if (!v) return 0;
+    GLuint f = Compile(GL_FRAGMENT_SHADER, std::string(header) + fs, err);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        err = std::string("shader link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+using Planes = std::array<Vec4, 6>;
+
+Planes FrustumPlanes(const Mat4& m) {
+    auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    Planes p = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    for (auto& pl : p) {
+        float len = glm::length(Vec3(pl));
+        if (len > 0.0f) pl /= len;
+    }
+    return p;
+}
+
+bool SphereOutside(const Planes& planes, const Vec3& c, float r) {
+    for (const auto& pl : planes)
+        if (glm::dot(Vec3(pl), c) + pl.w < -r) return true;
+    return false;
+}
+
+class GlRenderer final : public Renderer {
+public:
+    GlRenderer(Engine& e, SDL_Window* w, SDL_GLContext ctx, bool offscreen)
+        : Renderer(e), window_(w), context_(ctx), offscreen_(offscreen) {
+        ++g_glRenderers;
+    }
+
+    ~GlRenderer() override {
+        SDL_GL_MakeCurrent(window_, context_);
+        for (auto& [m, g] : meshes_) FreeMesh(g);
+        for (auto& [id, t] : textures_) glDeleteTextures(1, &t.tex);
+        FreeTargets();
+        if (whiteTex_) glDeleteTextures(1, &whiteTex_);
+        GLuint vaos[2] = {uiScreenVao_, uiWorldVao_}, vbos[2] = {uiScreenVbo_, uiWorldVbo_};
+        glDeleteVertexArrays(2, vaos);
+        glDeleteBuffers(2, vbos);
+        if (meshProg_) glDeleteProgram(meshProg_);
+        if (uiProg_) glDeleteProgram(uiProg_);
+        SDL_GL_DeleteContext(context_);
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (--g_glRenderers == 0) {
+            Ui().accepting = false;
+            Ui().screen.Clear();
+            Ui().world.Clear();
+        }
+    }
+
+    bool Init(const RenderOptions& o, std::string& err) {
+        es_ = !epoxy_is_desktop_gl();
+        int ver = epoxy_gl_version();
+        if (ver < (es_ ? 30 : 33)) {
+            err = "OpenGL " + std::string(es_ ? "ES 3.0" : "3.3") + " is needed, the driver offers " +
+                  std::to_string(ver / 10) + "." + std::to_string(ver % 10);
+            return false;
+        }
+        const char* header = es_ ? kEsHeader : kDesktopHeader;
+        meshProg_ = Link(header, kMeshVs, kMeshFs, err);
+        if (!meshProg_) return false;
+        uiProg_ = Link(header, kUiVs, kUiFs, err);
+        if (!uiProg_) return false;
+        auto loc = [&](const char* n) { return glGetUniformLocation(meshProg_, n); };
+        uModel_ = loc("uModel");
+        uViewProj_ = loc("uViewProj");
+        uNormalMat_ = loc("uNormalMat");
+        uColor_ = loc("uColor");
+        uLit_ = loc("uLit");
+        uLightDir_ = loc("uLightDir");
+        uLightColor_ = loc("uLightColor");
+        uAmbient_ = loc("uAmbient");
+        uCameraPos_ = loc("uCameraPos");
+        uFogColor_ = loc("uFogColor");
+        uFog_ = loc("uFog");
+        uUiMatrix_ = glGetUniformLocation(uiProg_, "uMatrix");
+        glUseProgram(uiProg_);
+        glUniform1i(glGetUniformLocation(uiProg_, "uTex"), 0);
+
+        for (auto [vao, vbo] : {std::pair{&uiScreenVao_, &uiScreenVbo_}, std::pair{&uiWorldVao_, &uiWorldVbo_}}) {
+            glGenVertexArrays(1, vao);
+            glGenBuffers(1, vbo);
+            glBindVertexArray(*vao);
+            glBindBuffer(GL_ARRAY_BUFFER, *vbo);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, pos));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, uv));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, color));
+        }
+        glBindVertexArray(0);
+
+        std::uint8_t white[4] = {255, 255, 255, 255};
+        glGenTextures(1, &whiteTex_);
+        glBindTexture(GL_TEXTURE_2D, whiteTex_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        wantSamples_ = std::min(std::max(o.samples, 0), int(maxSamples));
+        if (wantSamples_ < 2) wantSamples_ = 0;
+
+        int w = o.width, h = o.height;
+        if (!offscreen_) SDL_GL_GetDrawableSize(window_, &w, &h);
+        if (!MakeTargets(std::max(1, w), std::max(1, h), err)) return false;
+        Screen::SetSize(fbW_, fbH_);
+
+        version_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        rendererName_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+            err = "OpenGL error " + std::to_string(e) + " while setting up";
+            return false;
+        }
+        Ui().accepting = true;
+        return true;
+    }
+
+    bool isNull() const override { return false; }
+    int samples() const override { return samples_; }
+    std::string description() const override {
+        return std::string(es_ ? "OpenGL ES " : "OpenGL ") + version_ + " on " + rendererName_ + ", " +
+               std::to_string(fbW_) + "x" + std::to_string(fbH_) +
+               (samples_ ? ", " + std::to_string(samples_) + "x multisampling" : ", no multisampling") +
+               (offscreen_ ? ", offscreen" : "");
+    }
+
+    bool ReadPixels(std::vector<std::uint8_t>& rgba, int& w, int& h) override {
+        SDL_GL_MakeCurrent(window_, context_);
+        rgba.resize(size_t(fbW_) * size_t(fbH_) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, fbW_, fbH_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        w = fbW_;
+        h = fbH_;
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    void Render() override {
+        stats_ = {};
+        SDL_GL_MakeCurrent(window_, context_);
+        if (!offscreen_) {
+            int w = 0, h = 0;
+            SDL_GL_GetDrawableSize(window_, &w, &h);
+            if (w > 0 && h > 0 && (w != fbW_ || h != fbH_)) {
+                std::string err;
+                if (!MakeTargets(w, h, err)) Log::Error("Renderer: cannot resize to " + std::to_string(w) + "x" + std::to_string(h) + ": " + err);
+            }
+        }
+        Screen::SetSize(fbW_, fbH_);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+        glViewport(0, 0, fbW_, fbH_);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+        UiState& ui = Ui();
+        if (!ui.world.vertices.empty()) {
+            glBindBuffer(GL_ARRAY_BUFFER, uiWorldVbo_);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui.world.vertices.size() * sizeof(UiVertex)), ui.world.vertices.data(), GL_STREAM_DRAW);
+        }
+        for (Camera* cam : Camera::allCameras()) DrawCamera(*cam);
+
+        Mat4 ortho = glm::ortho(0.0f, float(fbW_), 0.0f, float(fbH_), -1.0f, 1.0f);
+        DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
+
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+        glBlitFramebuffer(0, 0, fbW_, fbH_, 0, 0, fbW_, fbH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+
+        ServeScreenshots(true);
+
+        if (!offscreen_) {
+            int w = 0, h = 0;
+            SDL_GL_GetDrawableSize(window_, &w, &h);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, fbW_, fbH_, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            SDL_GL_SwapWindow(window_);
+        }
+        ui.screen.Clear();
+        ui.world.Clear();
+        if (++frame_ % 300 == 0) Sweep();
+    }
+
+private:
+    void FreeTargets() {
+        GLuint fbos[2] = {sceneFbo_, resolveFbo_};
+        GLuint rbs[3] = {sceneColor_, sceneDepth_, resolveColor_};
+        glDeleteFramebuffers(2, fbos);
+        glDeleteRenderbuffers(3, rbs);
+        sceneFbo_ = resolveFbo_ = sceneColor_ = sceneDepth_ = resolveColor_ = 0;
+    }
+
+    bool MakeTargets(int w, int h, std::string& err) {
+        for (int samples : {wantSamples_, 0}) {
+            FreeTargets();
+            glGenFramebuffers(1, &sceneFbo_);
+            glGenRenderbuffers(1, &sceneColor_);
+            glGenRenderbuffers(1, &sceneDepth_);
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+            bool sceneOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+            glGenFramebuffers(1, &resolveFbo_);
+            glGenRenderbuffers(1, &resolveColor_);
+            glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+            bool resolveOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            if (sceneOk && resolveOk) {
+                GLint got = 0;
+                glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+                glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &got);
+                samples_ = got;
+                fbW_ = w;
+                fbH_ = h;
+                return true;
+            }
+            if (samples == 0) break;
+        }
+        err = "no complete framebuffer of " + std::to_string(w) + "x" + std::to_string(h);
+        return false;
+    }
+
+    static void FreeMesh(GlMesh& g) {
+        if (g.vao) glDeleteVertexArrays(1, &g.vao);
+        if (g.vbo) glDeleteBuffers(1, &g.vbo);
+        if (g.ibo) glDeleteBuffers(1, &g.ibo);
+        g.vao = g.vbo = g.ibo = 0;
+    }
+
+    // Meshes that went away and textures the interface destroyed.
+    void Sweep() {
+        for (auto it = meshes_.begin(); it != meshes_.end();) {
+            if (it->second.owner.expired()) {
+                FreeMesh(it->second);
+                it = meshes_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        const auto& cpu = Ui().textures;
+        for (auto it = textures_.begin(); it != textures_.end();) {
+            if (!cpu.count(it->first)) {
+                glDeleteTextures(1, &it->second.tex);
+                it = textures_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    const GlMesh* Prepare(const std::shared_ptr<Mesh>& sp) {
+        Mesh* m = sp.get();
+        GlMesh& g = meshes_[m];
+        if (g.owner.lock().get() != m) {  // new, or a new mesh at a freed one's address
+            g.owner = sp;
+            g.version = 0;
+        }
+        if (g.version != m->version()) {
+            Upload(*m, g);
+            g.version = m->version();
+        }
+        return g.invalid || g.count == 0 ? nullptr : &g;
+    }
+
+    void Upload(const Mesh& m, GlMesh& g) {
+        std::string why;
+        if (!m.IsValid(&why)) {
+            Log::Error("MeshRenderer: mesh \"" + m.name + "\" not drawn: " + why);
+            g.invalid = true;
+            return;
+        }
+        g.invalid = false;
+        ++stats_.meshUploads;
+        std::vector<Vec3> computed;
+        const std::vector<Vec3>* normals = &m.normals;
+        if (m.normals.empty()) {
+            computed = FaceNormals(m);
+            normals = &computed;
+        }
+        size_t n = m.vertices.size();
+        std::vector<float> data;
+        data.reserve(n * 12);
+        Bounds b = m.CalculateBounds();
+        g.center = b.center();
+        g.radius = 0.0f;
+        for (size_t i = 0; i < n; ++i) {
+            const Vec3& p = m.vertices[i];
+            const Vec3& nn = (*normals)[i];
+            Vec2 uv = m.uv.empty() ? Vec2(0.0f) : m.uv[i];
+            Vec4 c = m.colors.empty() ? Vec4(1.0f) : m.colors[i];
+            data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, c.x, c.y, c.z, c.w});
+            g.radius = std::max(g.radius, glm::length(p - g.center));
+        }
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ibo);
+        }
+        // Generated meshes change at run time: after the first upload, hint that they may again.
+        GLenum usage = g.uploadedOnce ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+        g.uploadedOnce = true;
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), usage);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(), usage);
+        const GLsizei stride = 12 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, (void*)(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (void*)(6 * sizeof(float)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, (void*)(8 * sizeof(float)));
+        glBindVertexArray(0);
+        g.count = GLsizei(m.indices.size());
+    }
+
+    GLuint TextureFor(TextureId id) {
+        if (id == 0) return whiteTex_;
+        const auto& cpu = Ui().textures;
+        auto it = cpu.find(id);
+        if (it == cpu.end()) return whiteTex_;
+        const CpuTexture& c = it->second;
+        GlTexture& t = textures_[id];
+        if (t.tex && t.version == c.version) return t.tex;
+        if (!t.tex) glGenTextures(1, &t.tex);
+        glBindTexture(GL_TEXTURE_2D, t.tex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (c.channels == 1) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, c.w, c.h, 0, GL_RED, GL_UNSIGNED_BYTE, c.pixels.data());
+            // Glyph masks: white, with the mask as alpha.
+            GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c.w, c.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, c.pixels.data());
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        t.version = c.version;
+        return t.tex;
+    }
+
+    struct Pending {
+        const MeshRenderer* mr;
+        const GlMesh* mesh;
+        Mat4 model;
+        float distance;
+    };
+
+    void DrawMesh(const MeshRenderer& mr, const GlMesh& g, const Mat4& model) {
+        Mat3 m3(model);
+        Mat3 normalMat = glm::transpose(glm::inverse(m3));
+        glUniformMatrix4fv(uModel_, 1, GL_FALSE, &model[0][0]);
+        glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, &normalMat[0][0]);
+        glUniform4fv(uColor_, 1, &mr.color[0]);
+        glUniform1f(uLit_, mr.unlit ? 0.0f : 1.0f);
+        if (mr.doubleSided) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        // Front faces wind clockwise on screen; a mirroring scale turns them round.
+        glFrontFace(glm::determinant(m3) < 0.0f ? GL_CCW : GL_CW);
+        glBindVertexArray(g.vao);
+        glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+        ++stats_.drawCalls;
+        stats_.triangles += g.count / 3;
+    }
+
+    void DrawCamera(const Camera& cam) {
+        ++stats_.cameras;
+        glDepthMask(GL_TRUE);
+        if (cam.clearFlags == CameraClearFlags::SolidColor) {
+            const Vec4& bg = cam.backgroundColor;
+            glClearColor(bg.r, bg.g, bg.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } else if (cam.clearFlags == CameraClearFlags::DepthOnly) {
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        Mat4 viewProj = cam.projectionMatrix() * cam.viewMatrix();
+        Planes planes = FrustumPlanes(viewProj);
+        Vec3 camPos = cam.transform().position();
+
+        glUseProgram(meshProg_);
+        glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, &viewProj[0][0]);
+        Vec3 lightDir(0.0f, -1.0f, 0.0f), lightColor(0.0f);
+        if (const Light* l = Light::main()) {
+            lightDir = math::SafeNormalize(l->direction());
+            if (lightDir == Vec3(0.0f)) lightDir = Vec3(0.0f, -1.0f, 0.0f);
+            lightColor = Vec3(l->color) * l->intensity;
+        }
+        static const RenderSettings* const kDefaults = new RenderSettings();  // never freed: outlives the lists
+        const RenderSettings* rs = RenderSettings::current();
+        if (!rs) rs = kDefaults;
+        glUniform3fv(uLightDir_, 1, &lightDir[0]);
+        glUniform3fv(uLightColor_, 1, &lightColor[0]);
+        Vec3 ambient(rs->ambientColor);
+        glUniform3fv(uAmbient_, 1, &ambient[0]);
+        glUniform3fv(uCameraPos_, 1, &camPos[0]);
+        Vec3 fogColor(rs->fogColor);
+        glUniform3fv(uFogColor_, 1, &fogColor[0]);
+        glUniform3f(uFog_, rs->fogStart, rs->fogEnd, rs->fog ? 1.0f : 0.0f);
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_BLEND);
+        transparent_.clear();
+        for (const MeshRenderer* mr : MeshRenderer::active()) {
+            if (!mr->isActiveAndEnabled()) continue;
+            const MeshFilter* mf = mr->GetComponent<MeshFilter>();
+            if (!mf || !mf->sharedMeshPtr()) continue;
+            const GlMesh* g = Prepare(mf->sharedMeshPtr());
+            if (!g) continue;
+            Mat4 model = mr->transform().localToWorldMatrix();
+            Vec3 c = Vec3(model * Vec4(g->center, 1.0f));
+            float s = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+            if (SphereOutside(planes, c, g->radius * s)) {
+                ++stats_.culled;
+                continue;
+            }
+            if (mr->color.a < 0.999f) {
+                transparent_.push_back({mr, g, model, glm::length(c - camPos)});
+                continue;
+            }
+            DrawMesh(*mr, *g, model);
+        }
+        if (!transparent_.empty()) {
+            std::stable_sort(transparent_.begin(), transparent_.end(),
+                             [](const Pending& a, const Pending& b) { return a.distance > b.distance; });
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            for (const Pending& p : transparent_) DrawMesh(*p.mr, *p.mesh, p.model);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+        }
+        DrawUi(Ui().world, uiWorldVao_, 0, viewProj, true);
+    }
+
+    // `vbo` 0: the vertices are already in the buffer (the world list, shared by every camera).
+    void DrawUi(const UiList& list, GLuint vao, GLuint vbo, const Mat4& matrix, bool depthTested) {
+        if (list.vertices.empty()) return;
+        glUseProgram(uiProg_);
+        glUniformMatrix4fv(uUiMatrix_, 1, GL_FALSE, &matrix[0][0]);
+        glBindVertexArray(vao);
+        if (vbo) {
+            glBindBuffer(GL_ARRAY_BUFFER, vbo);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices.size() * sizeof(UiVertex)), list.vertices.data(), GL_STREAM_DRAW);
+        }
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        if (depthTested) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        for (const UiBatch& b : list.batches) {
+            glBindTexture(GL_TEXTURE_2D, TextureFor(b.tex));
+            glDrawArrays(GL_TRIANGLES, GLint(b.first), GLsizei(b.count));
+            ++stats_.drawCalls;
+            stats_.triangles += int(b.count / 3);
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glBindVertexArray(0);
+    }
+
+    SDL_Window* window_;
+    SDL_GLContext context_;
+    bool offscreen_;
+    bool es_ = false;
+    std::string version_, rendererName_;
+    int wantSamples_ = 0, samples_ = 0;
+    int fbW_ = 0, fbH_ = 0;
+    GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
+    GLuint meshProg_ = 0, uiProg_ = 0;
+    GLint uModel_ = -1, uViewProj_ = -1, uNormalMat_ = -1, uColor_ = -1, uLit_ = -1, uLightDir_ = -1,
+          uLightColor_ = -1, uAmbient_ = -1, uCameraPos_ = -1, uFogColor_ = -1, uFog_ = -1, uUiMatrix_ = -1;
+    GLuint uiScreenVao_ = 0, uiScreenVbo_ = 0, uiWorldVao_ = 0, uiWorldVbo_ = 0, whiteTex_ = 0;
+    std::unordered_map<const Mesh*, GlMesh> meshes_;
+    std::unordered_map<TextureId, GlTexture> textures_;
+    std::vector<Pending> transparent_;
+    std::uint64_t frame_ = 0;
+};
+
+bool HasDisplay() {
+    const char* d = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (d && *d) || (w && *w);
+}
+
+struct Attempt {
+    bool es;
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> Renderer::Create(const RenderOptions& o, std::string* error, Engine& engine) {
+    auto fail = [&](const std::string& why) -> std::unique_ptr<Renderer> {
+        if (error) *error = why;
+        return nullptr;
+    };
+    const char* driverEnv = std::getenv("SDL_VIDEODRIVER");
+    bool driverChosen = driverEnv && *driverEnv;
+    // An offscreen run needs no X server: EGL through SDL's offscreen driver.
+    if (!driverChosen && (o.offscreen || !HasDisplay())) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::string why = std::string("no video device: ") + SDL_GetError();
+        if (!driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+        return fail(why);
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool hiddenSurface = o.offscreen || (driver && std::string(driver) == "offscreen");
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (hiddenSurface) flags |= SDL_WINDOW_HIDDEN;
+    else flags |= SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+
+    std::string why = "no OpenGL context";
+    for (Attempt a : {Attempt{false}, Attempt{true}}) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.es ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        // Depth and multisampling live in our own target.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                         std::max(1, o.width), std::max(1, o.height), flags);
+        if (!w) {
+            why = std::string("cannot open a window: ") + SDL_GetError();
+            continue;
+        }
+        SDL_GLContext ctx = SDL_GL_CreateContext(w);
+        if (!ctx) {
+            why = std::string("no ") + (a.es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " context: " + SDL_GetError();
+            SDL_DestroyWindow(w);
+            continue;
+        }
+        SDL_GL_MakeCurrent(w, ctx);
+        SDL_GL_SetSwapInterval(!hiddenSurface && o.vsync ? 1 : 0);
+        auto r = std::make_unique<GlRenderer>(engine, w, ctx, hiddenSurface);
+        std::string err;
+        if (!r->Init(o, err)) {
+            r.reset();  // frees the window, the context and its share of the video subsystem
+            return fail(err);
+        }
+        Log::Info("Renderer: " + r->description());
+        return r;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return fail(why);
+}
+
+}  // namespace engine

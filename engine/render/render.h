@@ -1,0 +1,216 @@
+// Drawing: the window and OpenGL renderer (or the null renderer of headless runs), cameras, the
+// directional light, ambient light and fog, mesh display with simple materials, the 2D lists the
+// interface draws through, and PNG screenshots. No SDL or GL type appears here.
+#pragma once
+
+#include "engine/core/core.h"
+#include "engine/core/mesh.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct Ray {
+    Vec3 origin{0.0f};
+    Vec3 direction{0.0f, 0.0f, 1.0f};  // unit length
+    Vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+// ---------------------------------------------------------------- components
+
+enum class CameraClearFlags { SolidColor = 0, DepthOnly = 1, Nothing = 2 };
+
+// A perspective camera looking along its object's +Z. Active while enabled and its object is active;
+// every active camera draws, lowest depth first, over the whole screen.
+class Camera : public Component {
+public:
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.0f;
+    float depth = 0.0f;
+    Vec4 backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
+    CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
+
+    ~Camera() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    bool isActive() const { return isActiveAndEnabled(); }
+    // The active camera tagged "MainCamera" (lowest depth first); when none is tagged, the active
+    // camera drawn last. Null when no camera is active.
+    static Camera* main();
+    // Active cameras in drawing order: by depth, then by the order they were enabled.
+    static std::vector<Camera*> allCameras();
+
+    int pixelWidth() const;   // engine::Screen
+    int pixelHeight() const;
+    float aspect() const;
+
+    // World (engine axes) to eye space with OpenGL's axes: the camera looks down -Z.
+    Mat4 viewMatrix() const;
+    // Eye space to clip space, depth range -1..1.
+    Mat4 projectionMatrix() const;
+
+    // Pixels with the origin at the bottom-left; z = distance in front of the camera along its view
+    // axis (negative behind it).
+    Vec3 WorldToScreenPoint(const Vec3& world) const;
+    // Viewport coordinates 0..1 instead of pixels.
+    Vec3 WorldToViewportPoint(const Vec3& world) const;
+    // Inverse of WorldToScreenPoint: z is the distance in front of the camera.
+    Vec3 ScreenToWorldPoint(const Vec3& screen) const;
+    // The ray from the near plane through a pixel.
+    Ray ScreenPointToRay(const Vec2& screen) const;
+
+private:
+    std::uint64_t enableOrder_ = 0;
+};
+
+// Draws the object's MeshFilter mesh. The material is a colour (times the mesh's vertex colours),
+// lit by the directional light or unlit, and one- or double-sided. Alpha below 1 blends.
+class MeshRenderer : public Component {
+public:
+    Vec4 color{1.0f};
+    bool unlit = false;
+    bool doubleSided = false;
+
+    ~MeshRenderer() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // Enabled renderers on active objects, in the order they were enabled.
+    static const std::vector<MeshRenderer*>& active();
+};
+
+// The directional light: shines along its object's +Z. The first active one lights the scene.
+class Light : public Component {
+public:
+    Vec4 color{1.0f, 0.96f, 0.9f, 1.0f};
+    float intensity = 1.0f;
+
+    ~Light() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static Light* main();
+    Vec3 direction() const { return transform().forward(); }
+};
+
+// Ambient light and distance fog of the scene. Without one active, the defaults below apply.
+class RenderSettings : public Component {
+public:
+    Vec4 ambientColor{0.35f, 0.37f, 0.42f, 1.0f};
+    bool fog = false;
+    Vec4 fogColor{0.62f, 0.70f, 0.78f, 1.0f};
+    float fogStart = 60.0f;   // distance from the camera where fog begins
+    float fogEnd = 400.0f;    // where it is complete
+
+    ~RenderSettings() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // The first active settings component, or null (the renderer then uses the defaults).
+    static RenderSettings* current();
+};
+
+// Registers Camera, MeshRenderer, Light and RenderSettings (idempotent).
+void RegisterRenderTypes();
+
+// ---------------------------------------------------------------- renderer
+
+struct RenderOptions {
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    // No visible window: the SDL offscreen driver (EGL, no X server) when SDL_VIDEODRIVER is unset,
+    // else a hidden window. Frames go to an offscreen target either way.
+    bool offscreen = false;
+    bool vsync = true;  // windowed runs only
+    int samples = 4;    // multisampling, lowered to what the driver offers; 0 = off
+    std::string title = "Korvane Rail";
+};
+
+// "1280x720" -> 1280, 720. False for anything else (sizes 1..16384).
+bool ParseWindowSize(std::string_view text, int& width, int& height);
+
+// Draws every active camera in the engine's Render phase, then the interface lists, then shows the
+// frame and writes the screenshots that are due. Adds itself to the engine; remove by destroying.
+class Renderer : public System {
+public:
+    static constexpr int kOrder = 200;  // after the interface, which submits with a lower order
+
+    // Opens the window (or offscreen surface) and an OpenGL 3.3 core or GLES 3.0 context. Null, with
+    // the reason in `error`, when that is impossible (no display, no GL).
+    static std::unique_ptr<Renderer> Create(const RenderOptions& options, std::string* error = nullptr,
+                                            Engine& engine = Engine::Get());
+    // Draws nothing; cameras keep working with engine::Screen set to the options' size.
+    static std::unique_ptr<Renderer> CreateNull(const RenderOptions& options = {}, Engine& engine = Engine::Get());
+    // The renderer made last that still exists (null when none).
+    static Renderer* Current();
+
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    virtual bool isNull() const = 0;
+    // GL version, renderer and multisampling, for the log.
+    virtual std::string description() const = 0;
+    // Multisample count in use (0 when off or null).
+    virtual int samples() const = 0;
+    // The last frame drawn: RGBA rows from the bottom up. False for the null renderer.
+    virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) = 0;
+
+    struct Stats {
+        int cameras = 0;
+        int drawCalls = 0;
+        int triangles = 0;
+        int culled = 0;        // renderers outside a camera's view
+        int meshUploads = 0;   // meshes sent to the GPU this frame (new or changed)
+    };
+    const Stats& lastFrame() const { return stats_; }
+    int order() const override { return kOrder; }
+
+protected:
+    explicit Renderer(Engine& engine);
+    // Writes the screenshots due at this frame's time; the null renderer drops them with a warning.
+    void ServeScreenshots(bool canRead);
+    Engine& engine_;
+    Stats stats_;
+};
+
+// ---------------------------------------------------------------- screenshots
+
+namespace Screenshot {
+// Writes a PNG of the first frame drawn once `atSeconds` of unscaled run time have passed.
+void Request(const std::string& path, float atSeconds);
+int pendingCount();
+void ClearRequests();
+// RGBA rows from the bottom up (glReadPixels order) to a PNG file; false (and logged) on failure.
+bool WritePng(const std::string& path, int width, int height, const std::uint8_t* rgba);
+}  // namespace Screenshot
+
+// ---------------------------------------------------------------- 2D lists for the interface
+
+struct UiVertex {
+    Vec3 pos;    // screen space: pixels, origin bottom-left; world space: engine world coordinates
+    Vec2 uv;
+    Vec4 color;
+};
+using TextureId = std::uint32_t;  // 0 = plain white
+
+namespace UiDraw {
+// Alpha textures (channels 1) are white with that alpha (font glyphs). Returns 0 for bad input.
+TextureId CreateTexture(int w, int h, int channels /*1 = alpha, 4 = rgba*/, const std::uint8_t* pixels);
+void UpdateTexture(TextureId id, int w, int h, int channels, const std::uint8_t* pixels);
+void DestroyTexture(TextureId id);
+// Triangles for this frame (3 vertices each), drawn after every camera, in submission order.
+void SubmitScreen(const UiVertex* v, size_t count, TextureId tex);
+// World-space triangles drawn with every active camera, after the 3D scene, depth-tested.
+void SubmitWorld(const UiVertex* v, size_t count, TextureId tex);
+}  // namespace UiDraw
+
+}  // namespace engine
