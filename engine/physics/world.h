@@ -1,0 +1,186 @@
+// Inside of the physics module: the Bullet world and the records that tie components to Bullet
+// objects. Only engine/physics/*.cpp include this.
+#pragma once
+
+#include "engine/physics/physics.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+namespace engine::physics_detail {
+
+inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform ToBt(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+enum class ShapeKind { None, Box, Sphere, Capsule, Mesh, ConvexMesh };
+
+// Everything a collider's Bullet shape is built from; a change of any of it rebuilds the shape.
+struct ShapeDesc {
+    ShapeKind kind = ShapeKind::None;
+    Vec3 a{0.0f};    // box size, sphere/capsule (radius, height, direction)
+    Vec3 center{0.0f};
+    Vec3 relPos{0.0f};  // collider object relative to its holder's frame
+    Quat relRot = math::Identity();
+    Vec3 scale{1.0f};
+    const Mesh* mesh = nullptr;
+    std::uint64_t meshVersion = 0;
+    bool trigger = false;
+    int layer = 0;
+    bool operator==(const ShapeDesc& o) const;
+};
+
+struct BodyState;
+
+struct ColliderState {
+    Collider* collider = nullptr;
+    std::uint64_t serial = 0;
+    World* world = nullptr;
+    BodyState* holder = nullptr;  // the body whose frame carries this collider
+    ShapeDesc desc;
+    bool built = false;
+    int layer = 0;
+    std::unique_ptr<btCollisionShape> shape;   // the child shape (null: no shape)
+    std::unique_ptr<btTriangleMesh> triangles; // mesh data of a mesh shape
+    btTransform childTransform = btTransform::getIdentity();
+    // Triggers live apart from their body, as a no-response object with the shape as the only child.
+    std::unique_ptr<btCompoundShape> triggerCompound;
+    std::unique_ptr<btCollisionObject> triggerObject;
+    bool triggerInWorld = false;
+};
+
+struct BodyState {
+    World* world = nullptr;
+    Rigidbody* rb = nullptr;       // null: a holder for one static collider
+    GameObject* owner = nullptr;   // the object whose transform is the body frame
+    std::uint64_t serial = 0;
+    std::vector<ColliderState*> solids;    // in collider serial order
+    std::vector<ColliderState*> triggers;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    bool inWorld = false;
+    bool dirty = true;  // compound or mass needs rebuilding
+    std::uint64_t syncedVersion = 0;
+    // Applied settings, to see changes.
+    float mass = -1.0f;
+    bool kinematic = false;
+    bool useGravity = true;
+    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    Vec3 gravity{0.0f};
+    Vec3 preStepVelocity{0.0f}, preStepAngular{0.0f};
+    std::vector<JointState*> joints;  // joints that use this body
+};
+
+struct JointState {
+    Joint* joint = nullptr;
+    World* world = nullptr;
+    std::uint64_t serial = 0;
+    // Rest pose: the owner's rotation relative to the connected body (or the world).
+    Quat restRelRot = math::Identity();
+    Rigidbody* builtFor = nullptr;     // connected body the constraint was made with
+    BodyState* a = nullptr;
+    BodyState* b = nullptr;
+    std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+    bool dirty = true;
+    // Signature of the settings the constraint was built from.
+    std::vector<float> built;
+};
+
+// One pair of colliders in contact (or overlapping, for triggers) after a step.
+struct PairKey {
+    std::uint64_t a, b;  // serials, a < b
+    bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+};
+
+struct PairRecord {
+    bool trigger = false;
+    // Strong references keep both sides readable until their exit has been delivered.
+    std::shared_ptr<Component> colA, colB;
+    std::shared_ptr<GameObject> objA, objB;
+    std::vector<ContactPoint> points;  // seen from side A (normals towards A)
+    Vec3 relVelAB{0.0f};               // velocity of B minus velocity of A
+    int stamp = 0;
+};
+
+enum class EventKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionExit };
+
+struct Event {
+    EventKind kind;
+    PairRecord rec;
+};
+
+struct World {
+    explicit World(PhysicsSystem* sys);
+    ~World();
+
+    PhysicsSystem* system;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    std::unique_ptr<btOverlapFilterCallback> filter;
+
+    std::map<Rigidbody*, std::unique_ptr<BodyState>> bodies;            // by component
+    std::vector<BodyState*> bodyOrder;                                  // creation order
+    std::map<Collider*, std::unique_ptr<ColliderState>> colliders;
+    std::vector<ColliderState*> colliderOrder;
+    std::map<Collider*, std::unique_ptr<BodyState>> staticHolders;      // per static solid collider
+    std::map<Joint*, std::unique_ptr<JointState>> joints;
+    std::vector<JointState*> jointOrder;
+    bool membershipDirty = true;
+
+    std::unordered_set<std::uint64_t> ignoredPairs;  // hashed serial pairs
+    std::map<PairKey, PairRecord> pairs;
+    std::vector<PairRecord> pendingExits;
+    std::vector<Event> events;  // of the last step, delivered by Deliver
+    std::vector<std::pair<std::shared_ptr<Component>, float>> pendingBreaks;
+    int stamp = 0;
+    std::uint64_t nextSerial = 1;
+
+    // Registration from the components.
+    void AddBody(Rigidbody* rb);
+    void RemoveBody(Rigidbody* rb);
+    void AddCollider(Collider* c);
+    void RemoveCollider(Collider* c);
+    void AddJoint(Joint* j);
+    void RemoveJoint(Joint* j);
+    void CaptureRest(JointState& js);
+    void DetachAll();
+
+    // Step parts.
+    void Prepare(float dt, bool forStep);
+    void Step(float dt);
+    void Deliver();
+
+    BodyState* BodyOf(Rigidbody* rb) const;
+    void ResolveMembership();
+    void RefreshCollider(ColliderState& cs);
+    bool BuildShape(ColliderState& cs);
+    void RebuildBody(BodyState& bs);
+    void AddToWorld(BodyState& bs);
+    void RemoveFromWorld(BodyState& bs);
+    void SetTriggerInWorld(ColliderState& cs, bool on);
+    void SyncFromTransform(BodyState& bs);
+    void ApplySettings(BodyState& bs);
+    void BuildJoint(JointState& js, float dt);
+    void DropConstraint(JointState& js);
+    void EndPairsOf(ColliderState& cs);
+    void CleanPairs(BodyState* bs);
+    void CleanPairsOfCollider(ColliderState& cs);
+    btTransform HolderTransform(const BodyState& bs) const;
+
+    static std::uint64_t PairHash(std::uint64_t a, std::uint64_t b);
+    bool ShouldCollide(const ColliderState& a, const ColliderState& b) const;
+};
+
+}  // namespace engine::physics_detail
