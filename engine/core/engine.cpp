@@ -189,8 +189,10 @@ void Engine::DestroyNow(GameObject* obj) {
         g->transform_.children_.clear();
         g->transform_.parent_ = nullptr;
         g->components_.clear();
-        if (g->slot_ >= 0) objects_[g->slot_].reset();
+        // Resetting the slot frees the object: read what is needed first.
+        int slot = g->slot_;
         g->slot_ = -1;
+        if (slot >= 0) objects_[slot].reset();
     }
     holesInLists_ = true;
 }
