@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 using namespace engine;
@@ -220,4 +221,16 @@ TEST(AudioSourceWithoutSystem, KeepsTimeOnItsOwn) {
     AudioClips::Remove("test_solo");
 }
 
+}  // namespace
+
+namespace {
+// Headless runs ask SDL for its dummy driver; the system must then keep frame pace with the null device.
+TEST(AudioSystemDevice, DummyDriverFallsBackToTheNullDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Engine engine;
+    AudioSystem audio(engine);
+    EXPECT_FALSE(audio.hasDevice());
+    EXPECT_EQ(audio.deviceName(), "null");
+    EXPECT_EQ(AudioSystem::Find(), &audio);
+}
 }  // namespace
