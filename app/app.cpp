@@ -2,12 +2,14 @@
 // frames until a limit, the end of the script, or a quit.
 #include "app/app.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
 #include "app/platform.h"
+#include "engine/render/render.h"
 #include "engine/scene/scene.h"
 
 std::string DataDirectory(const AppOptions& o) {
@@ -88,14 +90,22 @@ int RunApp(const AppOptions& o) {
 
         double limit = o.seconds;
         if (headless && limit < 0 && o.frames < 0 && !runner) limit = kDefaultHeadlessSeconds;
-        // ---- windowed runs (renderer): take the frame time from the clock instead of o.dt ----
-        const float dt = o.dt;
+        // A window on a display runs on the clock; headless and offscreen runs step o.dt exactly.
+        const Renderer* shown = Renderer::Current();
+        const bool clockPaced = shown && shown->hasWindow();
+        auto lastFrame = std::chrono::steady_clock::now();
+        float dt = o.dt;
         int frames = 0;
         double runTime = 0.0;
         for (;;) {
             if (o.frames >= 0 && frames >= o.frames) break;
             if (limit >= 0 && runTime + 1e-9 >= limit) break;
             if (runner && runner->finished()) break;
+            if (clockPaced) {
+                auto now = std::chrono::steady_clock::now();
+                dt = std::chrono::duration<float>(now - lastFrame).count();
+                lastFrame = now;
+            }
             engine.Tick(dt);
             ++frames;
             runTime += dt;

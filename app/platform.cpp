@@ -4,6 +4,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/mesh.h"
 #include "engine/input/input.h"
+#include "engine/render/render.h"
 #include "engine/scene/scene.h"
 
 void RegisterSampleTypes();  // sample.cpp
@@ -13,6 +14,7 @@ void RegisterAllTypes() {
     engine::RegisterSceneTypes();
     engine::RegisterInputTypes();
     engine::RegisterAudioTypes();
+    engine::RegisterRenderTypes();
     // ---- engine modules: add engine::RegisterXxxTypes() here (physics, render, ui, anim, tween, ...) ----
     // ---- game modules: add their RegisterXxxTypes() here (track, level, stations, ...) ----
     RegisterSampleTypes();
@@ -40,16 +42,36 @@ void StartStore(Platform& p, engine::Engine& engine, const AppOptions& o) {
     // ---- prefs / services: open p.dataDir + "/prefs.db" and the simulated services here ----
 }
 
+namespace {
+// An offscreen run has no window to close: it ends once its screenshots are written, unless a
+// time or frame limit says otherwise.
+bool g_quitAfterScreenshots = false;
+}  // namespace
+
 void StartRender(Platform& p, engine::Engine& engine, const AppOptions& o) {
-    (void)p, (void)engine, (void)o;
-    // ---- render: open the window (or the offscreen target for --offscreen), set p.windowed = true,
-    //      and handle o.screenshots, o.windowWidth/Height, o.fullscreen ----
+    engine::RenderOptions ro;
+    ro.width = o.windowWidth;
+    ro.height = o.windowHeight;
+    ro.fullscreen = o.fullscreen;
+    ro.offscreen = o.offscreen;
+    std::string err;
+    std::unique_ptr<engine::Renderer> r = engine::Renderer::Create(ro, &err, engine);
+    if (!r) {
+        if (o.screenshots.empty()) engine::Log::Warning("No window: " + err);
+        else engine::Log::Error("No window, so no screenshots: " + err);
+        p.systems.push_back(engine::Renderer::CreateNull(ro, engine));
+        return;
+    }
+    for (const auto& s : o.screenshots) engine::Screenshot::Request(s.file, static_cast<float>(s.at));
+    g_quitAfterScreenshots = !r->hasWindow() && !o.screenshots.empty() && o.seconds < 0 && o.frames < 0;
+    p.windowed = true;
+    p.systems.push_back(std::move(r));
 }
 
 bool QuitRequested(Platform& p, engine::Engine& engine) {
     (void)p, (void)engine;
-    // ---- render / device: window closed or the game asked to quit ----
-    return false;
+    if (engine::Input::quitRequested()) return true;
+    return g_quitAfterScreenshots && engine::Screenshot::pendingCount() == 0;
 }
 
 void StopPlatform(Platform& p) {

@@ -274,6 +274,7 @@ public:
     }
 
     bool isNull() const override { return false; }
+    bool hasWindow() const override { return !offscreen_; }
     int samples() const override { return samples_; }
     std::string description() const override {
         return std::string(es_ ? "OpenGL ES " : "OpenGL ") + version_ + " on " + rendererName_ + ", " +

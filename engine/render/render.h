@@ -157,6 +157,8 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     virtual bool isNull() const = 0;
+    // A window on a display (not hidden, not offscreen): frames are shown and paced by the clock.
+    virtual bool hasWindow() const = 0;
     // GL version, renderer and multisampling, for the log.
     virtual std::string description() const = 0;
     // Multisample count in use (0 when off or null).

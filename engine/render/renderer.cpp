@@ -175,6 +175,7 @@ class NullRenderer final : public Renderer {
 public:
     NullRenderer(const RenderOptions& o, Engine& e) : Renderer(e) { Screen::SetSize(o.width, o.height); }
     bool isNull() const override { return true; }
+    bool hasWindow() const override { return false; }
     std::string description() const override { return "null renderer (headless)"; }
     int samples() const override { return 0; }
     bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
