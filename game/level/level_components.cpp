@@ -1,14 +1,19 @@
 // The level-side classes the track system reads: controllers and the route list.
+#include "engine/audio/audio.h"
+#include "engine/ui/ui.h"
 #include "game/level/ai_train_controller.h"
+#include "game/level/chase_camera.h"
+#include "game/level/desktop_controls.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_types.h"
 #include "game/level/track_manager.h"
 #include "game/level/train_controller.h"
+#include "game/level/turn_slider.h"
+#include "game/level/turn_trigger.h"
 #include "game/track/track.h"
+#include "game/track/track_cart.h"
 
 using Korvane::Track::ActDirection;
-
-void GameManager::Awake() { instance.Set(this); }
 
 void TrackManager::Awake() { instance = engine::Handle<TrackManager>(this); }
 
@@ -28,8 +33,94 @@ void TrackManager::ChangeDirection(bool isReverse) {
 }
 
 void RegisterLevelTypes() {
-    engine::TypeBuilder<GameManager>("GameManager").Field("Braking", &GameManager::Braking).Field("TrainSpeed", &GameManager::TrainSpeed);
-    engine::TypeBuilder<TrainController>("TrainController").Field("Accel", &TrainController::Accel);
+    static bool done = false;
+    if (done) return;
+    done = true;
+    engine::RegisterUiTypes();
+    engine::RegisterAudioTypes();
+    Korvane::Track::RegisterTrackTypes();
+
+    engine::TypeBuilder<GameManager>("GameManager")
+        .Field("AccelSlider", &GameManager::AccelSlider)
+        .Field("trainController", &GameManager::trainController)
+        .Field("PlayerTrains", &GameManager::PlayerTrains)
+        .Field("TrainsParent", &GameManager::TrainsParent)
+        .Field("Braking", &GameManager::Braking)
+        .Field("Reverse", &GameManager::Reverse)
+        .Field("TrainSpeed", &GameManager::TrainSpeed)
+        .Field("SpeedText", &GameManager::SpeedText)
+        .Field("XPText", &GameManager::XPText)
+        .Field("DistanceText", &GameManager::DistanceText)
+        .Field("SpeedLimitText", &GameManager::SpeedLimitText)
+        .Field("NoteTextPop", &GameManager::NoteTextPop)
+        .Field("UIControlls", &GameManager::UIControlls)
+        .Field("DoorsButtons", &GameManager::DoorsButtons)
+        .Field("LifePanel", &GameManager::LifePanel)
+        .Field("LevelCompleted", &GameManager::LevelCompleted)
+        .Field("SelLevel", &GameManager::SelLevel)
+        .Field("SelTrain", &GameManager::SelTrain)
+        .Field("AITrainCollided", &GameManager::AITrainCollided)
+        .Field("Crashed", &GameManager::Crashed)
+        .Field("BarricadeHit", &GameManager::BarricadeHit)
+        .Field("TotalStations", &GameManager::TotalStations)
+        .Field("FinishedStations", &GameManager::FinishedStations)
+        .Field("PausePanel", &GameManager::PausePanel)
+        .Field("CurSpeedLimit", &GameManager::CurSpeedLimit)
+        .Field("DistanceTravelled", &GameManager::DistanceTravelled)
+        .Field("LevelXP", &GameManager::LevelXP)
+        .Field("SoundSource", &GameManager::SoundSource)
+        .Field("BrakeClip", &GameManager::BrakeClip)
+        .Field("HornClip", &GameManager::HornClip)
+        .Field("CurCamera", &GameManager::CurCamera)
+        .Field("DoorOpenHelp", &GameManager::DoorOpenHelp)
+        .Field("DoorCloseHelp", &GameManager::DoorCloseHelp)
+        .Field("AccelHelp", &GameManager::AccelHelp)
+        .Field("CamRotateHelp", &GameManager::CamRotateHelp)
+        .Field("PinchHelp", &GameManager::PinchHelp)
+        .Field("CamHelp", &GameManager::CamHelp)
+        .Field("SignalHelp", &GameManager::SignalHelp)
+        .Field("LeftTurnHelp", &GameManager::LeftTurnHelp)
+        .Field("BrakeHelpEnd", &GameManager::BrakeHelpEnd)
+        .Field("HornZoneHelp", &GameManager::HornZoneHelp)
+        .Field("LeftIndicator", &GameManager::LeftIndicator)
+        .Field("RightIndicator", &GameManager::RightIndicator)
+        .Field("HornOn", &GameManager::HornOn)
+        .Field("LeftTurn", &GameManager::LeftTurn)
+        .Field("LoadingPanel", &GameManager::LoadingPanel)
+        .Op("ShowLeftTurnIndicator", &GameManager::ShowLeftTurnIndicator)
+        .Op("ShowRightTurnIndicator", &GameManager::ShowRightTurnIndicator)
+        .Op("HideIndicators", &GameManager::HideIndicators)
+        .Op("AddXP", &GameManager::AddXP)
+        .Op("StationReached", &GameManager::StationReached)
+        .Op("CameraActionFinished", &GameManager::CameraActionFinished)
+        .Op("ShowDoorsOpenButton", &GameManager::ShowDoorsOpenButton)
+        .Op("OpenDoors", &GameManager::OpenDoors)
+        .Op("ShowDoorsCloseButton", &GameManager::ShowDoorsCloseButton)
+        .Op("CloseDoors", &GameManager::CloseDoors)
+        .Op("DelayStart", &GameManager::DelayStart)
+        .Op("DummyDoorOpen", &GameManager::DummyDoorOpen)
+        .Op("LevelComplete", &GameManager::LevelComplete)
+        .Op("HornButton", &GameManager::HornButton)
+        .Op("BrakeSound", &GameManager::BrakeSound)
+        .Op("Brake", &GameManager::Brake)
+        .Op("ToggeleReverse", &GameManager::ToggeleReverse)
+        .Op("TakeTurn", &GameManager::TakeTurn)
+        .Op("PauseGame", &GameManager::PauseGame)
+        .Op("Restart", &GameManager::Restart)
+        .Op("Home", &GameManager::Home)
+        .Op("loadLevel", &GameManager::loadLevel)
+        .Op("gotoHome", &GameManager::gotoHome)
+        .Op("ChangeCamera", &GameManager::ChangeCamera);
+
+    engine::TypeBuilder<TrainController>("TrainController")
+        .Field("Accel", &TrainController::Accel)
+        .Field("AllCarts", &TrainController::AllCarts)
+        .Field("Braking", &TrainController::Braking)
+        .Field("FirstCart", &TrainController::FirstCart)
+        .Op("Brake", &TrainController::Brake)
+        .Op("StopTrain", &TrainController::StopTrain)
+        .Op("StabilizeTrain", &TrainController::StabilizeTrain)
+        .Op("ResetTrain", &TrainController::ResetTrain);
     engine::TypeBuilder<AITrainController>("AITrainController")
         .Field("Active", &AITrainController::Active)
         .Field("Accel", &AITrainController::Accel);
@@ -39,4 +130,18 @@ void RegisterLevelTypes() {
         .Field("TotalTrackLength", &TrackManager::TotalTrackLength)
         .Op("CalcTotalLength", &TrackManager::CalcTotalLength)
         .Op("ChangeDirection", &TrackManager::ChangeDirection);
+    engine::TypeBuilder<TurnTrigger>("TurnTrigger")
+        .Field("EntryTrack", &TurnTrigger::EntryTrack)
+        .Field("LeftTrack", &TurnTrigger::LeftTrack)
+        .Field("RightTrack", &TurnTrigger::RightTrack)
+        .Field("DefaultLeft", &TurnTrigger::DefaultLeft)
+        .Op("EnableLeft", &TurnTrigger::EnableLeft)
+        .Op("EnableRight", &TurnTrigger::EnableRight);
+    engine::TypeBuilder<TurnSlider>("TurnSlider").Field("Thumb", &TurnSlider::Thumb).Field("canvas", &TurnSlider::canvas);
+    engine::TypeBuilder<DesktopControls>("DesktopControls").Field("throttleRate", &DesktopControls::throttleRate);
+    engine::TypeBuilder<ChaseCamera>("ChaseCamera")
+        .Field("distance", &ChaseCamera::distance)
+        .Field("height", &ChaseCamera::height)
+        .Field("lookAhead", &ChaseCamera::lookAhead)
+        .Field("stiffness", &ChaseCamera::stiffness);
 }

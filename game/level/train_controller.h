@@ -1,9 +1,32 @@
-// Drive controller of a player train: the throttle factor its carts read every physics step.
+// Drive controller of a player train: binds the train's carts into one vehicle, hands them the
+// throttle, brakes, stops, steadies and resets them together, and measures route progress.
 #pragma once
+
+#include <vector>
 
 #include "engine/core/core.h"
 
+namespace Korvane::Track {
+class TrackCart;
+}
+
 class TrainController : public engine::Component {
 public:
-    float Accel = 0.0f;  // throttle factor
+    float Accel = 0.0f;  // throttle factor, read by every cart each physics step
+    std::vector<engine::Handle<Korvane::Track::TrackCart>> AllCarts;
+    bool Braking = false;
+    engine::Handle<Korvane::Track::TrackCart> FirstCart;
+
+    void Awake() override;
+    void Update() override;
+
+    void Brake(bool down);
+    void StopTrain();
+    void StabilizeTrain();
+    void ResetTrain();
+    // Distance of FirstCart along the numbered route.
+    float Progress();
+
+private:
+    float FinishedTracksLength = 0.0f;
 };

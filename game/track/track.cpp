@@ -1,8 +1,10 @@
 // Track piece: curve cache, neighbours, poses, mesh and route registration.
 #include "game/track/track.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/physics/physics.h"
 #include "game/level/track_manager.h"
 
 namespace Korvane::Track {
@@ -165,13 +167,19 @@ void Track::SetTrackAbsoluteEnd(const SimpleTransform& pose) {
 
 void Track::SetNextTrack(Track* t) {
     Track* old = NextTrack();
+    DisableIgnoredColliders();
     _nextTrack = engine::Handle<Track>(t);
+    RefreshIgnoredColliders();
+    if (old) old->RefreshIgnoredColliders();
     if ((old == nullptr) != (t == nullptr)) SetDirty(true);
 }
 
 void Track::SetPrevTrack(Track* t) {
     Track* old = PrevTrack();
+    DisableIgnoredColliders();
     _prevTrack = engine::Handle<Track>(t);
+    RefreshIgnoredColliders();
+    if (old) old->RefreshIgnoredColliders();
     if ((old == nullptr) != (t == nullptr)) SetDirty(true);
 }
 
@@ -211,7 +219,11 @@ SimpleTransform Track::NearestPoint(const Vec3& localPos) {
 }
 
 SimpleTransform Track::NearestPointAbsolute(const Vec3& worldPos) {
-    return SimpleTransform(gameObject()) * NearestPoint(transform().InverseTransformPoint(worldPos));
+    return SimpleTransform(gameObject()) * NearestPoint(WorldToCurve(worldPos));
+}
+
+Vec3 Track::WorldToCurve(const Vec3& worldPos) const {
+    return math::Inverse(transform().rotation()) * (worldPos - transform().position());
 }
 
 Track* Track::GetNext(const Track* prev) const {
@@ -239,6 +251,7 @@ void Track::FireCartLeave(TrackCart& cart) { onCartLeave.Invoke(cart); }
 
 void Track::UpdatePath() {
     GenerateMesh();
+    GenerateCollider();
     _dirty = false;
 }
 
@@ -251,6 +264,60 @@ void Track::GenerateMesh() {
     } else {
         generatedMesh->Clear();
     }
+}
+
+void Track::GenerateCollider() {
+    auto* collider = GetComponent<engine::MeshCollider>();
+    if (!collider) collider = gameObject().AddComponent<engine::MeshCollider>();
+    if (!collider->enabled()) return;
+    collider->SetSharedMesh(generatedMesh);
+    RefreshIgnoredColliders();
+}
+
+// ---------------------------------------------------------------- collision ignoring
+
+namespace {
+bool HasShape(engine::Collider* c) {
+    auto* mesh = dynamic_cast<engine::MeshCollider*>(c);
+    if (!mesh) return true;
+    return mesh->sharedMesh() && !mesh->sharedMesh()->vertices.empty();
+}
+}  // namespace
+
+void Track::SetIgnore(engine::Collider* c, bool ignore) {
+    if (!c || !c->enabled() || !HasShape(c)) return;
+    auto* own = GetComponent<engine::MeshCollider>();
+    if (!own || !own->enabled() || !HasShape(own)) return;
+    engine::Physics::IgnoreCollision(own, c, ignore);
+}
+
+void Track::WalkIgnored(bool ignore) {
+    for (const auto& c : ignoredColliders) SetIgnore(c.Get(), ignore);
+    for (Track* t : {NextTrack(), PrevTrack()})
+        if (t && t != this)
+            for (const auto& c : t->ignoredColliders) SetIgnore(c.Get(), ignore);
+}
+
+void Track::RefreshIgnoredColliders() { WalkIgnored(true); }
+void Track::DisableIgnoredColliders() { WalkIgnored(false); }
+
+void Track::IgnoreCollisionsWith(engine::Collider* c) {
+    ignoredColliders.emplace_back(c);
+    SetIgnore(c, true);
+    if (Track* next = NextTrack()) next->RefreshIgnoredColliders();
+    if (Track* prev = PrevTrack()) prev->RefreshIgnoredColliders();
+}
+
+void Track::ResumeCollisionsWith(engine::Collider* c) {
+    for (Track* t : {NextTrack(), PrevTrack()})
+        if (t) {
+            t->DisableIgnoredColliders();
+            t->RefreshIgnoredColliders();
+        }
+    SetIgnore(c, false);
+    auto it = std::find_if(ignoredColliders.begin(), ignoredColliders.end(),
+                           [c](const engine::Handle<engine::Collider>& h) { return h.Get() == c; });
+    if (it != ignoredColliders.end()) ignoredColliders.erase(it);
 }
 
 }  // namespace Korvane::Track

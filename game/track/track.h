@@ -111,11 +111,21 @@ public:
     bool IsStartNearest(const Vec3& worldPos) const;
     SimpleTransform NearestPoint(const Vec3& localPos);
     SimpleTransform NearestPointAbsolute(const Vec3& worldPos);
+    // A world point in the frame the curve lives in: the object's position and rotation, without its
+    // scale (the curve is built from the already scaled end).
+    Vec3 WorldToCurve(const Vec3& worldPos) const;
     Track* GetNext(const Track* prev) const;
 
     bool Dirty() const { return _dirty; }
     void SetDirty(bool dirty);
     void ResetMeshGenerator();
+
+    // Called by a cart as it enters and leaves: the piece and both neighbours stop (and resume)
+    // colliding with the cart's colliders.
+    void IgnoreCollisionsWith(engine::Collider* c);
+    void ResumeCollisionsWith(engine::Collider* c);
+    void RefreshIgnoredColliders();
+    void DisableIgnoredColliders();
 
     virtual void FireCartEnter(TrackCart& cart);
     virtual void FireCartLeave(TrackCart& cart);
@@ -124,6 +134,7 @@ protected:
     void SetCurve(std::unique_ptr<TrackCurve> curve) { _curve = std::move(curve); }
     void UpdatePath();
     void GenerateMesh();
+    void GenerateCollider();
 
     std::unique_ptr<TrackCurve> _curve;
     bool _dirty = true;
@@ -131,6 +142,8 @@ protected:
 private:
     std::unique_ptr<TrackCurve> BuildCurve();
     void Register();
+    void SetIgnore(engine::Collider* c, bool ignore);
+    void WalkIgnored(bool ignore);
 };
 
 // Registers the track system's component types and source models (idempotent).

@@ -1,7 +1,10 @@
 // Registration of the track system's types and source models.
 #include "engine/core/mesh.h"
 #include "game/track/rail_models.h"
+#include "game/level/ai_train_controller.h"
+#include "game/level/train_controller.h"
 #include "game/track/track.h"
+#include "game/track/track_cart.h"
 #include "game/track/track_codecs.h"
 
 namespace Korvane::Track {
@@ -91,6 +94,26 @@ void RegisterTrackTypes() {
         .Field("onCartEnter", &Track::onCartEnter)
         .Field("onCartLeave", &Track::onCartLeave)
         .Op("ResetMeshGenerator", &Track::ResetMeshGenerator);
+
+    engine::TypeBuilder<TrackCart>("TrackCart")
+        .Field("isAITrain", &TrackCart::isAITrain)
+        .Field("AITrainCont", &TrackCart::AITrainCont)
+        .Field("TrainCont", &TrackCart::TrainCont)
+        .Field("isFirstCart", &TrackCart::isFirstCart)
+        .Field("_currentTrack", &TrackCart::_currentTrack)
+        .Field("clearingDistance", &TrackCart::clearingDistance)
+        .Field("prorateForces", &TrackCart::prorateForces)
+        .Field("cartReversed", &TrackCart::cartReversed)
+        .Field("curvePreservation", &TrackCart::curvePreservation)
+        .Field("brakesCooldown", &TrackCart::brakesCooldown)
+        .Field("CurPos", &TrackCart::CurPos)
+        .Field("Speed", &TrackCart::Speed)
+        .Op("ApplyBrakes", &TrackCart::ApplyBrakes)
+        .Op("HardSTop", &TrackCart::HardSTop)
+        .Op("Stabilize", &TrackCart::Stabilize)
+        .Op("MoveNow", &TrackCart::MoveNow)
+        .Op("ResetCart", &TrackCart::ResetCart)
+        .Op("RemoveFromTrack", &TrackCart::RemoveFromTrack);
 }
 
 }  // namespace Korvane::Track

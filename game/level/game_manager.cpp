@@ -1,0 +1,292 @@
+// The level controller: creation, per-frame display, pop-up notes, the station sequence, sounds,
+// pause and the ways out of the level.
+#include "game/level/game_manager.h"
+
+#include <cmath>
+
+#include "engine/audio/audio.h"
+#include "engine/scene/scene.h"
+#include "game/level/hud_widgets.h"
+#include "game/level/track_manager.h"
+#include "game/level/train_controller.h"
+#include "game/menus/progress_store.h"
+
+using namespace engine;
+
+GameManager* GameManager::Live() {
+    GameManager* g = instance.Get();
+    return g && !g->destroyed() ? g : nullptr;
+}
+
+Component* FindComponentByTypeName(const std::string& typeName) {
+    Engine* e = Engine::TryGet();
+    if (!e) return nullptr;
+    Component* found = nullptr;
+    e->ForEachObject([&](GameObject& g) {
+        if (!found) found = g.GetComponent(typeName);
+    });
+    return found;
+}
+
+namespace {
+
+// The camera manager and the ad facade are optional parts of a level: absent, the call is skipped.
+void CallOptional(const std::string& typeName, const std::string& op, const Value& arg = {}) {
+    if (Component* c = FindComponentByTypeName(typeName)) Engine::CallOperation(*c, op, arg);
+}
+
+void SetShown(const Handle<GameObject>& h, bool on) {
+    if (GameObject* g = h.Get()) g->SetActive(on);
+}
+
+void LoadSceneNamed(const std::string& name) {
+    if (SceneManager* sm = SceneManager::TryGet()) sm->LoadScene(name);
+    else Log::Error("No scene manager to load " + name);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lifecycle
+
+void GameManager::Awake() {
+    instance.Set(this);
+    if (!TrainsParent) TrainsParent = Handle<GameObject>(gameObject().engine().FindObject("PlayerTrains"));
+    PlayerTrains.clear();
+    if (GameObject* parent = TrainsParent.Get())
+        for (Transform* child : parent->transform().children()) PlayerTrains.emplace_back(&child->gameObject());
+    ProgressStore store;
+    SelLevel = store.SelectedLevel();
+    SelTrain = store.SelectedTrain();
+    for (auto& t : PlayerTrains) SetShown(t, false);
+    SoundSource = Handle<AudioSource>(GetComponent<AudioSource>());
+    hud::SetText(XPText, "0");
+    if (Scene* s = gameObject().scene()) levelScene_ = s->name();
+}
+
+void GameManager::OnEnable() { CallOptional("AD_Wrapper", "ShowTopBanner"); }
+
+void GameManager::OnDisable() { CallOptional("AD_Wrapper", "HideBanner"); }
+
+void GameManager::Start() {
+    int count = static_cast<int>(PlayerTrains.size());
+    trainIndex_ = SelTrain - 1;
+    if (count > 0 && (trainIndex_ < 0 || trainIndex_ >= count)) {
+        // A level started on its own (no menu before it) may find no valid choice stored.
+        Log::Warning("SelectedTrain " + std::to_string(SelTrain) + " is not one of the " + std::to_string(count) +
+                     " trains of this level; driving train 1");
+        trainIndex_ = 0;
+    }
+    if (trainIndex_ < 0 || trainIndex_ >= count) {
+        Log::Error("GameManager: this level has no player trains under \"PlayerTrains\"");
+        return;
+    }
+    GameObject* train = PlayerTrains[trainIndex_].Get();
+    if (!train) return;
+    train->SetActive(true);
+    trainController = Handle<TrainController>(train->GetComponent<TrainController>());
+}
+
+void GameManager::Update() {
+    TrainController* tc = trainController.Get();
+    if (tc) tc->Accel = hud::SliderValue(AccelSlider) * (Reverse ? 0.5f : 1.0f);
+    if (Braking) {
+        float v = hud::SliderValue(AccelSlider);
+        hud::SetSliderValue(AccelSlider, v + (0.0f - v) * 0.1f);
+    }
+    hud::SetText(SpeedText, std::to_string(TrainSpeed));
+    int total = 0;
+    if (TrackManager* tm = TrackManager::instance.Get()) total = static_cast<int>(tm->TotalTrackLength);
+    hud::SetText(DistanceText, std::to_string(total - DistanceTravelled));
+}
+
+GameObject* GameManager::PlayerTrain() const {
+    if (trainIndex_ < 0 || trainIndex_ >= static_cast<int>(PlayerTrains.size())) return nullptr;
+    return PlayerTrains[trainIndex_].Get();
+}
+
+// ---------------------------------------------------------------- display
+
+void GameManager::ShowtextPop(const std::string& text, bool ispossitive) {
+    if (popRoutine_ && IsRoutineRunning(popRoutine_)) StopRoutine(popRoutine_);
+    popRoutine_ = StartRoutine(PopRoutine(text, ispossitive));
+}
+
+Routine GameManager::PopRoutine(std::string text, bool ispossitive) {
+    hud::SetTextColor(NoteTextPop, ispossitive ? Vec4(1, 1, 1, 1) : Vec4(1, 0, 0, 1));
+    hud::SetText(NoteTextPop, text);
+    hud::SlideLabelUp(NoteTextPop, 500.0f, 1.0f);
+    co_await WaitForSeconds{1.0f};
+    hud::ShowLabel(NoteTextPop, false);
+}
+
+void GameManager::ShowLeftTurnIndicator() {
+    SetShown(LeftIndicator, true);
+    SetShown(RightIndicator, false);
+}
+
+void GameManager::ShowRightTurnIndicator() {
+    SetShown(LeftIndicator, false);
+    SetShown(RightIndicator, true);
+}
+
+void GameManager::HideIndicators() {
+    SetShown(LeftIndicator, false);
+    SetShown(RightIndicator, false);
+}
+
+void GameManager::AddXP(int xp) {
+    LevelXP = std::max(0, LevelXP + xp);
+    hud::SetText(XPText, std::to_string(LevelXP));
+}
+
+// ---------------------------------------------------------------- station sequence
+
+void GameManager::FreezeWithHelp(const Handle<GameObject>& help) {
+    if (SelLevel != 1) return;
+    Time::SetTimeScale(0.0f);
+    SetShown(help, true);
+}
+
+void GameManager::CameraActionFinished() {
+    if (FinishedStations >= TotalStations) {
+        Log::Info("LevelFinished");
+        return;
+    }
+    Log::Info("ShowDorrr");
+    ShowDoorsOpenButton();
+}
+
+void GameManager::ShowDoorsOpenButton() {
+    if (DoorsButtons.size() > 0) SetShown(DoorsButtons[0], true);
+    if (DoorsButtons.size() > 1) SetShown(DoorsButtons[1], false);
+    FreezeWithHelp(DoorOpenHelp);
+}
+
+void GameManager::OpenDoors() {
+    if (GameObject* t = PlayerTrain()) {
+        t->BroadcastMessage("StepIn");
+        t->BroadcastMessage("OpenDoor");
+    }
+    if (DoorsButtons.size() > 0) SetShown(DoorsButtons[0], false);
+    Invoke("ShowDoorsCloseButton", 4.0f);
+}
+
+void GameManager::ShowDoorsCloseButton() {
+    if (DoorsButtons.size() > 1) SetShown(DoorsButtons[1], true);
+    if (DoorsButtons.size() > 0) SetShown(DoorsButtons[0], false);
+    FreezeWithHelp(DoorCloseHelp);
+}
+
+void GameManager::CloseDoors() {
+    if (GameObject* t = PlayerTrain()) t->BroadcastMessage("CloseDoor");
+    Invoke("DelayStart", 0.8f);
+    for (auto& b : DoorsButtons) SetShown(b, false);
+}
+
+void GameManager::DelayStart() {
+    SetShown(UIControlls, true);
+    CallOptional("CameraManager", "StartGameCamera");
+    Brake(false);
+    FreezeWithHelp(AccelHelp);
+}
+
+void GameManager::StationReached() {
+    FinishedStations += 1;
+    hud::SetSliderValue(AccelSlider, 0.0f);
+    GameObject* t = PlayerTrain();
+    if (FinishedStations < TotalStations) {
+        Log::Info("More Stations Ahead");
+        if (t) t->BroadcastMessage("Reposition");
+        CallOptional("CameraManager", "NextPickupAnim");
+        if (TrainController* tc = trainController.Get()) tc->StopTrain();
+        return;
+    }
+    if (TrainController* tc = trainController.Get()) tc->StopTrain();
+    Invoke("DummyDoorOpen", 1.5f);
+    if (t) t->BroadcastMessage("StepOut");
+    LevelCompleted = true;
+    CallOptional("CameraManager", "ShowDropAnim");
+    Invoke("LevelComplete", 4.5f);
+}
+
+void GameManager::DummyDoorOpen() {
+    if (GameObject* t = PlayerTrain()) t->BroadcastMessage("OpenDoor");
+}
+
+void GameManager::LevelComplete() { LoadSceneNamed("Result"); }
+
+// ---------------------------------------------------------------- driving interface
+
+void GameManager::HornButton(bool play) {
+    AudioSource* s = SoundSource.Get();
+    if (play) {
+        if (s) {
+            s->clip = HornClip;
+            s->loop = true;
+            s->Play();
+        }
+        HornOn = true;
+    } else {
+        if (s) {
+            s->loop = false;
+            s->Stop();
+        }
+        HornOn = false;
+    }
+}
+
+void GameManager::BrakeSound(bool play) {
+    AudioSource* s = SoundSource.Get();
+    if (!s) return;
+    if (play) {
+        s->clip = BrakeClip;
+        s->loop = false;
+        s->Play();
+    } else {
+        s->Stop();
+    }
+}
+
+void GameManager::Brake(bool down) {
+    Braking = down;
+    if (TrainController* tc = trainController.Get()) tc->Brake(down);
+}
+
+void GameManager::ToggeleReverse() {
+    Reverse = !Reverse;
+    if (TrackManager* tm = TrackManager::instance.Get()) tm->ChangeDirection(Reverse);
+}
+
+void GameManager::TakeTurn(bool isLeft) { LeftTurn = isLeft; }
+
+void GameManager::PauseGame(bool pause) {
+    SetShown(PausePanel, pause);
+    Time::SetTimeScale(pause ? 0.0f : 1.0f);
+}
+
+void GameManager::Restart() {
+    SetShown(LoadingPanel, true);
+    Time::SetTimeScale(1.0f);
+    CallOptional("AD_Wrapper", "ShowFakeLoading", false);
+    Invoke("loadLevel", 1.5f);
+}
+
+void GameManager::Home() {
+    SetShown(LoadingPanel, true);
+    CallOptional("AD_Wrapper", "ShowFakeLoading", false);
+    Time::SetTimeScale(1.0f);
+    Invoke("gotoHome", 1.2f);
+}
+
+void GameManager::loadLevel() {
+    std::string name = levelScene_;
+    if (Scene* s = gameObject().scene()) name = s->name();
+    LoadSceneNamed(name);
+}
+
+void GameManager::gotoHome() { LoadSceneNamed("Menu"); }
+
+void GameManager::ChangeCamera() {
+    CurCamera = CurCamera + 1 >= 4 ? 0 : CurCamera + 1;
+    CallOptional("CameraManager", "SetCamera");
+}

@@ -1,0 +1,231 @@
+// Track mesh generation: the rail and tie models, segment and tie counts, end caps and re-splitting.
+#include <cmath>
+#include <tuple>
+
+#include "engine/physics/physics.h"
+#include "game/track/rail_models.h"
+#include "game/track/track_mesh_generator.h"
+#include "track_fixture.h"
+
+namespace Korvane::Track::testing {
+namespace {
+
+using engine::LogLevel;
+using engine::Bounds;
+using engine::Mesh;
+
+class GeneratorProbe : public TrackMeshGenerator {
+public:
+    using TrackMeshGenerator::GetSteps;
+};
+
+// Each triangle's winding agrees with its vertices' normals.
+void ExpectWindingMatchesNormals(const Mesh& m) {
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        Vec3 a = m.vertices[m.indices[i]], b = m.vertices[m.indices[i + 1]], c = m.vertices[m.indices[i + 2]];
+        Vec3 n = m.normals[m.indices[i]];
+        ASSERT_GT(glm::dot(glm::cross(b - a, c - a), n), 0.0f) << "triangle " << i / 3;
+    }
+}
+
+TEST(RailModel, SpansOneUnitWithCapsOnBothFaces) {
+    auto rail = MakeRailModel();
+    std::string why;
+    ASSERT_TRUE(rail->IsValid(&why)) << why;
+    Bounds b = rail->CalculateBounds();
+    EXPECT_FLOAT_EQ(b.min.z, -0.5f);
+    EXPECT_FLOAT_EQ(b.max.z, 0.5f);
+    EXPECT_FLOAT_EQ(b.min.y, 0.0f);
+    EXPECT_NEAR(b.max.x - b.min.x, RailProfile{}.gauge + RailProfile{}.footWidth, 1e-5f);
+    ExpectWindingMatchesNormals(*rail);
+
+    TrackMeshGenerator gen;
+    gen.SetMeshes(rail, nullptr);
+    ASSERT_TRUE(gen.railMesh && gen.capMesh);
+    // Two rails: 12 outline faces of 2 triangles each; 3 rectangles of 2 triangles per cap face.
+    EXPECT_EQ(gen.railMesh->tris.size(), 2u * 12 * 2 * 3);
+    EXPECT_EQ(gen.capMesh->tris.size(), 2u * 3 * 2 * 2 * 3);
+    for (const Vertex& v : gen.capMesh->verts) EXPECT_EQ(std::fabs(v.pos.z), 0.5f);
+
+    auto tie = MakeTieModel();
+    ASSERT_TRUE(tie->IsValid(&why)) << why;
+    EXPECT_FLOAT_EQ(tie->CalculateBounds().max.y, 0.0f);
+    ExpectWindingMatchesNormals(*tie);
+}
+
+class MeshFixture : public TrackFixture {
+protected:
+    MeshFixture() : physics(eng) {}
+
+    Track* Piece(float length, float resolution = 1.0f, bool rails = true, bool ties = false, float tieInterval = 2.0f) {
+        return MakeTrack("piece", Vec3(0.0f), engine::math::Identity(), [&](Track& t) {
+            t.endTransform = MakeRef(SimpleTransform(Vec3(0, 0, length), engine::math::Identity()));
+            t.resolution = resolution;
+            if (rails) t.railMesh = rail;
+            if (ties) t.tieMesh = tie;
+            t.tieInterval = tieInterval;
+        });
+    }
+    // Rebuilds `t` as its first frame would and returns its mesh.
+    const Mesh& Built(Track* t) {
+        Frames(1);
+        return *t->generatedMesh;
+    }
+
+    engine::PhysicsSystem physics;
+    std::shared_ptr<Mesh> rail = MakeRailModel();
+    std::shared_ptr<Mesh> tie = MakeTieModel();
+};
+
+TEST_F(MeshFixture, SegmentCountFollowsLengthAndResolution) {
+    TrackMeshGenerator split;
+    split.SetMeshes(rail, nullptr);
+    const size_t bodyVerts = split.railMesh->verts.size();
+    const size_t capVerts = split.capMesh->tris.size();  // caps emit three vertices per triangle
+
+    struct Case {
+        float length, resolution;
+        size_t segments;
+    };
+    for (const Case& k : {Case{10, 1, 10}, Case{10, 2, 20}, Case{5, 0.5f, 2}, Case{0.2f, 1, 1}, Case{1000, 1, 300},
+                          Case{7, 0, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "length " << k.length << " resolution " << k.resolution);
+        Track* t = Piece(k.length, k.resolution);
+        GeneratorProbe probe;
+        EXPECT_EQ(probe.GetSteps(*t).size(), k.segments + 1);
+        const Mesh& m = Built(t);
+        EXPECT_EQ(m.vertices.size(), k.segments * bodyVerts + capVerts);
+        EXPECT_TRUE(m.IsValid());
+        EXPECT_EQ(m.normals.size(), m.vertices.size());
+        EXPECT_EQ(m.uv.size(), m.vertices.size());
+        // The rails follow the curve: nothing strays beyond the piece's ends.
+        Bounds b = m.CalculateBounds();
+        EXPECT_NEAR(b.min.z, 0.0f, 1e-3f);
+        EXPECT_NEAR(b.max.z, t->Length(), 1e-3f);
+        engine::GameObject::Destroy(&t->gameObject());
+    }
+}
+
+TEST_F(MeshFixture, StepsRoundHalfToEven) {
+    // 2.5 segments round to 2, 3.5 to 4 (the length is an exact float on a straight piece).
+    for (auto [len, res, n] : {std::tuple{5.0f, 0.5f, 2u}, std::tuple{7.0f, 0.5f, 4u}}) {
+        Track* t = Piece(len, res);
+        ASSERT_EQ(t->Length(), len) << "length is not exact";
+        GeneratorProbe probe;
+        auto steps = probe.GetSteps(*t);
+        EXPECT_EQ(steps.size(), n + 1);
+        EXPECT_EQ(steps.front(), 0.0f);
+        EXPECT_EQ(steps.back(), 1.0f);
+    }
+}
+
+TEST_F(MeshFixture, TiesSitAtEvenDistances) {
+    TrackMeshGenerator split;
+    split.SetMeshes(rail, nullptr);
+    const size_t railVerts = 10 * split.railMesh->verts.size() + split.capMesh->tris.size();
+
+    Track* t = Piece(10, 1, true, true, 2.0f);
+    const Mesh& m = Built(t);
+    const size_t tv = tie->vertices.size();
+    ASSERT_EQ(m.vertices.size(), railVerts + 5 * tv);
+    const float expected[] = {1, 3, 5, 7, 9};
+    for (int k = 0; k < 5; ++k) {
+        Vec3 centre(0.0f);
+        for (size_t i = 0; i < tv; ++i) centre += m.vertices[railVerts + k * tv + i];
+        centre /= static_cast<float>(tv);
+        EXPECT_NEAR(centre.z, expected[k], 0.02f) << "tie " << k;
+    }
+    EXPECT_TRUE(m.IsValid());
+
+    struct Case {
+        float length, interval;
+        size_t ties;
+    };
+    for (const Case& k : {Case{1.9f, 2, 0}, Case{5, 0, 0}, Case{5, -1, 0}, Case{1000, 0.5f, 800}, Case{4.1f, 2, 2}}) {
+        SCOPED_TRACE(::testing::Message() << "length " << k.length << " interval " << k.interval);
+        Track* p = Piece(k.length, 1, false, true, k.interval);
+        engine::Log::Capture cap;
+        EXPECT_EQ(Built(p).vertices.size(), k.ties * tv);
+        EXPECT_FALSE(cap.Contains(LogLevel::Warning, "Tie count didn't match up"));
+        engine::GameObject::Destroy(&p->gameObject());
+    }
+}
+
+TEST_F(MeshFixture, EndCapsOnlyAtOpenEnds) {
+    TrackMeshGenerator split;
+    split.SetMeshes(rail, nullptr);
+    const size_t body = 4 * split.railMesh->verts.size();
+    const size_t oneCap = split.capMesh->tris.size() / 2;
+
+    Track* a = Piece(4);
+    Track* b = Piece(4);
+    Track* c = Piece(4);
+    b->transform().SetPosition(Vec3(0, 0, 4));
+    c->transform().SetPosition(Vec3(0, 0, 8));
+    Frames(1);
+    a->SetNextTrack(b);
+    b->SetPrevTrack(a);
+    b->SetNextTrack(c);
+    c->SetPrevTrack(b);
+    Frames(1);
+    EXPECT_EQ(b->generatedMesh->vertices.size(), body);           // linked both ways
+    EXPECT_EQ(a->generatedMesh->vertices.size(), body + oneCap);  // open start
+    EXPECT_EQ(c->generatedMesh->vertices.size(), body + oneCap);  // open end
+    // The open end's cap stands at the end of the piece, the open start's at its start.
+    for (size_t i = body; i < c->generatedMesh->vertices.size(); ++i)
+        EXPECT_NEAR(c->generatedMesh->vertices[i].z, 4.0f, 1e-4f);
+    for (size_t i = body; i < a->generatedMesh->vertices.size(); ++i)
+        EXPECT_NEAR(a->generatedMesh->vertices[i].z, 0.0f, 1e-4f);
+
+    b->forceEndCaps = true;
+    b->SetDirty(true);
+    Frames(1);
+    EXPECT_EQ(b->generatedMesh->vertices.size(), body + 2 * oneCap);
+}
+
+TEST_F(MeshFixture, NoModelsGiveAnEmptyMesh) {
+    Track* t = Piece(6, 1, false, false);
+    t->generatedMesh->vertices.push_back(Vec3(1.0f));  // stale data must go
+    t->generatedMesh->indices = {0, 0, 0};
+    EXPECT_EQ(Built(t).vertices.size(), 0u);
+    EXPECT_EQ(t->generatedMesh->indices.size(), 0u);
+}
+
+TEST(TrackMeshGenerator, SplitsAModelOnlyWhenItChanges) {
+    auto rail = MakeRailModel();
+    TrackMeshGenerator gen;
+    gen.SetMeshes(rail, nullptr);
+    const size_t bodyTris = gen.railMesh->tris.size();
+
+    // Same model again: the earlier split stays even though the model was edited meanwhile.
+    rail->indices.resize(rail->indices.size() / 2);
+    gen.SetMeshes(rail, nullptr);
+    EXPECT_EQ(gen.railMesh->tris.size(), bodyTris);
+    // None keeps the previous split too.
+    gen.SetMeshes(nullptr, nullptr);
+    EXPECT_TRUE(gen.railMesh.has_value());
+    EXPECT_EQ(gen.railMesh->tris.size(), bodyTris);
+
+    // A model with only cap triangles has no body.
+    auto caps = std::make_shared<Mesh>();
+    caps->vertices = {Vec3(0, 0, -0.5f), Vec3(1, 0, -0.5f), Vec3(0, 1, -0.5f)};
+    caps->indices = {0, 1, 2};
+    gen.SetMeshes(caps, nullptr);
+    EXPECT_FALSE(gen.railMesh.has_value());
+    ASSERT_TRUE(gen.capMesh.has_value());
+    EXPECT_EQ(gen.capMesh->verts[0].normal, Vec3(0.0f));  // no normals in the model: flat zero
+
+    // Broken indices are refused, not read out of range.
+    auto broken = std::make_shared<Mesh>();
+    broken->vertices = {Vec3(0, 0, -0.5f), Vec3(1, 0, 0.5f)};
+    broken->indices = {0, 1, 7};
+    engine::Log::Capture cap;
+    gen.SetMeshes(broken, broken);
+    EXPECT_FALSE(gen.railMesh.has_value());
+    EXPECT_FALSE(gen.capMesh.has_value());
+    EXPECT_EQ(gen.tieMesh, nullptr);
+    EXPECT_EQ(cap.lines().size(), 2u);
+}
+
+}  // namespace
+}  // namespace Korvane::Track::testing
