@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace engine;
@@ -192,6 +194,26 @@ TEST(AudioClip, Int16AndBadSamplesConvert) {
     EXPECT_EQ(bad->samples()[0], 0.0f);
     EXPECT_EQ(bad->samples()[1], 1.0f);
     EXPECT_EQ(bad->samples()[2], 0.0f);
+}
+
+// The device thread mixes while the game thread starts, stops and collects voices whose clips it then drops.
+TEST(AudioMixer, MixingThreadAndGameThreadTogether) {
+    AudioMixer m(48000);
+    std::atomic<bool> stop{false};
+    std::thread device([&] {
+        std::vector<float> out(512);
+        while (!stop.load()) m.Mix(out.data(), 256);
+    });
+    for (int i = 0; i < 3000; ++i) {
+        VoiceId v = m.Play(Constant(0.1f, 64 + i % 200, 48000), {0.5f, 1.0f + (i % 3) * 0.5f, i % 4 == 0});
+        if (i % 3 == 0) m.Stop(v);
+        if (i % 7 == 0) m.Set(v, {0.2f, 2.0f, false});
+        if (i % 16 == 0) m.Collect();
+    }
+    stop = true;
+    device.join();
+    m.Collect();
+    EXPECT_LE(m.ActiveVoices(), AudioMixer::kMaxVoices);
 }
 
 }  // namespace
