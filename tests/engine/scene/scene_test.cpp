@@ -135,6 +135,26 @@ TEST_F(SceneTest, AsyncLoadHeldUntilAllowedWithProgress) {
     EXPECT_NE(Manager().GetSceneByName("Alpha"), nullptr);
 }
 
+// The loading screen's hand-over: in one frame it allows the held load, makes the new scene active
+// (not loaded yet) and unloads itself, which the single load has already closed.
+TEST_F(SceneTest, HandOverFromALoadingSceneInOneFrame) {
+    Scene("Loading", R"({"objects": [{"name": "Bar"}]})");
+    Scene("Level1", kBeta);
+    Manager().LoadSceneNow("Loading");
+    auto op = Manager().LoadSceneAsync("Level1");
+    op->allowSceneActivation = false;
+    Frames(3);
+    Log::Capture log;
+    op->allowSceneActivation = true;
+    EXPECT_TRUE(Manager().SetActiveScene("Level1"));
+    EXPECT_EQ(engine_->activeScene()->name(), "Loading");
+    Manager().UnloadSceneAsync("Loading");
+    Frames(1);
+    EXPECT_EQ(engine_->activeScene()->name(), "Level1");
+    EXPECT_EQ(Manager().GetSceneByName("Loading"), nullptr);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
+}
+
 TEST_F(SceneTest, RefusedAsyncLoadFailsTheOperationAndKeepsTheCurrentScene) {
     Scene("Alpha", kAlpha);
     Scene("Broken", R"({"objects": [{"components": [{"type": "Nope"}]}]})");
