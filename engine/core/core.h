@@ -725,6 +725,7 @@ private:
     int frameCount_ = 0;
     int lastFixedSteps_ = 0;
     bool inFixed_ = false;
+    bool inFrameLoops_ = false;  // steps 1-6 of Tick: Compact waits
     Engine* previous_ = nullptr;
 };
 

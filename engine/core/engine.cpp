@@ -236,7 +236,9 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::Compact() {
-    if (!holesInLists_) return;
+    // Mid-frame (DestroyImmediate or CloseScene from a callback) the dispatch loops still walk these
+    // lists by index: leave the holes until the end of the frame.
+    if (!holesInLists_ || inFrameLoops_) return;
     holesInLists_ = false;
     std::erase(components_, nullptr);
     for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = static_cast<int>(i);
@@ -308,6 +310,7 @@ void Engine::Tick(float dt) {
     if (!(dt >= 0.0f)) dt = 0.0f;
     dt = std::min(dt, 1.0f / 3.0f);
     ++frameCount_;
+    inFrameLoops_ = true;
     unscaledDelta_ = dt;
     unscaledTime_ += dt;
     delta_ = dt * timeScale_;
@@ -374,6 +377,7 @@ void Engine::Tick(float dt) {
     for (System* s : systems) s->Render();
 
     // 7.
+    inFrameLoops_ = false;
     ProcessDestroys();
     Compact();
     for (System* s : systems_) s->EndFrame();

@@ -305,3 +305,26 @@ TEST_F(EngineTest, LookupsSkipInactiveUnlessAsked) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+TEST_F(EngineTest, DestroyImmediateInsideAFrameLeavesTheRestOfTheFrameIntact) {
+    std::vector<Recorder*> rs;
+    for (const char* n : {"A", "B", "C", "D"}) rs.push_back(&ctx.MakeWith<Recorder>(n));
+    ctx.Run(1);
+    ctx.events().Clear();
+    rs[1]->hook = [&](Recorder&, const std::string& call) {
+        if (call == "Update") ctx.engine().DestroyImmediate(&rs[2]->gameObject());
+    };
+    ctx.Frame();
+    rs[1]->hook = nullptr;
+    EXPECT_EQ(ctx.events().Take(),
+              (Events{"A.FixedUpdate", "B.FixedUpdate", "C.FixedUpdate", "D.FixedUpdate", "A.Update", "B.Update",
+                      "C.OnDisable", "C.OnDestroy", "D.Update", "A.LateUpdate", "B.LateUpdate", "D.LateUpdate"}));
+    ctx.Frame();
+    EXPECT_EQ(ctx.events().Take().size(), 9u);
+}
+
+}  // namespace
+}  // namespace engine::test
