@@ -27,7 +27,8 @@ inline constexpr const char* kOwned = "true";
 
 class ProgressStore {
 public:
-    // On the process-wide store (engine::Prefs::Get()).
+    // On the process-wide store (engine::Prefs::Get(), looked up at each call, so a store opened
+    // later is the one used).
     ProgressStore();
     explicit ProgressStore(engine::Prefs& prefs);
 
@@ -85,9 +86,9 @@ public:
     bool BuyTrain(int n, int price);
     bool BuyCar(int n, int price);
 
-    engine::Prefs& prefs() const { return *prefs_; }
+    engine::Prefs& prefs() const { return prefs_ ? *prefs_ : engine::Prefs::Get(); }
 
 private:
     bool Buy(const std::string& ownershipKey, int price);
-    engine::Prefs* prefs_;
+    engine::Prefs* prefs_ = nullptr;  // null: the process-wide store
 };

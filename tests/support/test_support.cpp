@@ -71,6 +71,14 @@ void TestContext::RunFor(float seconds, float dt) {
     Run(frames, dt);
 }
 
+bool TestContext::RunUntil(const std::function<bool()>& done, int maxFrames, float dt) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        engine_->Tick(dt);
+    }
+    return done();
+}
+
 TempDir& TestContext::dir() {
     if (!dir_) dir_ = std::make_unique<TempDir>();
     return *dir_;

@@ -114,6 +114,8 @@ public:
     }
     // Frames of `dt` until `seconds` of unscaled time have passed.
     void RunFor(float seconds, float dt = kDt);
+    // Frames until `done` holds (checked before each frame); false if it still fails after `maxFrames`.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames, float dt = kDt);
 
     // A process-wide Prefs store in a fresh folder of this test, closed when the context ends.
     Prefs& FreshPrefs();

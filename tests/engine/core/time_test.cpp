@@ -17,7 +17,12 @@ public:
     int fixedCalls = 0;
 
     void Update() override { lastDelta = Time::deltaTime(); }
-    void FixedUpdate() override { ++fixedCalls; }
+    float fixedTimeSeen = -1.0f, fixedDeltaSeen = -1.0f;
+    void FixedUpdate() override {
+        ++fixedCalls;
+        fixedTimeSeen = Time::time();
+        fixedDeltaSeen = Time::deltaTime();
+    }
     void Fire() { Mark("Fire"); }
     void Mark(const std::string& what) { log->Add(what + "@" + std::to_string(Time::frameCount())); }
 
@@ -31,6 +36,10 @@ public:
             co_await NextFrame{};
             Mark(name);
         }
+    }
+    Routine Realtime(float seconds) {
+        co_await WaitForSecondsRealtime{seconds};
+        Mark("realtime");
     }
     Routine Until(const bool* flag) {
         co_await WaitUntil{[flag] { return *flag; }};
@@ -100,6 +109,14 @@ TEST_F(TimeTest, TimeScaleZeroFreezesScaledTimeAndFixedSteps) {
     EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
 }
 
+TEST_F(TimeTest, FixedUpdateSeesTheFixedClock) {
+    ctx.Run(3, 0.05f);  // 0.15 s: steps at 0.02 .. 0.14
+    EXPECT_EQ(probe->fixedCalls, 7);
+    EXPECT_NEAR(probe->fixedTimeSeen, 0.14f, 1e-5f);
+    EXPECT_FLOAT_EQ(probe->fixedDeltaSeen, 0.02f);
+    EXPECT_FLOAT_EQ(probe->lastDelta, 0.05f);
+}
+
 TEST_F(TimeTest, FrameTimeIsClampedAndBadValuesCountAsZero) {
     ctx.Frame(5.0f);
     EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 1.0f / 3.0f);
@@ -121,6 +138,13 @@ TEST_F(TimeTest, InvokeLandsOnTheFrameItsDelayEnds) {
     probe->Invoke("Fire", 4.0f);
     ctx.Run(250);
     EXPECT_EQ(ctx.events().Take(), (Events{"Fire@210"}));
+}
+
+TEST_F(TimeTest, InvokeAtHalfSpeedTakesTwiceTheFrames) {
+    Time::SetTimeScale(0.5f);
+    probe->Invoke("Fire", 0.1f);
+    EXPECT_TRUE(ctx.RunUntil([&] { return !ctx.events().events().empty(); }, 50));
+    EXPECT_EQ(ctx.events().Take(), (Events{"Fire@10"}));
 }
 
 TEST_F(TimeTest, InvokeWaitsWhileFrozen) {
@@ -177,9 +201,13 @@ TEST_F(TimeTest, RoutineSecondsFreezeButFramesGoOnAtScaleZero) {
     probe->StartRoutine(probe->Frames(1, "f"));
     ctx.Run(20);
     EXPECT_EQ(ctx.events().Take(), (Events{"w.begin@0", "f@2"}));
+    // Real-time waits go on while the game is frozen.
+    probe->StartRoutine(probe->Realtime(0.1f));
+    ctx.Run(5);
+    EXPECT_EQ(ctx.events().Take(), (Events{"realtime@26"}));
     Time::SetTimeScale(1.0f);
     ctx.Run(1);
-    EXPECT_EQ(ctx.events().Take(), (Events{"w.end@22"}));
+    EXPECT_EQ(ctx.events().Take(), (Events{"w.end@27"}));
 }
 
 TEST_F(TimeTest, StopOneRoutineLeavesTheOthers) {

@@ -191,12 +191,14 @@ TEST_F(ProgressStoreTest, LaunchCountingMakesBothEntriesAndCountsOnePerCall) {
 
 TEST(ProgressStoreOnDisk, TheDefaultStoreIsTheProcessWideOneAndOutlivesIt) {
     engine::test::TestContext ctx;
-    std::string dir;
+    std::string dir = ctx.dir().path();
     {
         engine::Prefs& shared = ctx.FreshPrefs();
-        dir = ctx.dir().path();
         ProgressStore store;
         EXPECT_EQ(&store.prefs(), &shared);
+        ProgressStore keptAcrossReopen;
+        engine::Prefs& reopenedShared = Prefs::Open(dir);
+        EXPECT_EQ(&keptAcrossReopen.prefs(), &reopenedShared);
         store.OpenTrainSelection();
         EXPECT_TRUE(store.BuyTrain(2, 0));
         store.SetSelectedTrain(2);
