@@ -283,6 +283,11 @@ public:
                (offscreen_ ? ", offscreen" : "");
     }
 
+    void Finish() override {
+        SDL_GL_MakeCurrent(window_, context_);
+        glFinish();
+    }
+
     bool ReadPixels(std::vector<std::uint8_t>& rgba, int& w, int& h) override {
         SDL_GL_MakeCurrent(window_, context_);
         rgba.resize(size_t(fbW_) * size_t(fbH_) * 4);

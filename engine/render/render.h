@@ -163,6 +163,8 @@ public:
     virtual std::string description() const = 0;
     // Multisample count in use (0 when off or null).
     virtual int samples() const = 0;
+    // Waits until everything drawn so far has reached the frame (benchmarks).
+    virtual void Finish() = 0;
     // The last frame drawn: RGBA rows from the bottom up. False for the null renderer.
     virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) = 0;
 

@@ -178,6 +178,7 @@ public:
     bool hasWindow() const override { return false; }
     std::string description() const override { return "null renderer (headless)"; }
     int samples() const override { return 0; }
+    void Finish() override {}
     bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
     void Render() override {
         stats_ = {};
