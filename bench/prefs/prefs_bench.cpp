@@ -1,6 +1,5 @@
 // Durable writes and reads of the store in a data folder on the local disk.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <filesystem>

@@ -96,8 +96,8 @@ struct OpenResult {
 static OpenResult TryOpen(const std::string& file) {
     OpenResult r;
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     DbPtr db(raw);
     auto fail = [&](int code, std::string what) {
         r.damaged = IsDamage(code);
@@ -124,10 +124,11 @@ static OpenResult TryOpen(const std::string& file) {
         }
     }
 
-    rc = sqlite3_exec(db.get(),
-                      "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
-                      " WITHOUT ROWID",
-                      nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(
+        db.get(),
+        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
+        " WITHOUT ROWID",
+        nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "cannot create the table");
 
     auto d = std::make_unique<Prefs::Db>();
@@ -187,9 +188,13 @@ static std::string MoveAside(const std::string& file) {
     return aside;
 }
 
-Prefs::Prefs(const std::string& dataDir) : dir_(dataDir) { OpenFile(); }
+Prefs::Prefs(const std::string& dataDir) : dir_(dataDir) {
+    OpenFile();
+}
 
-Prefs::Prefs() { OpenMemory(); }
+Prefs::Prefs() {
+    OpenMemory();
+}
 
 Prefs::~Prefs() = default;
 
@@ -211,7 +216,8 @@ void Prefs::OpenFile() {
             return;
         }
         if (!r.damaged || attempt > 0) {
-            Log::Error("Prefs: cannot open " + file + " (" + r.why + "); progress is kept in memory for this run");
+            Log::Error("Prefs: cannot open " + file + " (" + r.why +
+                       "); progress is kept in memory for this run");
             break;
         }
         std::string aside = MoveAside(file);
@@ -236,7 +242,8 @@ void Prefs::OpenMemory() {
 namespace {
 
 // Reads the row of `key`; returns the type and leaves the statement on the value column.
-bool ReadRow(const StatementUse& q, const std::string& key, sqlite3* db, const std::string& path, Kind& kind) {
+bool ReadRow(const StatementUse& q, const std::string& key, sqlite3* db, const std::string& path,
+             Kind& kind) {
     sqlite3_bind_text(q.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     int rc = sqlite3_step(q.get());
     if (rc == SQLITE_ROW) {
@@ -294,7 +301,8 @@ namespace {
 void Step(const StatementUse& q, sqlite3* db, const std::string& path, const std::string& what) {
     int rc = sqlite3_step(q.get());
     if (rc != SQLITE_DONE)
-        Log::Error("Prefs: cannot " + what + " in " + (path.empty() ? "memory" : path) + ": " + sqlite3_errmsg(db));
+        Log::Error("Prefs: cannot " + what + " in " + (path.empty() ? "memory" : path) + ": " +
+                   sqlite3_errmsg(db));
 }
 
 }  // namespace

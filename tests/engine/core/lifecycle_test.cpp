@@ -16,7 +16,9 @@ struct LifecycleCase {
     Events expected;
 };
 
-void PrintTo(const LifecycleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LifecycleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LifecycleOrder : public ::testing::TestWithParam<LifecycleCase> {};
 
@@ -32,8 +34,8 @@ const LifecycleCase kLifecycleCases[] = {
          ctx.MakeWith<Recorder>("A");
          ctx.Run(2);
      },
-     {"A.Awake", "A.OnEnable", "A.Start", "A.FixedUpdate", "A.Update", "A.LateUpdate", "A.FixedUpdate", "A.Update",
-      "A.LateUpdate"}},
+     {"A.Awake", "A.OnEnable", "A.Start", "A.FixedUpdate", "A.Update", "A.LateUpdate", "A.FixedUpdate",
+      "A.Update", "A.LateUpdate"}},
     {"InactiveObjectWakesOnFirstActivation",
      [](TestContext& ctx) {
          auto& g = ctx.Make("A", nullptr, false);
@@ -261,8 +263,8 @@ TEST_F(MessageTest, BroadcastReachesActiveDescendantsInHierarchyOrder) {
     root->BroadcastMessage("Ping");
     EXPECT_EQ(ctx.events().Take(), (Events{"Root.Ping", "A#1.Ping", "A#2.Ping", "A1.Ping", "B.Ping"}));
     root->BroadcastMessage("Say", std::string("StepIn"));
-    EXPECT_EQ(ctx.events().Take(),
-              (Events{"Root.Say(StepIn)", "A#1.Say(StepIn)", "A#2.Say(StepIn)", "A1.Say(StepIn)", "B.Say(StepIn)"}));
+    EXPECT_EQ(ctx.events().Take(), (Events{"Root.Say(StepIn)", "A#1.Say(StepIn)", "A#2.Say(StepIn)",
+                                           "A1.Say(StepIn)", "B.Say(StepIn)"}));
 }
 
 TEST_F(MessageTest, SendMessageStaysOnTheObject) {
@@ -319,9 +321,9 @@ TEST_F(EngineTest, DestroyImmediateInsideAFrameLeavesTheRestOfTheFrameIntact) {
     };
     ctx.Frame();
     rs[1]->hook = nullptr;
-    EXPECT_EQ(ctx.events().Take(),
-              (Events{"A.FixedUpdate", "B.FixedUpdate", "C.FixedUpdate", "D.FixedUpdate", "A.Update", "B.Update",
-                      "C.OnDisable", "C.OnDestroy", "D.Update", "A.LateUpdate", "B.LateUpdate", "D.LateUpdate"}));
+    EXPECT_EQ(ctx.events().Take(), (Events{"A.FixedUpdate", "B.FixedUpdate", "C.FixedUpdate", "D.FixedUpdate",
+                                           "A.Update", "B.Update", "C.OnDisable", "C.OnDestroy", "D.Update",
+                                           "A.LateUpdate", "B.LateUpdate", "D.LateUpdate"}));
     ctx.Frame();
     EXPECT_EQ(ctx.events().Take().size(), 9u);
 }

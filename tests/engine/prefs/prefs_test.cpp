@@ -1,8 +1,9 @@
 // The store: types and defaults, durability across a killed process, damaged files, two processes.
-#include <gtest/gtest.h>
+#include "engine/prefs/prefs.h"
 
-#include <sqlite3.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include <iterator>
 
 #include "engine/core/core.h"
-#include "engine/prefs/prefs.h"
 #include "tests/support/test_support.h"
 
 namespace engine::test {
@@ -163,7 +163,8 @@ TEST(Prefs, ProcessWideStoreAndTwoConnectionsSeeEachOther) {
     Log::Capture log;
     Prefs& fallback = Prefs::Get();
     EXPECT_FALSE(fallback.persistent());
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Prefs: no data directory was opened; values are kept in memory for this run"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                             "Prefs: no data directory was opened; values are kept in memory for this run"));
     fallback.SetInt("x", 1);
     EXPECT_EQ(fallback.GetInt("x"), 1);
     Prefs::Close();
@@ -282,12 +283,15 @@ struct DamageCase {
     void (*damage)(const std::string& file);
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // A healthy store of several pages, closed.
 void MakeStore(const std::string& dir) {
     Prefs p(dir);
-    for (int i = 0; i < 200; ++i) p.SetString("key" + std::to_string(i), std::string(200, char('a' + i % 26)));
+    for (int i = 0; i < 200; ++i)
+        p.SetString("key" + std::to_string(i), std::string(200, char('a' + i % 26)));
 }
 
 const DamageCase kDamageCases[] = {
@@ -339,7 +343,8 @@ TEST_P(PrefsDamage, TheFileIsKeptAsideAndAFreshStoreStarts) {
     const LogLine& line = log.lines()[0];
     EXPECT_EQ(line.level, LogLevel::Error);
     EXPECT_EQ(line.text.rfind("Prefs: " + file + " is damaged (", 0), 0u) << line.text;
-    EXPECT_NE(line.text.find("kept it as " + aside[0] + " and started a fresh store"), std::string::npos) << line.text;
+    EXPECT_NE(line.text.find("kept it as " + aside[0] + " and started a fresh store"), std::string::npos)
+        << line.text;
 
     // The fresh store is a normal one from now on.
     Prefs again(dir.path());
