@@ -66,6 +66,10 @@ int RunApp(const AppOptions& o) {
         if (!o.headless) StartRender(platform, engine, o);
         bool headless = !platform.windowed;
         if (!o.headless && headless) Log::Info("No renderer in this build: running headless");
+        if (headless && !o.screenshots.empty())
+            Log::Warning("Screenshots need a window or --offscreen: a headless run writes none");
+        // ---- remove this note once the autopilot handles the flag ----
+        if (o.autopilot) Log::Warning("The autopilot is not part of this build yet: --autopilot is ignored");
         StartInput(platform, engine, o);
         StartAudio(platform, engine, o);
         StartPhysics(platform, engine, o);
