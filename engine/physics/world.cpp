@@ -16,6 +16,7 @@ namespace {
 // Collision pairs closer than this count as touching (Bullet keeps points a little apart).
 constexpr float kContactOffset = 0.01f;
 constexpr int kBodyTag = 1;
+constexpr float kJointErp = 0.9f;
 constexpr int kTriggerTag = 2;
 
 ColliderState* ChildCollider(const btCollisionObject* obj, int index) {
@@ -623,6 +624,11 @@ void World::BuildJoint(JointState& js, float dt) {
     BodyState* a = ownRb ? BodyOf(ownRb) : nullptr;
     Rigidbody* conn = j->connectedBody();
     BodyState* b = conn ? BodyOf(conn) : nullptr;
+    // A connected body that was destroyed leaves the joint holding nothing (not the world).
+    if (js.builtFor && !conn) {
+        DropConstraint(js);
+        return;
+    }
     if (!a || !a->body || !a->inWorld || (conn && (!b || !b->body || !b->inWorld))) {
         DropConstraint(js);
         return;
@@ -684,6 +690,12 @@ void World::BuildJoint(JointState& js, float dt) {
         angular(2, cj->angularZMotion, -std::fabs(cj->angularZLimit.limit), std::fabs(cj->angularZLimit.limit));
     } else {
         for (int i = 0; i < 6; ++i) c->setLimit(i, 0, 0);
+    }
+    // Locked and limited axes are pulled fully back within one step: guides are moved by teleport
+    // every step, and the default partial correction would leave the carts lagging behind them.
+    for (int i = 0; i < 6; ++i) {
+        c->setParam(BT_CONSTRAINT_STOP_ERP, kJointErp, i);
+        c->setParam(BT_CONSTRAINT_STOP_CFM, 0.0f, i);
     }
     // Bullet breaks on the impulse of one step.
     c->setBreakingImpulseThreshold(std::isfinite(j->breakForce) ? std::max(j->breakForce, 0.0f) * dt : SIMD_INFINITY);
