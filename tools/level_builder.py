@@ -576,7 +576,7 @@ def build_scene(route, hud_builder=None):
         comp("DesktopControls"),
     ])
     roots.append(gm)
-    roots.append(obj("camera", "Main Camera", (0, 3, -8), tag="MainCamera", components=[
+    roots.append(obj("maincamera", "Main Camera", (0, 3, -8), tag="MainCamera", components=[
         comp("Camera", fieldOfView=55.0, farClipPlane=900.0, backgroundColor=[0.55, 0.72, 0.9, 1.0]),
         comp("AudioListener"),
         comp("ChaseCamera"),

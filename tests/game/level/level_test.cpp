@@ -1,6 +1,8 @@
 // The level controller, the train's drive controller, the route list and junctions.
 #include <cmath>
 
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
 #include "engine/scene/scene.h"
 #include "game/level/turn_trigger.h"
 #include "game/track/track.h"
@@ -434,6 +436,19 @@ TEST_F(RouteTest, JunctionStartsOnItsDefaultBranchAndSwitchesEveryTimeItIsAsked)
     EXPECT_EQ(right->PrevTrack(), tm.GameTracks[0].Get());  // the branch not taken keeps its link
     EXPECT_TRUE(left->GetComponent<MeshCollider>()->enabled());
     EXPECT_FALSE(right->GetComponent<MeshCollider>()->enabled());
+}
+
+}  // namespace level_test
+
+namespace level_test {
+
+// The committed level scene must load as the builder wrote it.
+TEST_F(LevelTest, Level1SceneFileIsAccepted) {
+    RegisterPhysicsTypes();
+    RegisterRenderTypes();
+    SceneBuild b = BuildSceneFile(Assets::ScenePath("Level1"));
+    ASSERT_FALSE(b.error.has_value()) << b.error->message;
+    EXPECT_GT(SceneDocObjectCount(*b.doc), 300);
 }
 
 }  // namespace level_test
