@@ -1,0 +1,153 @@
+// Scenario steps that drive input and the interface as a tester would: touches, keys, the mouse, and
+// pressing, releasing, clicking or setting UI elements found by object path.
+#include <map>
+
+#include "engine/input/input.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/ui_internal.h"
+
+namespace engine {
+
+namespace {
+
+using R = ScenarioRunner;
+
+bool ReadPoint(const Json& s, Vec2& p, std::string& why) {
+    if (!s.contains("x") || !s["x"].is_number() || !s.contains("y") || !s["y"].is_number()) {
+        why = "the step needs \"x\" and \"y\": screen pixels from the bottom-left";
+        return false;
+    }
+    p = Vec2(s["x"].get<float>(), s["y"].get<float>());
+    return true;
+}
+
+// Fingers the script holds on elements, by object path.
+std::map<std::string, int>& HeldFingers() {
+    static std::map<std::string, int> m;
+    return m;
+}
+constexpr int kFirstElementFinger = 1000;
+
+int FreeFinger() {
+    for (int id = kFirstElementFinger;; ++id) {
+        bool used = false;
+        for (auto& [path, f] : HeldFingers()) used = used || f == id;
+        if (!used) return id;
+    }
+}
+
+// The element's centre on screen, provided a press there would reach it.
+bool ReachablePoint(GameObject& g, Vec2& point, std::string& why) {
+    UiSystem* ui = UiSystem::Current();
+    if (!ui) {
+        why = "no UiSystem runs, so nothing can be pressed";
+        return false;
+    }
+    if (!g.activeInHierarchy()) {
+        why = g.name() + " is not active";
+        return false;
+    }
+    RectTransform* rt = g.GetComponent<RectTransform>();
+    Canvas* c = rt ? rt->canvas() : nullptr;
+    if (!rt || !c) {
+        why = g.name() + " is not an element of a canvas";
+        return false;
+    }
+    ui->Layout();
+    Vec3 corners[4];
+    rt->GetWorldCorners(corners);
+    Vec3 centre = (corners[0] + corners[2]) * 0.5f;
+    Canvas* root = c;
+    for (Transform* t = &c->transform(); t; t = t->parent())
+        if (Canvas* above = t->gameObject().GetComponent<Canvas>()) root = above;
+    point = RectTransformUtility::WorldToScreenPoint(root->eventCamera(), centre);
+    Graphic* hit = ui->Raycast(point);
+    if (!hit || !(&hit->gameObject() == &g || hit->transform().IsChildOf(&g.transform()))) {
+        why = g.name() + " cannot be pressed at (" + std::to_string(point.x) + ", " + std::to_string(point.y) + "): " +
+              (hit ? "\"" + hit->gameObject().name() + "\" lies on top" : "nothing there takes the pointer");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void RegisterUiScenarioActions() {
+    R::RegisterAction("touch", [](R&, const Json& s) -> std::string {
+        std::string phase = s.value("phase", std::string("tap"));
+        int finger = s.contains("finger") && s["finger"].is_number_integer() ? s["finger"].get<int>() : 0;
+        Vec2 p;
+        std::string why;
+        bool needPoint = phase != "end" && phase != "cancel";
+        if (needPoint && !ReadPoint(s, p, why)) return why;
+        if (phase == "begin") Input::InjectTouchBegin(finger, p);
+        else if (phase == "move") Input::InjectTouchMove(finger, p);
+        else if (phase == "end") ReadPoint(s, p, why) ? Input::InjectTouchEnd(finger, p) : Input::InjectTouchEnd(finger);
+        else if (phase == "cancel") Input::InjectTouchCancel(finger);
+        else if (phase == "tap") {
+            Input::InjectTouchBegin(finger, p);
+            Input::InjectTouchEnd(finger, p);
+        } else {
+            return "\"phase\" is begin, move, end, cancel or tap, not \"" + phase + "\"";
+        }
+        return "";
+    });
+    R::RegisterAction("key", [](R&, const Json& s) -> std::string {
+        if (!s.contains("key") || !s["key"].is_string()) return "\"key\" needs \"key\": a key name like \"Q\" or \"Escape\"";
+        Key k = KeyFromName(s["key"].get<std::string>());
+        if (k == Key::None) return "no key named \"" + s["key"].get<std::string>() + "\"";
+        std::string action = s.value("action", std::string("press"));
+        if (action == "down" || action == "press") Input::InjectKey(k, true);
+        if (action == "up" || action == "press") Input::InjectKey(k, false);
+        if (action != "down" && action != "up" && action != "press")
+            return "\"action\" is press, down or up, not \"" + action + "\"";
+        return "";
+    });
+    R::RegisterAction("pointer", [](R&, const Json& s) -> std::string {
+        Vec2 p;
+        std::string why;
+        if (!ReadPoint(s, p, why)) return why;
+        if (!s.contains("down")) Input::InjectMouseMove(p);
+        else if (s["down"].is_boolean()) Input::InjectPointer(p, s["down"].get<bool>());
+        else return "\"down\" is a boolean";
+        return "";
+    });
+    auto pressLike = [](bool press, bool release) {
+        return [press, release](R& r, const Json& s) -> std::string {
+            std::string why;
+            GameObject* g = r.Object(s, why);
+            if (!g) return why;
+            std::string path = s["object"].get<std::string>();
+            auto held = HeldFingers().find(path);
+            if (press) {
+                if (held != HeldFingers().end()) return path + " is already pressed by the script";
+                Vec2 p;
+                if (!ReachablePoint(*g, p, why)) return why;
+                int finger = FreeFinger();
+                Input::InjectTouchBegin(finger, p);
+                if (release) Input::InjectTouchEnd(finger, p);
+                else HeldFingers()[path] = finger;
+                return "";
+            }
+            if (held == HeldFingers().end()) return path + " was not pressed by the script";
+            Input::InjectTouchEnd(held->second);
+            HeldFingers().erase(held);
+            return "";
+        };
+    };
+    R::RegisterAction("press", pressLike(true, false));
+    R::RegisterAction("release", pressLike(false, true));
+    R::RegisterAction("click", pressLike(true, true));
+    R::RegisterAction("slider", [](R& r, const Json& s) -> std::string {
+        std::string why;
+        GameObject* g = r.Object(s, why);
+        if (!g) return why;
+        Slider* sl = g->GetComponent<Slider>();
+        if (!sl) return g->name() + " has no Slider";
+        if (!s.contains("value") || !s["value"].is_number()) return "\"slider\" needs \"value\": a number";
+        sl->SetValue(s["value"].get<float>());
+        return "";
+    });
+}
+
+}  // namespace engine
