@@ -277,7 +277,8 @@ public:
     bool hasWindow() const override { return !offscreen_; }
     int samples() const override { return samples_; }
     std::string description() const override {
-        return std::string(es_ ? "OpenGL ES " : "OpenGL ") + version_ + " on " + rendererName_ + ", " +
+        // GLES version strings start with "OpenGL ES" already.
+        return (es_ ? std::string() : std::string("OpenGL ")) + version_ + " on " + rendererName_ + ", " +
                std::to_string(fbW_) + "x" + std::to_string(fbH_) +
                (samples_ ? ", " + std::to_string(samples_) + "x multisampling" : ", no multisampling") +
                (offscreen_ ? ", offscreen" : "");
@@ -697,7 +698,8 @@ std::unique_ptr<Renderer> Renderer::Create(const RenderOptions& o, std::string* 
     else flags |= SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 
     std::string why = "no OpenGL context";
-    for (Attempt a : {Attempt{false}, Attempt{true}}) {
+    std::array<Attempt, 2> attempts = {Attempt{o.gles}, Attempt{!o.gles}};
+    for (Attempt a : attempts) {
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -131,6 +131,7 @@ struct RenderOptions {
     bool offscreen = false;
     bool vsync = true;  // windowed runs only
     int samples = 4;    // multisampling, lowered to what the driver offers; 0 = off
+    bool gles = false;  // ask for OpenGL ES 3.0 first (as a phone would run), desktop GL after
     std::string title = "Korvane Rail";
 };
 

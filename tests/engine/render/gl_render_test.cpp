@@ -43,6 +43,27 @@ TEST_F(GlDraw, ContextIsRealAndSizedAsAsked) {
     EXPECT_EQ(h, kH);
 }
 
+// The same shaders under OpenGL ES 3.0, as a phone would run them.
+TEST_F(GlDraw, GlesContextDrawsTheSamePicture) {
+    scene.MakeMesh("Box", Mesh::CreateBox(), Vec3(0, 0, 5), Vec4(1, 0, 0, 1)).unlit = true;
+    std::vector<UiVertex> v = {{{0, 0, 0}, {0, 0}, Vec4(0, 1, 0, 1)}, {{0, 20, 0}, {0, 1}, Vec4(0, 1, 0, 1)},
+                               {{20, 0, 0}, {1, 0}, Vec4(0, 1, 0, 1)}};
+    UiDraw::SubmitScreen(v.data(), v.size(), 0);
+    Draw();
+    Rgb desktopCentre = Pixel(kW / 2, kH / 2), desktopCorner = Pixel(2, 2);
+    renderer_.reset();
+    Open(true);
+    if (IsSkipped()) return;
+    if (renderer_->description().find("OpenGL ES") == std::string::npos)
+        GTEST_SKIP() << "the driver offers no OpenGL ES 3.0 context: " << renderer_->description();
+    UiDraw::SubmitScreen(v.data(), v.size(), 0);
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kW / 2, kH / 2), desktopCentre, 1)) << Pixel(kW / 2, kH / 2);
+    EXPECT_TRUE(Near(Pixel(2, 2), desktopCorner, 1)) << Pixel(2, 2);
+    EXPECT_TRUE(Near(Pixel(2, 2), Rgb{0, 255, 0}, 1));
+    EXPECT_TRUE(Near(Pixel(kW - 2, kH - 2), kBackgroundRgb, 1));
+}
+
 TEST_F(GlDraw, LitBoxInTheMiddleBackgroundInTheCorners) {
     scene.MakeSettings(Vec4(0.2f, 0.2f, 0.2f, 1.0f));
     Light& light = scene.MakeLight(Vec3(0.0f), 0.8f);  // shines along +Z, onto the faces we see

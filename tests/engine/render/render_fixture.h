@@ -84,11 +84,13 @@ class GlRenderTest : public ::testing::Test {
 protected:
     static constexpr int kW = 320, kH = 180;
 
-    void SetUp() override {
+    void SetUp() override { Open(false); }
+    void Open(bool gles) {
         RenderOptions o;
         o.width = kW;
         o.height = kH;
         o.offscreen = true;
+        o.gles = gles;
         std::string error;
         renderer_ = Renderer::Create(o, &error, scene.engine());
         if (!renderer_) GTEST_SKIP() << "no OpenGL context: " << error;
