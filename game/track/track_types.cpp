@@ -6,6 +6,7 @@
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
 #include "game/track/track_codecs.h"
+#include "game/track/track_components.h"
 
 namespace Korvane::Track {
 
@@ -114,6 +115,8 @@ void RegisterTrackTypes() {
         .Op("MoveNow", &TrackCart::MoveNow)
         .Op("ResetCart", &TrackCart::ResetCart)
         .Op("RemoveFromTrack", &TrackCart::RemoveFromTrack);
+
+    RegisterTrackComponentTypes();
 }
 
 }  // namespace Korvane::Track
