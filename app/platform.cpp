@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/ui.h"
 
 void RegisterSampleTypes();  // sample.cpp
 
@@ -15,6 +16,7 @@ void RegisterAllTypes() {
     engine::RegisterInputTypes();
     engine::RegisterAudioTypes();
     engine::RegisterRenderTypes();
+    engine::RegisterUiTypes();
     // ---- engine modules: add engine::RegisterXxxTypes() here (physics, render, ui, anim, tween, ...) ----
     // ---- game modules: add their RegisterXxxTypes() here (track, level, stations, ...) ----
     RegisterSampleTypes();
@@ -23,6 +25,8 @@ void RegisterAllTypes() {
 void StartInput(Platform& p, engine::Engine& engine, const AppOptions& o) {
     (void)o;
     p.systems.push_back(std::make_unique<engine::InputSystem>(engine));
+    // Pointer routing needs this frame's input, so the interface starts with it.
+    p.systems.push_back(std::make_unique<engine::UiSystem>(engine));
 }
 
 void StartAudio(Platform& p, engine::Engine& engine, const AppOptions& o) {

@@ -96,11 +96,11 @@ void RegisterUiScenarioActions() {
         if (!s.contains("key") || !s["key"].is_string()) return "\"key\" needs \"key\": a key name like \"Q\" or \"Escape\"";
         Key k = KeyFromName(s["key"].get<std::string>());
         if (k == Key::None) return "no key named \"" + s["key"].get<std::string>() + "\"";
-        std::string action = s.value("action", std::string("press"));
-        if (action == "down" || action == "press") Input::InjectKey(k, true);
-        if (action == "up" || action == "press") Input::InjectKey(k, false);
-        if (action != "down" && action != "up" && action != "press")
-            return "\"action\" is press, down or up, not \"" + action + "\"";
+        std::string state = s.value("state", std::string("press"));
+        if (state != "down" && state != "up" && state != "press")
+            return "\"state\" is press, down or up, not \"" + state + "\"";
+        if (state == "down" || state == "press") Input::InjectKey(k, true);
+        if (state == "up" || state == "press") Input::InjectKey(k, false);
         return "";
     });
     R::RegisterAction("pointer", [](R&, const Json& s) -> std::string {
