@@ -110,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EulerCase{{-30, -45, -60}, {330, 315, 300}}, EulerCase{{0, 720 + 15, 0}, {0, 15, 0}},
                       EulerCase{{350, 200, 5}, {350, 200, 5}},
                       // Pitch past 90 reads back as the same pose the other way round.
-                      EulerCase{{100, 0, 0}, {80, 180, 180}}, EulerCase{{89, 40, 0}, {89, 40, 0}}));
+                      EulerCase{{100, 0, 0}, {80, 180, 180}}, EulerCase{{89, 40, 0}, {89, 40, 0}},
+                      EulerCase{{0, 0, -30}, {0, 0, 330}}));
 
 TEST(MathConventions, EulerComposesYawPitchRollWithRollFirst) {
     Vec3 e(20, 30, 40);

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
 #include "engine/core/core.h"
 #include "tests/support/test_support.h"
@@ -273,6 +275,29 @@ TEST(PrefsDurability, TwoProcessesWritingDifferentKeysBothLand) {
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
     sqlite3_finalize(st);
     sqlite3_close(db);
+}
+
+TEST(PrefsDurability, AWriteWaitsForAnotherWritersLockInsteadOfFailing) {
+    TempDir dir;
+    Prefs p(dir.path());
+    std::promise<void> locked;
+    std::thread other([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(dir.File("prefs.db").c_str(), &db);
+        sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT INTO prefs VALUES('theirs', 0, 1)", nullptr, nullptr,
+                     nullptr);
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    locked.get_future().wait();
+    Log::Capture log;
+    p.SetInt("mine", 2);
+    other.join();
+    EXPECT_TRUE(log.lines().empty()) << log.lines()[0].text;
+    EXPECT_EQ(p.GetInt("mine"), 2);
+    EXPECT_EQ(p.GetInt("theirs"), 1);
 }
 
 // ---------------------------------------------------------------- damaged files
