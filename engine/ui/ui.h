@@ -300,6 +300,8 @@ public:
 
     void BeginFrame() override;
     void Render() override;
+    // The layout holds raw element pointers for the frame: a destroyed object makes it stale.
+    void OnObjectDestroyed(GameObject& obj) override;
     int order() const override { return -80; }
 
     // Lays out every root canvas now.
@@ -322,6 +324,7 @@ private:
     Engine& engine_;
     std::vector<std::unique_ptr<Pointer>> pointers_;
     int lastTriangles_ = 0;
+    bool stale_ = true;
 };
 
 // ---------------------------------------------------------------- scene file codecs

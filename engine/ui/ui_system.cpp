@@ -60,15 +60,23 @@ struct UiSystem::Pointer {
     bool seen = false;
 };
 
+namespace {
+std::vector<UiCanvasLayout>& Frame();
+}
+
 UiSystem::UiSystem(Engine& engine) : engine_(engine) {
     engine_.AddSystem(this);
     g_current = this;
+    Frame().clear();
 }
 
 UiSystem::~UiSystem() {
     engine_.RemoveSystem(this);
     if (g_current == this) g_current = nullptr;
+    Frame().clear();
 }
+
+void UiSystem::OnObjectDestroyed(GameObject&) { stale_ = true; }
 
 UiSystem* UiSystem::Current() { return g_current; }
 
@@ -79,9 +87,13 @@ std::vector<UiCanvasLayout>& Frame() {
 }
 }  // namespace
 
-void UiSystem::Layout() { UiLayout::Run(Frame()); }
+void UiSystem::Layout() {
+    UiLayout::Run(Frame());
+    stale_ = false;
+}
 
 std::vector<Graphic*> UiSystem::RaycastAll(Vec2 screen) {
+    if (stale_) Layout();
     std::vector<Graphic*> out;
     auto& canvases = Frame();
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
@@ -89,7 +101,7 @@ std::vector<Graphic*> UiSystem::RaycastAll(Vec2 screen) {
         Ray ray = CanvasRay(it->camera, screen);
         for (auto e = it->elements.rbegin(); e != it->elements.rend(); ++e) {
             Graphic* g = e->graphic;
-            if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
+            if (g->destroyed() || !g->raycastTarget || !g->isActiveAndEnabled()) continue;
             RectTransform* rt = g->rectTransform();
             if (!rt) continue;
             Vec2 local;
@@ -100,13 +112,14 @@ std::vector<Graphic*> UiSystem::RaycastAll(Vec2 screen) {
 }
 
 Graphic* UiSystem::Raycast(Vec2 screen, Camera** cameraOut) {
+    if (stale_) Layout();
     auto& canvases = Frame();
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         if (it->canvas->renderMode == RenderMode::WorldSpace && !it->camera) continue;
         Ray ray = CanvasRay(it->camera, screen);
         for (auto e = it->elements.rbegin(); e != it->elements.rend(); ++e) {
             Graphic* g = e->graphic;
-            if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
+            if (g->destroyed() || !g->raycastTarget || !g->isActiveAndEnabled()) continue;
             RectTransform* rt = g->rectTransform();
             if (!rt) continue;
             Vec2 local;
@@ -121,6 +134,7 @@ Graphic* UiSystem::Raycast(Vec2 screen, Camera** cameraOut) {
 }
 
 std::vector<Graphic*> UiSystem::DrawOrder() {
+    if (stale_) Layout();
     std::vector<Graphic*> out;
     for (auto& c : Frame())
         for (auto& e : c.elements) out.push_back(e.graphic);
