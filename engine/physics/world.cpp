@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +81,48 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
+// Solves every awake body, contact and joint as one group. Bullet's per-island solving scans every
+// constraint for each island, which grows with the square of the jointed bodies (each cart and each
+// guide makes an island of its own). Trigger manifolds (no response) are left out here.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void solveConstraints(btContactSolverInfo& info) override {
+        m_islandManager->buildIslands(getDispatcher(), this);  // puts resting islands to sleep, wakes touched ones
+        bodies_.clear();
+        manifolds_.clear();
+        constraints_.clear();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* b = m_nonStaticRigidBodies[i];
+            if (b->isActive() && !b->isStaticOrKinematicObject()) bodies_.push_back(b);
+        }
+        btDispatcher* d = getDispatcher();
+        for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
+            btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+            if (m->getNumContacts() == 0 || !d->needsResponse(m->getBody0(), m->getBody1())) continue;
+            if (!m->getBody0()->isActive() && !m->getBody1()->isActive()) continue;
+            manifolds_.push_back(m);
+        }
+        for (int i = 0; i < m_constraints.size(); ++i) {
+            btTypedConstraint* c = m_constraints[i];
+            if (c->isEnabled() && (c->getRigidBodyA().isActive() || c->getRigidBodyB().isActive())) constraints_.push_back(c);
+        }
+        m_constraintSolver->prepareSolve(static_cast<int>(bodies_.size()), static_cast<int>(manifolds_.size()));
+        m_constraintSolver->solveGroup(bodies_.empty() ? nullptr : bodies_.data(), static_cast<int>(bodies_.size()),
+                                       manifolds_.empty() ? nullptr : manifolds_.data(), static_cast<int>(manifolds_.size()),
+                                       constraints_.empty() ? nullptr : constraints_.data(),
+                                       static_cast<int>(constraints_.size()), info, m_debugDrawer, getDispatcher());
+        m_constraintSolver->allSolved(info, m_debugDrawer);
+    }
+
+private:
+    std::vector<btCollisionObject*> bodies_;
+    std::vector<btPersistentManifold*> manifolds_;
+    std::vector<btTypedConstraint*> constraints_;
+};
+
 Vec3 SafeAxis(const Vec3& v, const Vec3& fallback) {
     float l = glm::length(v);
     return l > 1e-6f ? v / l : fallback;
@@ -109,7 +152,7 @@ World::World(PhysicsSystem* sys) : system(sys) {
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    dynamics = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     dynamics->setGravity(btVector3(0, 0, 0));  // per body, so the gravity switch works
     filter = std::make_unique<PairFilter>();
     dynamics->getPairCache()->setOverlapFilterCallback(filter.get());
@@ -279,7 +322,6 @@ void World::CaptureRest(JointState& js) {
     }
     js.builtFor = conn;
     js.dirty = true;
-    DropConstraint(js);
 }
 
 // ---------------------------------------------------------------- shapes and bodies
@@ -655,7 +697,6 @@ void World::BuildJoint(JointState& js, float dt) {
         sig.push_back(cj->swapBodies ? 1.0f : 0.0f);
     }
     if (js.constraint && js.a == a && js.b == b && sig == js.built && !js.dirty) return;
-    DropConstraint(js);
     js.dirty = false;
     js.built = sig;
 
@@ -667,8 +708,18 @@ void World::BuildJoint(JointState& js, float dt) {
     btRigidBody& bodyA = *a->body;
     btRigidBody& bodyB = b ? *b->body : btTypedConstraint::getFixedBody();
     bool swap = cj && cj->swapBodies;
-    if (swap) js.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(bodyB, bodyA, frameB, frameA);
-    else js.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(bodyA, bodyB, frameA, frameB);
+    // Guides re-capture their rest pose every step: update the constraint in place when its bodies stay.
+    bool reuse = js.constraint && js.a == a && js.b == b && js.builtSwap == swap && js.builtCollide == j->enableCollision;
+    if (reuse) {
+        if (swap) js.constraint->setFrames(frameB, frameA);
+        else js.constraint->setFrames(frameA, frameB);
+    } else {
+        DropConstraint(js);
+        if (swap) js.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(bodyB, bodyA, frameB, frameA);
+        else js.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(bodyA, bodyB, frameA, frameB);
+        js.builtSwap = swap;
+        js.builtCollide = j->enableCollision;
+    }
     auto* c = js.constraint.get();
     auto linear = [&](int i, ConfigurableJointMotion m) {
         float l = cj ? std::fabs(cj->linearLimit.limit) : 0.0f;
@@ -699,11 +750,13 @@ void World::BuildJoint(JointState& js, float dt) {
     }
     // Bullet breaks on the impulse of one step.
     c->setBreakingImpulseThreshold(std::isfinite(j->breakForce) ? std::max(j->breakForce, 0.0f) * dt : SIMD_INFINITY);
-    dynamics->addConstraint(c, !j->enableCollision);
-    js.a = a;
-    js.b = b;
-    a->joints.push_back(&js);
-    if (b) b->joints.push_back(&js);
+    if (!reuse) {
+        dynamics->addConstraint(c, !j->enableCollision);
+        js.a = a;
+        js.b = b;
+        a->joints.push_back(&js);
+        if (b) b->joints.push_back(&js);
+    }
     a->body->activate(true);
     if (b) b->body->activate(true);
 }

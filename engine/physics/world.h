@@ -91,6 +91,7 @@ struct JointState {
     BodyState* b = nullptr;
     std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
     bool dirty = true;
+    bool builtSwap = false, builtCollide = false;
     // Signature of the settings the constraint was built from.
     std::vector<float> built;
 };
