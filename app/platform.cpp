@@ -4,6 +4,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/mesh.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
@@ -17,6 +18,7 @@ void RegisterAllTypes() {
     engine::RegisterAudioTypes();
     engine::RegisterRenderTypes();
     engine::RegisterUiTypes();
+    engine::RegisterPhysicsTypes();
     // ---- engine modules: add engine::RegisterXxxTypes() here (physics, render, ui, anim, tween, ...) ----
     // ---- game modules: add their RegisterXxxTypes() here (track, level, stations, ...) ----
     RegisterSampleTypes();
@@ -37,8 +39,8 @@ void StartAudio(Platform& p, engine::Engine& engine, const AppOptions& o) {
 }
 
 void StartPhysics(Platform& p, engine::Engine& engine, const AppOptions& o) {
-    (void)p, (void)engine, (void)o;
-    // ---- physics: make the physics world's System here ----
+    (void)o;
+    p.systems.push_back(std::make_unique<engine::PhysicsSystem>(engine));
 }
 
 void StartStore(Platform& p, engine::Engine& engine, const AppOptions& o) {

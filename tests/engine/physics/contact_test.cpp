@@ -96,14 +96,14 @@ TEST_P(ColliderRemoval, EndsTheOverlapWithAnExitAndNoDanglingReference) {
     };
     Steps(3);
     ASSERT_EQ(gateLog.triggerEnter, 1);
+    Handle<GameObject> ballAlive(&ball);
     GetParam().act(ball, gate);
     Steps(3);
     EXPECT_EQ(gateLog.triggerExit, GetParam().gateHearsExit ? 1 : 0);
     if (GetParam().gateHearsExit) {
         EXPECT_EQ(exitName, "Ball");
     }
-    if (!GetParam().act) return;
-    if (!ball.destroyed()) {
+    if (ballAlive) {
         EXPECT_EQ(ballLog.triggerExit, GetParam().ballHearsExit ? 1 : 0);
     }
     EXPECT_EQ(gateLog.triggerEnter, 1);  // no re-entry
