@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/ui/ui.h"
 #include "game/level/ai_train_controller.h"
 #include "game/level/game_manager.h"
 #include "game/level/track_manager.h"
@@ -113,6 +114,8 @@ void TrackCart::SetupGuide() {
     rb->drag = 0.0f;
     rb->angularDrag = 0.0f;
     rb->useGravity = body->useGravity;
+    // A guide as heavy as its cart keeps the solver from letting a heavy cart sag off the rail.
+    rb->mass = body->mass;
     guide = engine::Handle<engine::GameObject>(g);
 
     // The guide is locked to the track (or the world) where it stands.
@@ -405,6 +408,8 @@ void TrackCart::MoveNow() {
 }
 
 void TrackCart::ResetCart() {
+    if (GameManager* gm = GameManager::instance.Get())
+        if (engine::Slider* lever = gm->AccelSlider.Get()) lever->SetValue(0.0f);
     if (Rigidbody* body = Body()) {
         body->SetVelocity(Vec3(0.0f));
         body->drag = 5.0f;
