@@ -173,7 +173,7 @@ public:
     // World bounds of the shape as the physics world holds it (empty at the object's position when the
     // collider has no shape or is not in a world).
     Bounds bounds() const;
-    // Closest point on the shape (exact for primitives; the bounds for meshes).
+    // Closest point of the world bounds to p (p itself when inside).
     Vec3 ClosestPointOnBounds(const Vec3& p) const;
 
     void OnEnable() override;
