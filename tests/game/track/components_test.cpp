@@ -1,0 +1,591 @@
+// Switches, the re-linking trigger, the tap target, wheels, cart sound and the utility components.
+#include <cmath>
+
+#include "engine/audio/audio.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "game/level/train_controller.h"
+#include "game/track/track_cart.h"
+#include "game/track/track_components.h"
+#include "track_fixture.h"
+
+namespace Korvane::Track::testing {
+namespace {
+
+namespace math = engine::math;
+using engine::LogLevel;
+using engine::Rigidbody;
+
+constexpr float kDt = 0.02f;
+
+class ComponentsTest : public TrackFixture {
+protected:
+    ComponentsTest() : physics(eng), input(eng) {
+        engine::RegisterRenderTypes();
+        engine::RegisterAudioTypes();
+        engine::RegisterUiTypes();
+        engine::Input::Reset();
+        engine::Screen::SetSize(1280, 720);
+    }
+    ~ComponentsTest() override { engine::Input::Reset(); }
+
+    // A cart standing on `piece` at `pos`, facing +Z, moving at `speed`; no drive unless `throttle`.
+    TrackCart* MakeCart(Track* piece, const Vec3& pos, float speed = 0.0f, float throttle = -1.0f, float mass = 10.0f) {
+        engine::GameObject* g = engine::GameObject::Create("Cart");
+        g->SetActive(false);
+        g->transform().SetPosition(pos);
+        auto* rb = g->AddComponent<Rigidbody>();
+        rb->mass = mass;
+        rb->SetVelocity(Vec3(0, 0, speed));
+        g->AddComponent<engine::BoxCollider>()->size = Vec3(0.5f, 0.5f, 1.0f);
+        auto* cart = g->AddComponent<TrackCart>();
+        cart->_currentTrack = engine::Handle<Track>(piece);
+        if (throttle >= 0.0f) g->AddComponent<TrainController>()->Accel = throttle;
+        g->SetActive(true);
+        return cart;
+    }
+    void Step(int n = 1) { Frames(n, kDt); }
+    void Seconds(float s) { Step(static_cast<int>(std::lround(s / kDt))); }
+
+    // A switch piece from the origin to z = 10, with targets starting at z = 10, 1.5 and 3 units aside.
+    TrackSwitcher* MakeSwitch(int targets, float speed, SwitchSide side = SwitchSide::SwitchEnd) {
+        sw = MakeStraight("switch", 10);
+        for (int i = 0; i < targets; ++i) {
+            Vec3 at(1.5f * static_cast<float>(i), 0, 10);
+            Quat turn = math::AngleAxis(5.0f * static_cast<float>(i), Vec3(0, 1, 0));
+            positions.push_back(MakeTrack("target" + std::to_string(i), at, turn, [](Track& t) {
+                t.endTransform = MakeRef(SimpleTransform(Vec3(0, 0, 10), math::Identity()));
+            }));
+        }
+        sw->ConnectTo(positions[0]);
+        auto* s = sw->gameObject().AddComponent<TrackSwitcher>();
+        s->switchSpeed = speed;
+        s->switchSide = side;
+        for (Track* t : positions) s->positions.emplace_back(t);
+        Step();
+        return s;
+    }
+
+    engine::PhysicsSystem physics;
+    engine::InputSystem input;
+    engine::Log::Capture log;
+    Track* sw = nullptr;
+    std::vector<Track*> positions;
+};
+
+// ---------------------------------------------------------------- TrackSwitcher
+
+TEST_F(ComponentsTest, SwitchMovesTheEndOverItsDurationThenSnapsAndLinks) {
+    TrackSwitcher* s = MakeSwitch(2, 2.0f);
+    const SimpleTransform from = sw->TrackAbsoluteEnd();
+    const SimpleTransform to = positions[1]->TrackAbsoluteStart();
+    s->Switch(1);
+    EXPECT_TRUE(s->switching);
+    // Both targets lose their link back to the switch at once; the switch keeps its own until the snap.
+    EXPECT_EQ(positions[0]->PrevTrack(), nullptr);
+    EXPECT_EQ(positions[1]->PrevTrack(), nullptr);
+
+    Seconds(1.0f);
+    const SimpleTransform half = SimpleTransform::Lerp(from, to, 0.5f);
+    EXPECT_TRUE(Near(sw->TrackAbsoluteEnd().position, half.position, 0.03f));
+    EXPECT_LT(math::Angle(sw->TrackAbsoluteEnd().rotation, half.rotation), 0.3f);
+    EXPECT_TRUE(s->switching);
+    EXPECT_EQ(sw->NextTrack(), positions[0]);
+
+    Seconds(1.02f);
+    EXPECT_FALSE(s->switching);
+    EXPECT_EQ(s->desiredPosition, 1);
+    EXPECT_TRUE(sw->TrackAbsoluteEnd() == positions[1]->TrackAbsoluteStart());
+    EXPECT_EQ(sw->NextTrack(), positions[1]);
+    EXPECT_EQ(positions[1]->PrevTrack(), sw);
+    EXPECT_EQ(positions[0]->PrevTrack(), nullptr);
+    // The curve follows the moved end.
+    EXPECT_TRUE(Near(sw->TrackAbsoluteStart() * sw->Curve().GetPointAt(1.0f).position, to.position, 0.001f));
+}
+
+TEST_F(ComponentsTest, ZeroDurationSwitchCompletesInTheNextPhysicsStep) {
+    TrackSwitcher* s = MakeSwitch(2, 0.0f);
+    s->Switch(1);
+    EXPECT_EQ(sw->NextTrack(), positions[0]);
+    Step();
+    EXPECT_FALSE(s->switching);
+    EXPECT_EQ(sw->NextTrack(), positions[1]);
+    EXPECT_TRUE(sw->TrackAbsoluteEnd() == positions[1]->TrackAbsoluteStart());
+}
+
+TEST_F(ComponentsTest, SwitchWithoutIndexCyclesThroughThePositions) {
+    TrackSwitcher* s = MakeSwitch(3, 0.0f);
+    std::vector<int> seen;
+    for (int i = 0; i < 4; ++i) {
+        s->Switch();
+        Step();
+        seen.push_back(s->desiredPosition);
+        EXPECT_EQ(sw->NextTrack(), positions[static_cast<size_t>(s->desiredPosition)]);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 0, 1}));
+}
+
+TEST_F(ComponentsTest, SwitchStartSideMovesTheStartOntoATargetsEnd) {
+    // Targets end where the switch piece starts: at the origin, or 1.5 units aside.
+    sw = MakeStraight("switch", 10, Vec3(0, 0, 10));
+    Track* a = MakeStraight("a", 10, Vec3(0, 0, 0));
+    Track* b = MakeStraight("b", 10, Vec3(1.5f, 0, 0));
+    sw->SnapTogether(a, true, false);
+    auto* s = sw->gameObject().AddComponent<TrackSwitcher>();
+    s->switchSide = SwitchSide::SwitchStart;
+    s->switchSpeed = 0.5f;
+    s->positions = {engine::Handle<Track>(a), engine::Handle<Track>(b)};
+    Step();
+    const Vec3 end = sw->TrackAbsoluteEnd().position;
+    s->Switch(1);
+    EXPECT_EQ(a->NextTrack(), nullptr);
+    Seconds(0.52f);
+    EXPECT_TRUE(sw->TrackAbsoluteStart() == b->TrackAbsoluteEnd());
+    EXPECT_TRUE(Near(sw->TrackAbsoluteEnd().position, end, 1e-4f));  // the far end stays put
+    EXPECT_EQ(sw->PrevTrack(), b);
+    EXPECT_EQ(b->NextTrack(), sw);
+}
+
+TEST_F(ComponentsTest, SwitchDuringASwitchRestartsFromWhereTheEndIs) {
+    TrackSwitcher* s = MakeSwitch(3, 1.0f);
+    s->Switch(2);
+    Seconds(0.5f);
+    const SimpleTransform midway = sw->TrackAbsoluteEnd();
+    s->Switch(1);
+    EXPECT_TRUE(s->lastPosition == midway);
+    Seconds(0.5f);
+    const SimpleTransform expect = SimpleTransform::Lerp(midway, positions[1]->TrackAbsoluteStart(), 0.5f);
+    EXPECT_TRUE(Near(sw->TrackAbsoluteEnd().position, expect.position, 0.03f));
+    Seconds(0.52f);
+    EXPECT_EQ(sw->NextTrack(), positions[1]);
+}
+
+TEST_F(ComponentsTest, BadSwitchRequestsAreRefusedWithAnError) {
+    TrackSwitcher* s = MakeSwitch(2, 0.0f);
+    for (int bad : {-1, 2, 7}) {
+        s->Switch(bad);
+        EXPECT_FALSE(s->switching) << bad;
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error, "TrackSwitcher on switch has no position 2 (2 positions)"), 1);
+    EXPECT_EQ(positions[0]->PrevTrack(), sw);  // nothing was unlinked
+
+    s->positions.clear();
+    s->Switch();  // nothing to cycle through: no division by zero
+    EXPECT_FALSE(s->switching);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "TrackSwitcher on switch has no positions to switch to"));
+}
+
+// ---------------------------------------------------------------- TriggerTrackSwitch
+
+TEST_F(ComponentsTest, TriggerTrackSwitchActsOnceWhenTheCartArrives) {
+    Track* approach = MakeStraight("approach", 10);
+    Track* trigger = MakeStraight("trigger", 10, Vec3(0, 0, 10));
+    approach->ConnectTo(trigger);
+    Track* switched = MakeStraight("switched", 6, Vec3(20, 0, 0));
+    Track* other = MakeStraight("other", 6, Vec3(20, 0, 6));
+    switched->ConnectTo(other);
+    Track* to = MakeStraight("to", 8, Vec3(40, 0, 0));
+    TrackCart* cart = MakeCart(approach, Vec3(0, 0, 8), 6.0f);
+    auto* trig = engine::GameObject::Create("Trigger")->AddComponent<TriggerTrackSwitch>();
+    trig->triggerCart = engine::Handle<TrackCart>(cart);
+    trig->triggerTrack = engine::Handle<Track>(trigger);
+    trig->switched = engine::Handle<Track>(switched);
+    trig->switchedTo = engine::Handle<Track>(to);
+    const Vec3 switchedEnd = switched->TrackAbsoluteEnd().position;
+
+    Step();
+    EXPECT_TRUE(trig->enabled());
+    EXPECT_EQ(switched->NextTrack(), other);
+    for (int i = 0; i < 40 && trig->enabled(); ++i) Step();
+    ASSERT_FALSE(trig->enabled());
+    EXPECT_EQ(cart->CurrentTrack(), trigger);
+    EXPECT_EQ(switched->NextTrack(), nullptr);
+    EXPECT_TRUE(switched->TrackAbsoluteStart() == to->TrackAbsoluteStart().AboutFaced());
+    EXPECT_TRUE(Near(switched->TrackAbsoluteEnd().position, switchedEnd, 1e-3f));
+    EXPECT_EQ(switched->PrevTrack(), to);
+    EXPECT_EQ(to->PrevTrack(), switched);
+}
+
+// ---------------------------------------------------------------- TouchSwitch
+
+TEST_F(ComponentsTest, TapOnTheLeverThrowsTheSwitchAndATapBesideItDoesNot) {
+    TrackSwitcher* s = MakeSwitch(2, 0.0f);
+    engine::GameObject* camObj = engine::GameObject::Create("Camera");
+    camObj->SetTag("MainCamera");
+    camObj->transform().SetPosition(Vec3(0, 5, -20));
+    camObj->AddComponent<engine::Camera>();
+    engine::GameObject* lever = engine::GameObject::Create("Lever");
+    lever->transform().SetPosition(Vec3(0, 5, 0));
+    lever->AddComponent<engine::BoxCollider>()->size = Vec3(2.0f);
+    auto* touch = lever->AddComponent<TouchSwitch>();
+    touch->switcher = engine::Handle<TrackSwitcher>(s);
+    Step(2);  // the collider enters the world
+
+    const engine::Vec2 centre(640, 360);
+    EXPECT_TRUE(touch->IsHitAt(centre));
+    engine::Input::InjectTouchBegin(1, engine::Vec2(40, 40));
+    Step();
+    engine::Input::InjectTouchEnd(1);
+    Step();
+    EXPECT_EQ(s->desiredPosition, 0);
+    EXPECT_EQ(sw->NextTrack(), positions[0]);
+
+    engine::Input::InjectTouchBegin(2, centre);
+    Step();  // the tap lands: Switch() in Update
+    Step();  // and completes in the next physics step
+    EXPECT_EQ(s->desiredPosition, 1);
+    EXPECT_EQ(sw->NextTrack(), positions[1]);
+    Step(5);  // a finger held down does not throw it again
+    EXPECT_EQ(s->desiredPosition, 1);
+    engine::Input::InjectTouchEnd(2);
+    Step();
+}
+
+// ---------------------------------------------------------------- WheelSpin
+
+TEST_F(ComponentsTest, WheelTurnsOnceForEachCircumferenceRolled) {
+    Track* t = MakeStraight("t", 100);
+    TrackCart* cart = MakeCart(t, Vec3(0, 0, 2), 1.5708f);
+    engine::GameObject* w = engine::GameObject::Create("Wheel");
+    w->transform().SetParent(&cart->transform(), false);
+    auto* spin = w->AddComponent<WheelSpin>();  // radius 0.25: 360 degrees per second at 1.5708
+    Step(2);
+    ASSERT_TRUE(spin->cart);
+    const Quat before = w->transform().localRotation();
+    Step(10);  // 0.2 s: 72 degrees
+    EXPECT_NEAR(math::Angle(before, w->transform().localRotation()), 72.0f, 1.0f);
+    // Rolling forward turns the wheel's top forward.
+    const Vec3 top = (w->transform().localRotation() * math::Inverse(before)) * Vec3(0, 1, 0);
+    EXPECT_NEAR(top.z, std::sin(72.0f * math::kDeg2Rad), 0.02f);
+
+    spin->wheelRadius = 0.0f;  // a wheel of no size stands still instead of going NaN
+    Step(3);
+    const Quat q = w->transform().rotation();
+    EXPECT_FALSE(std::isnan(q.w) || std::isnan(q.x));
+}
+
+TEST_F(ComponentsTest, WheelWithoutACartWarns) {
+    engine::GameObject::Create("Loose")->AddComponent<WheelSpin>();
+    Step();
+    EXPECT_EQ(log.Count(LogLevel::Warning, "No parent TrackCart, cannot spin wheels"), 1);
+}
+
+// ---------------------------------------------------------------- TrackCartSound
+
+TEST_F(ComponentsTest, CartSoundIsLoudestAtHalfSpeedAndSilentAtRestAndAtTheTop) {
+    Track* t = MakeStraight("t", 3000);
+    t->acceleration->maxForce = 0;
+    struct Case {
+        float speed;
+        float volume;  // of baseVolume
+        float pitch;   // < 0: not checked
+    };
+    const Case cases[] = {{0.0f, 0.0f, -1}, {15.0f, 0.25f, 0.5f}, {30.0f, 0.5f, 1.0f}, {45.0f, 0.25f, 1.5f},
+                          {60.0f, 0.0f, -1}, {80.0f, 0.0f, -1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.speed);
+        TrackCart* cart = MakeCart(t, Vec3(0, 0, 2), k.speed);
+        auto* src = cart->gameObject().AddComponent<engine::AudioSource>();
+        src->volume = 0.8f;
+        auto* sound = cart->gameObject().AddComponent<TrackCartSound>();
+        Step(6);
+        ASSERT_EQ(sound->clips.size(), 1u);
+        EXPECT_EQ(sound->clips[0].clip, "rail");
+        EXPECT_FLOAT_EQ(sound->baseVolume, 0.8f);
+        engine::AudioSource* playing = sound->clips[0].currentSource.Get();
+        if (k.volume == 0.0f) {
+            EXPECT_EQ(playing, nullptr);
+            EXPECT_FALSE(src->enabled());
+        } else {
+            ASSERT_NE(playing, nullptr);
+            EXPECT_EQ(playing, src);  // the primary source is used first
+            EXPECT_TRUE(playing->enabled());
+            EXPECT_TRUE(playing->isPlaying());
+            EXPECT_NEAR(playing->volume, k.volume * 0.8f, 0.01f);
+            EXPECT_NEAR(playing->pitch, k.pitch, 0.01f);
+        }
+        engine::GameObject::Destroy(&cart->gameObject());
+        Step();
+    }
+}
+
+TEST_F(ComponentsTest, CartSoundFadesOffTheTrackAndCopesWithNoSpeedBand) {
+    Track* t = MakeStraight("t", 10);
+    TrackCart* cart = MakeCart(t, Vec3(0, 0, 2), 30.0f);
+    cart->gameObject().AddComponent<engine::AudioSource>();
+    auto* sound = cart->gameObject().AddComponent<TrackCartSound>();
+    Step(3);
+    ASSERT_TRUE(sound->clips[0].currentSource);
+    cart->RemoveFromTrack();
+    Step();
+    EXPECT_NEAR(sound->trackiness, 0.8f, 1e-5f);
+    Step();
+    EXPECT_NEAR(sound->trackiness, 0.64f, 1e-5f);
+
+    sound->maxSpeed = 0.0f;
+    Step();
+    EXPECT_FALSE(sound->clips[0].currentSource);  // silent, not NaN
+}
+
+TEST_F(ComponentsTest, SecondClipGetsASourceOfItsOwnWithThePrimarysSettings) {
+    Track* t = MakeStraight("t", 3000);
+    t->acceleration->maxForce = 0;
+    TrackCart* cart = MakeCart(t, Vec3(0, 0, 2), 30.0f);
+    auto* src = cart->gameObject().AddComponent<engine::AudioSource>();
+    src->volume = 0.5f;
+    src->mute = true;
+    auto* sound = cart->gameObject().AddComponent<TrackCartSound>();
+    sound->clips.resize(2);
+    sound->clips[1].clip = "brake";
+    Step(3);
+    engine::AudioSource* a = sound->clips[0].currentSource.Get();
+    engine::AudioSource* b = sound->clips[1].currentSource.Get();
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b->clip, "brake");
+    EXPECT_TRUE(b->mute);
+    EXPECT_TRUE(b->loop);
+    EXPECT_EQ(sound->sources.size(), 2u);
+}
+
+// ---------------------------------------------------------------- CartFreezer, ReverseForce
+
+TEST_F(ComponentsTest, FrozenCartsThawWhenTheUnlockCarReachesItsPiece) {
+    Track* a = MakeStraight("a", 10);
+    Track* b = MakeStraight("b", 10, Vec3(0, 0, 10));
+    a->ConnectTo(b);
+    Track* parked = MakeStraight("parked", 10, Vec3(10, 0, 0));
+    TrackCart* runner = MakeCart(a, Vec3(0, 0, 5), 5.0f);
+    TrackCart* frozen = MakeCart(parked, Vec3(10, 0, 5));
+    auto* freezer = engine::GameObject::Create("Freezer")->AddComponent<CartFreezer>();
+    freezer->cartsToFreeze = {engine::Handle<TrackCart>(frozen)};
+    freezer->unlockCar = engine::Handle<TrackCart>(runner);
+    freezer->unlockPoint = engine::Handle<Track>(b);
+    Step();
+    EXPECT_TRUE(frozen->GetComponent<Rigidbody>()->isKinematic);
+    for (int i = 0; i < 100 && freezer->enabled(); ++i) {
+        EXPECT_TRUE(frozen->GetComponent<Rigidbody>()->isKinematic);
+        Step();
+    }
+    EXPECT_FALSE(freezer->enabled());
+    EXPECT_EQ(runner->CurrentTrack(), b);
+    EXPECT_FALSE(frozen->GetComponent<Rigidbody>()->isKinematic);
+}
+
+TEST_F(ComponentsTest, PushZoneActsOnlyWithinItsDistance) {
+    engine::GameObject* g = engine::GameObject::Create("Ball");
+    auto* rb = g->AddComponent<Rigidbody>();
+    rb->useGravity = false;
+    auto* zone = engine::GameObject::Create("Zone")->AddComponent<ReverseForce>();
+    zone->thingToReverse = engine::Handle<Rigidbody>(rb);
+    zone->triggerDistance = 3.0f;
+    zone->force = Vec3(0, 0, -50);
+    g->transform().SetPosition(Vec3(0, 0, 4));
+    Step(3);
+    EXPECT_NEAR(glm::length(rb->velocity()), 0.0f, 1e-5f);
+    rb->SetPosition(Vec3(0, 0, 2));
+    Step(2);
+    EXPECT_LT(rb->velocity().z, -0.5f);
+}
+
+// ---------------------------------------------------------------- Station
+
+TEST_F(ComponentsTest, StationStopsWaitsAndSendsTheCartOn) {
+    Track* approach = MakeStraight("approach", 20, Vec3(0, 0, -20));
+    Track* stop = MakeStraight("stop", 20);
+    Track* after = MakeStraight("after", 40, Vec3(0, 0, 20));
+    approach->ConnectTo(stop);
+    stop->ConnectTo(after);
+    after->acceleration->maxForce = 0;
+    approach->acceleration->maxForce = 0;
+    TrackCart* cart = MakeCart(approach, Vec3(0, 0, -4), 3.0f, 1.0f);
+    auto* station = stop->gameObject().AddComponent<Station>();
+    station->cartsToStop = {engine::Handle<TrackCart>(cart)};
+    station->waitTime = 2.0f;
+    std::vector<std::pair<std::string, float>> events;
+    auto note = [&](const char* what) { return [&, what](TrackCart&) { events.emplace_back(what, engine::Time::time()); }; };
+    station->onCartArriving.Add(note("arriving"));
+    station->onCartArrived.Add(note("arrived"));
+    station->onCartLeaving.Add(note("leaving"));
+    station->onCartLeft.Add(note("left"));
+    Step();
+    EXPECT_EQ(stop->acceleration->maxForce, 0.0f);
+    EXPECT_EQ(stop->brakes, station->stoppingForce);
+
+    for (int i = 0; i < 2000 && events.size() < 4; ++i) Step();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].first, "arriving");
+    EXPECT_EQ(events[1].first, "arrived");
+    EXPECT_EQ(events[2].first, "leaving");
+    EXPECT_EQ(events[3].first, "left");
+    EXPECT_NEAR(events[2].second - events[1].second, 2.0f, 0.06f);
+    EXPECT_EQ(cart->CurrentTrack(), after);
+    EXPECT_GT(glm::dot(cart->GetComponent<Rigidbody>()->velocity(), Vec3(0, 0, 1)), 0.5f);
+    // The cycle starts again for the next arrival.
+    Step(2);
+    EXPECT_EQ(stop->brakes, station->stoppingForce);
+    EXPECT_FALSE(station->currentCart);
+}
+
+// ---------------------------------------------------------------- LiftControl
+
+TEST_F(ComponentsTest, LiftDrivesItsCartToTheFeedInHeightAndLinks) {
+    // A vertical lifter rail; the lifted piece rides on the lifter cart, one unit below the feed-in.
+    const Quat up = math::FromEuler(-90, 0, 0);
+    Track* rail = MakeTrack("lifterRail", Vec3(0, 0, 0), up, [](Track& t) {
+        t.endTransform = MakeRef(SimpleTransform(Vec3(0, 0, 20), math::Identity()));
+    });
+    TrackCart* lifter = MakeCart(rail, Vec3(0, 1, 0), 0.0f, 1.0f, 20.0f);
+    lifter->transform().SetRotation(up);
+    lifter->GetComponent<Rigidbody>()->SetRotation(up);
+    Track* lifted = MakeTrack("lifted", Vec3(0, 1, 1), math::Identity(), [](Track& t) {
+        t.TrackIndex = -1;
+        t.endTransform = MakeRef(SimpleTransform(Vec3(0, 0, 6), math::Identity()));
+    });
+    lifted->transform().SetParent(&lifter->transform());
+    Track* feedIn = MakeStraight("feedIn", 10, Vec3(0, 2, -9));
+    Track* feedOut = MakeStraight("feedOut", 10, Vec3(0, 10, 7));
+    auto* lift = engine::GameObject::Create("Lift")->AddComponent<LiftControl>();
+    lift->liftedTrack = engine::Handle<Track>(lifted);
+    lift->feedIn = engine::Handle<Track>(feedIn);
+    lift->feedOut = engine::Handle<Track>(feedOut);
+    lift->lifterCart = engine::Handle<TrackCart>(lifter);
+    lift->lifterTracks = {engine::Handle<Track>(rail)};
+    Step();
+    EXPECT_NEAR(lift->TargetHeight(false), 2.0f, 0.01f);
+    EXPECT_NEAR(lift->TargetHeight(true), 10.0f, 0.01f);
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "Travelling to (0.00, 2.00, 0.00)"));
+    for (int i = 0; i < 300 && !log.Contains(LogLevel::Info, "Tracks aligned"); ++i) Step();
+    ASSERT_TRUE(log.Contains(LogLevel::Info, "Tracks aligned"));
+    Step(25);
+    EXPECT_NEAR(lifter->transform().position().y, 2.0f, 0.15f);  // held there by the stopping brake
+    EXPECT_EQ(feedIn->NextTrack(), lifted);
+    EXPECT_EQ(lifted->PrevTrack(), feedIn);
+    EXPECT_TRUE(feedIn->TrackAbsoluteEnd() == lifted->TrackAbsoluteStart());
+}
+
+TEST_F(ComponentsTest, LiftWithoutItsPiecesDisablesItself) {
+    auto* lift = engine::GameObject::Create("Lift")->AddComponent<LiftControl>();
+    Step();
+    EXPECT_FALSE(lift->enabled());
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "LiftControl on Lift needs liftedTrack, feedIn, feedOut, lifterCart and lifterTracks; disabling"));
+}
+
+// ---------------------------------------------------------------- SpeedControl
+
+TEST_F(ComponentsTest, SpeedPanelNeedsACart) {
+    auto* panel = engine::GameObject::Create("Panel")->AddComponent<SpeedControl>();
+    Step();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "A cart must be in the scene for this to work."));
+    EXPECT_FALSE(panel->enabled());
+}
+
+TEST_F(ComponentsTest, SpeedPanelSetsOneCourseAndMovesTheCartOntoIt) {
+    Track* a1 = MakeStraight("a1", 10);
+    Track* a2 = MakeStraight("a2", 10, Vec3(0, 0, 10));
+    a1->ConnectTo(a2);
+    Track* b1 = MakeStraight("b1", 10, Vec3(20, 0, 0));
+    Track* b2 = MakeStraight("b2", 10, Vec3(20, 0, 10));
+    b1->ConnectTo(b2);
+    Track* l1 = MakeStraight("l1", 10, Vec3(40, 0, 0));
+    Track* l2 = MakeStraight("l2", 10, Vec3(40, 0, 10));
+    l1->ConnectTo(l2);
+    l2->SetNextTrack(l1);  // a loop: the course ends where it began
+    TrackCart* cart = MakeCart(a1, Vec3(0, 0, 3));
+    auto makeSlider = [](const char* name) {
+        engine::GameObject* g = engine::GameObject::Create(name);
+        auto* s = g->AddComponent<engine::Slider>();
+        s->maxValue = 20.0f;
+        return s;
+    };
+    engine::Slider* sa = makeSlider("sliderA");
+    engine::Slider* sb = makeSlider("sliderB");
+    engine::GameObject* camObj = engine::GameObject::Create("Camera");
+    camObj->SetTag("MainCamera");
+    auto* cam = camObj->AddComponent<engine::Camera>();
+    auto* panel = engine::GameObject::Create("Panel")->AddComponent<SpeedControl>();
+    panel->sliders = {engine::Handle<engine::Slider>(sa), engine::Handle<engine::Slider>(sb)};
+    panel->courses = {engine::Handle<Track>(a1), engine::Handle<Track>(b1)};
+    Step();
+    EXPECT_EQ(SpeedControl::Course(b1).size(), 2u);
+    EXPECT_EQ(SpeedControl::Course(l1).size(), 2u);
+    EXPECT_EQ(panel->cart.Get(), cart);
+
+    sa->SetValue(7.0f);
+    EXPECT_EQ(a1->acceleration->targetSpeed, 7.0f);
+    EXPECT_EQ(a2->acceleration->targetSpeed, 7.0f);
+    EXPECT_EQ(b1->acceleration->targetSpeed, 0.0f);
+    EXPECT_EQ(cart->CurrentTrack(), a1);  // already on that course: left where it is
+
+    sb->SetValue(12.0f);
+    EXPECT_EQ(sa->value(), 0.0f);
+    EXPECT_EQ(a1->acceleration->targetSpeed, 0.0f);
+    EXPECT_EQ(b2->acceleration->targetSpeed, 12.0f);
+    EXPECT_EQ(cart->CurrentTrack(), b1);
+    EXPECT_TRUE(Near(cart->transform().position(), Vec3(20, 0, 0), 1e-4f));
+    Step(3);
+    EXPECT_EQ(cart->CurrentTrack(), b1);
+    // The camera sits behind the cart, looking at it.
+    const engine::Transform& ct = cart->transform();
+    EXPECT_TRUE(Near(cam->transform().position(), ct.position() - ct.forward() * 5.0f + Vec3(0, 2, 0), 1e-3f));
+    const Vec3 toCart = glm::normalize(ct.position() - cam->transform().position());
+    EXPECT_GT(glm::dot(toCart, cam->transform().forward()), 0.999f);
+}
+
+// ---------------------------------------------------------------- CharacterRidesCart
+
+TEST_F(ComponentsTest, RiderNeedsAWalkerWithACamera) {
+    engine::GameObject::Create("NoWalker")->AddComponent<CharacterRidesCart>();
+    Step();
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Could not find character controller and none assigned, disabling"));
+    engine::GameObject* g = engine::GameObject::Create("Blind");
+    g->AddComponent<FirstPersonWalker>();
+    auto* r = g->AddComponent<CharacterRidesCart>();
+    Step();
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Could not find camera in character, disabling"));
+    EXPECT_FALSE(r->enabled());
+}
+
+TEST_F(ComponentsTest, RiderBoardsTheNearCartPushesItAndStepsOff) {
+    Track* t = MakeStraight("t", 200);
+    t->acceleration->maxForce = 0;
+    TrackCart* cart = MakeCart(t, Vec3(0, 0, 5));
+    engine::GameObject* person = engine::GameObject::Create("Person");
+    person->transform().SetPosition(Vec3(2, 1.7f, 5));
+    auto* walker = person->AddComponent<FirstPersonWalker>();
+    engine::GameObject* eye = engine::GameObject::Create("Eye");
+    eye->transform().SetParent(&person->transform(), false);
+    eye->AddComponent<engine::Camera>();
+    auto* rider = person->AddComponent<CharacterRidesCart>();
+    Step();
+    ASSERT_TRUE(rider->enabled());
+
+    engine::Input::InjectKey(engine::Key::E, true);
+    Step();
+    engine::Input::InjectKey(engine::Key::E, false);
+    EXPECT_EQ(rider->ridingCart.Get(), cart);
+    EXPECT_FALSE(walker->enabled());
+    EXPECT_EQ(person->transform().parent(), &cart->transform());
+
+    engine::Input::InjectKey(engine::Key::W, true);  // "Vertical" pushes the cart
+    Seconds(0.5f);
+    engine::Input::InjectKey(engine::Key::W, false);
+    Step();
+    EXPECT_GT(glm::dot(cart->GetComponent<Rigidbody>()->velocity(), Vec3(0, 0, 1)), 1.0f);
+    EXPECT_TRUE(Near(person->transform().position(), cart->transform().position() + rider->seatOffset, 0.05f));
+
+    engine::Input::InjectKey(engine::Key::Q, true);
+    Step();
+    engine::Input::InjectKey(engine::Key::Q, false);
+    Step();
+    EXPECT_FALSE(rider->ridingCart);
+    EXPECT_TRUE(walker->enabled());
+    EXPECT_EQ(person->transform().parent(), nullptr);
+    EXPECT_NEAR(person->transform().position().y, walker->eyeHeight, 1e-4f);
+}
+
+}  // namespace
+}  // namespace Korvane::Track::testing
