@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "engine/core/core.h"
 
@@ -60,6 +61,22 @@ public:
 private:
     sqlite3_stmt* stmt_;
 };
+
+using ExecCallback = int (*)(void*, int, char**, char**);
+
+// sqlite3_exec that waits out a lock. SQLite skips the busy handler where waiting could deadlock
+// (two processes creating the store and switching it to WAL at once), so retry here as well.
+int ExecWaiting(sqlite3* db, const char* sql, ExecCallback callback = nullptr, void* arg = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        int rc = sqlite3_exec(db, sql, callback, arg, nullptr);
+        int primary = rc & 0xff;
+        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) ||
+            std::chrono::steady_clock::now() > deadline)
+            return rc;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 bool IsDamage(int rc) {
     int primary = rc & 0xff;
@@ -124,11 +141,10 @@ static OpenResult TryOpen(const std::string& file) {
         }
     }
 
-    rc = sqlite3_exec(
+    rc = ExecWaiting(
         db.get(),
         "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
-        " WITHOUT ROWID",
-        nullptr, nullptr, nullptr);
+        " WITHOUT ROWID");
     if (rc != SQLITE_OK) return fail(rc, "cannot create the table");
 
     auto d = std::make_unique<Prefs::Db>();
@@ -156,13 +172,13 @@ static OpenResult TryOpen(const std::string& file) {
     // synchronous=FULL syncs the log at every commit, so an acknowledged write survives a killed process
     // and a power cut alike; NORMAL would only cover the first.
     std::string mode;
-    rc = sqlite3_exec(
+    rc = ExecWaiting(
         db.get(), "PRAGMA journal_mode=WAL",
         [](void* out, int n, char** values, char**) {
             if (n > 0 && values[0]) *static_cast<std::string*>(out) = values[0];
             return 0;
         },
-        &mode, nullptr);
+        &mode);
     if (rc != SQLITE_OK) return fail(rc, "cannot switch to the WAL journal");
     if (mode != "wal" && file != ":memory:")
         Log::Warning("Prefs: " + file + " keeps the \"" + mode + "\" journal; writes are still synchronous");
