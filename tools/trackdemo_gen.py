@@ -56,7 +56,7 @@ def oval():
     return out
 
 
-def piece_object(oid, name, start, end, strength, prev_id, next_id, end_stop=False, extra=()):
+def piece_object(oid, name, start, end, strength, prev_id, next_id, end_stop=False, extra=(), brakes=None):
     pos, rot = lb.relative(start, end)
     fields = {
         "TrackIndex": -1,
@@ -69,6 +69,8 @@ def piece_object(oid, name, start, end, strength, prev_id, next_id, end_stop=Fal
         "outOfTrack": 2 if end_stop else 0,
         "acceleration": {"direction": 1},
     }
+    if brakes:
+        fields["brakes"] = brakes
     if prev_id:
         fields["_prevTrack"] = lb.ref(prev_id)
     if next_id:
@@ -140,8 +142,8 @@ def build():
         lb.obj("settings", "RenderSettings", components=[lb.comp(
             "RenderSettings", ambientColor=[0.34, 0.36, 0.42], fog=True, fogColor=[0.66, 0.76, 0.88], fogStart=120.0,
             fogEnd=400.0)]),
-        lb.obj("camera", "Main Camera", (40.0, 78.0, -62.0), [40, 0, 0], tag="MainCamera", components=[
-            lb.comp("Camera", fieldOfView=60.0, nearClipPlane=0.3, farClipPlane=600.0, backgroundColor=[0.66, 0.76, 0.88]),
+        lb.obj("camera", "Main Camera", (108.0, 26.0, -18.0), [19, -48, 0], tag="MainCamera", components=[
+            lb.comp("Camera", fieldOfView=50.0, nearClipPlane=0.3, farClipPlane=600.0, backgroundColor=[0.66, 0.76, 0.88]),
             lb.comp("AudioListener"),
         ]),
         lb.obj("sun", "Sun", (0, 50, 0), [50, -30, 0], components=[lb.comp("Light", intensity=1.0)]),
@@ -157,8 +159,10 @@ def build():
                              switchSide=1),)
         roots.append(piece_object(ids[i], f"Track {name}", s, e, strength, prev_id, next_id, extra=extra))
 
-    # the siding: open at both ends until the switch feeds it; its far end holds carts
-    roots.append(piece_object("track_Siding", "Track Siding", siding_start, siding_end, 1.0, None, None, end_stop=True))
+    # the siding: open at both ends until the switch feeds it; it brakes a train to a crawl and its far
+    # end holds the cars
+    roots.append(piece_object("track_Siding", "Track Siding", siding_start, siding_end, 1.0, None, None, end_stop=True,
+                              brakes={"targetSpeed": 2.0, "maxForce": 1500.0, "direction": 0}))
     stop = lb.vadd(siding_end.pos, lb.vscale(siding_end.forward(), 0.6))
     roots.append(lb.visual("bufferstop", "BufferStop", "box", [0.75, 0.15, 0.12], pos=lb.vadd(stop, (0, 0.6, 0)),
                            scale=(1.8, 1.2, 0.5), rot=[0, siding_end.yaw, 0]))

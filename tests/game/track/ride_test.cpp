@@ -86,6 +86,48 @@ TEST_F(TrackDemoScene, LoadsWithAClosedOvalASwitchAndTheTrain) {
     EXPECT_NE(eng.FindObjectOfType<TouchSwitch>(), nullptr);
 }
 
+TEST_F(TrackDemoScene, TapOnTheLeverSendsTheTrainIntoTheSidingWhereItIsHeld) {
+    engine::InputSystem input(eng);
+    engine::Screen::SetSize(1280, 720);
+    ASSERT_NE(scenes.LoadSceneNow("TrackDemo"), nullptr) << scenes.lastError();
+    eng.Tick(kDt);
+    auto* sw = eng.FindObjectOfType<TrackSwitcher>();
+    Track* piece = sw->track.Get();
+    Track* siding = sw->positions[1].Get();
+    ASSERT_TRUE(piece && siding);
+    Track* mainLine = piece->NextTrack();
+
+    // Tap where the camera sees the lever.
+    engine::Camera* cam = engine::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    const Vec3 lever = engine::GameObject::Find("SwitchLever")->transform().position();
+    const Vec3 screen = cam->WorldToScreenPoint(lever);
+    ASSERT_GT(screen.z, 0.0f);
+    engine::Input::InjectTouchBegin(1, engine::Vec2(screen.x, screen.y));
+    eng.Tick(kDt);
+    engine::Input::InjectTouchEnd(1);
+    EXPECT_TRUE(sw->switching);
+    for (int i = 0; i < 60; ++i) eng.Tick(kDt);
+    EXPECT_FALSE(sw->switching);
+    EXPECT_EQ(piece->NextTrack(), siding);
+    EXPECT_EQ(siding->PrevTrack(), piece);
+    EXPECT_EQ(mainLine->PrevTrack(), nullptr);
+
+    // The train comes round into the siding, is braked and held short of its open end.
+    auto carts = Carts();
+    for (int i = 0; i < 1500; ++i) eng.Tick(kDt);
+    const Vec3 end = siding->TrackAbsoluteEnd().position;
+    for (size_t k = 0; k < carts.size(); ++k) {
+        SCOPED_TRACE(k);
+        TrackCart* c = carts[k];
+        ASSERT_EQ(c->CurrentTrack(), siding);
+        EXPECT_LT(glm::length(c->GetComponent<engine::Rigidbody>()->velocity()), 0.5f);
+    }
+    EXPECT_GE(glm::distance(carts[0]->transform().position(), end), carts[0]->clearingDistance - 0.02f);
+    EXPECT_LT(glm::distance(carts[0]->transform().position(), end), 3.0f);
+    engine::Input::Reset();
+}
+
 // Labelled apart: this one runs 30,000 physics steps (a few seconds of wall time).
 TEST_F(TrackDemoScene, RideTenMinutesOfGameTimeStaysOnTheRails) {
     ASSERT_NE(scenes.LoadSceneNow("TrackDemo"), nullptr) << scenes.lastError();
