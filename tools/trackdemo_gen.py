@@ -142,7 +142,7 @@ def build():
         lb.obj("settings", "RenderSettings", components=[lb.comp(
             "RenderSettings", ambientColor=[0.34, 0.36, 0.42], fog=True, fogColor=[0.66, 0.76, 0.88], fogStart=120.0,
             fogEnd=400.0)]),
-        lb.obj("camera", "Main Camera", (108.0, 26.0, -18.0), [19, -48, 0], tag="MainCamera", components=[
+        lb.obj("camera", "Main Camera", (120.0, 30.0, -34.0), [18, -45, 0], tag="MainCamera", components=[
             lb.comp("Camera", fieldOfView=50.0, nearClipPlane=0.3, farClipPlane=600.0, backgroundColor=[0.66, 0.76, 0.88]),
             lb.comp("AudioListener"),
         ]),
