@@ -68,8 +68,6 @@ int RunApp(const AppOptions& o) {
         if (!o.headless && headless) Log::Info("No renderer in this build: running headless");
         if (headless && !o.screenshots.empty())
             Log::Warning("Screenshots need a window or --offscreen: a headless run writes none");
-        // ---- remove this note once the autopilot handles the flag ----
-        if (o.autopilot) Log::Warning("The autopilot is not part of this build yet: --autopilot is ignored");
         StartInput(platform, engine, o);
         StartAudio(platform, engine, o);
         StartPhysics(platform, engine, o);
@@ -91,6 +89,7 @@ int RunApp(const AppOptions& o) {
             return 1;
         }
         Log::Info("Scene " + sceneName + " loaded");
+        StartPlayAids(platform, engine, o);
 
         double limit = o.seconds;
         if (headless && limit < 0 && o.frames < 0 && !runner) limit = kDefaultHeadlessSeconds;

@@ -5,9 +5,13 @@
 #include "engine/core/mesh.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
+#include "game/level/autopilot.h"
+#include "game/level/level_types.h"
+#include "game/track/track.h"
 
 void RegisterSampleTypes();  // sample.cpp
 
@@ -19,7 +23,10 @@ void RegisterAllTypes() {
     engine::RegisterRenderTypes();
     engine::RegisterUiTypes();
     engine::RegisterPhysicsTypes();
+    engine::RegisterMeshTypes();
     // ---- engine modules: add engine::RegisterXxxTypes() here (physics, render, ui, anim, tween, ...) ----
+    Korvane::Track::RegisterTrackTypes();
+    RegisterLevelTypes();
     // ---- game modules: add their RegisterXxxTypes() here (track, level, stations, ...) ----
     RegisterSampleTypes();
 }
@@ -44,8 +51,15 @@ void StartPhysics(Platform& p, engine::Engine& engine, const AppOptions& o) {
 }
 
 void StartStore(Platform& p, engine::Engine& engine, const AppOptions& o) {
-    (void)p, (void)engine, (void)o;
-    // ---- prefs / services: open p.dataDir + "/prefs.db" and the simulated services here ----
+    (void)engine, (void)o;
+    engine::Prefs::Open(p.dataDir);
+    p.storeOpen = true;
+    // ---- services: start the simulated services here ----
+}
+
+void StartPlayAids(Platform& p, engine::Engine& engine, const AppOptions& o) {
+    (void)p;
+    if (o.autopilot) Autopilot::Attach(engine);
 }
 
 namespace {
@@ -82,4 +96,6 @@ bool QuitRequested(Platform& p, engine::Engine& engine) {
 
 void StopPlatform(Platform& p) {
     while (!p.systems.empty()) p.systems.pop_back();
+    if (p.storeOpen) engine::Prefs::Close();
+    p.storeOpen = false;
 }

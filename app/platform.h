@@ -12,6 +12,7 @@
 struct Platform {
     std::string dataDir;  // exists; logs/ inside it
     bool windowed = false;  // a renderer opened a window or an offscreen target
+    bool storeOpen = false;  // StartStore opened the process-wide store
     // Systems made by the start functions, torn down in reverse order.
     std::vector<std::unique_ptr<engine::System>> systems;
 };
@@ -23,6 +24,8 @@ void StartInput(Platform& p, engine::Engine& engine, const AppOptions& o);
 void StartAudio(Platform& p, engine::Engine& engine, const AppOptions& o);
 void StartPhysics(Platform& p, engine::Engine& engine, const AppOptions& o);
 void StartStore(Platform& p, engine::Engine& engine, const AppOptions& o);
+// Driving aids asked for on the command line (the autopilot); after the first scene is loaded.
+void StartPlayAids(Platform& p, engine::Engine& engine, const AppOptions& o);
 // Sets p.windowed when it opened a window (or an offscreen target); a headless run never asks.
 void StartRender(Platform& p, engine::Engine& engine, const AppOptions& o);
 // Called after every frame; true ends the run (window closed, the game quit).

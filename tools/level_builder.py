@@ -394,6 +394,11 @@ def relative(start, end):
 CART_LENGTH = 2.2
 CART_GAP = 0.35
 CART_MASS = 20.0
+# A level's cars are heavy: every piece drives with force 600 (set by the game, whatever the scene
+# says), so the full-throttle speed is where that force meets the drag of 0.3:
+# 600 / (330 x 0.3) = 6.1 units per second, about 100 on the speedometer.
+LEVEL_CART_MASS = 330.0
+LEVEL_CART_DRAG = 0.3
 
 
 def track_piece(p, oid, name, layer=None):
@@ -445,11 +450,11 @@ def train_objects(route, t, number, start_distance):
             parts.append(visual(f"{cid}_cab", "CabWindow", "box", [0.1, 0.12, 0.16], pos=(0, 0.72, CART_LENGTH / 2), scale=(0.5, 0.25, 0.02)))
             parts.append(visual(f"{cid}_lamp", "HeadLamp", "sphere", [1.0, 0.95, 0.7], pos=(0, 0.4, CART_LENGTH / 2), scale=(0.12, 0.12, 0.05), unlit=True))
             parts.append(obj(f"{cid}_engine", "EngineCollider", (0, 0.5, CART_LENGTH / 2 - 0.2), components=[
-                comp("BoxCollider", size=[0.5, 0.5, 0.4], isTrigger=False)]))
+                comp("BoxCollider", size=[0.5, 0.5, 0.4], isTrigger=False), comp("TrainEngine")]))
         cart_fields = {"isFirstCart": is_loco}
         cart_fields["_currentTrack"] = ref(pose_piece(route, d).id)
         children.append(obj(cid, name, pose.pos, pose.rotation(), components=[
-            comp("Rigidbody", mass=CART_MASS, drag=0.3, angularDrag=0.05),
+            comp("Rigidbody", mass=LEVEL_CART_MASS, drag=LEVEL_CART_DRAG, angularDrag=0.05),
             comp("BoxCollider", center=[0, 0.55, 0], size=[0.62, 0.7, CART_LENGTH]),
             comp("TrackCart", **cart_fields),
         ], children=parts))
@@ -547,17 +552,24 @@ def build_scene(route, hud_builder=None):
         p = point_at(route, m["distance"])
         lines.append(obj(f"marker{i + 1}", m["name"], vadd(p.pos, (0, m["size"][1] / 2, 0)), Quat.euler(0, p.yaw, 0), tag=m["tag"],
                          components=[comp("BoxCollider", isTrigger=True, size=m["size"])]))
+    def platform(sid, name, p, length, extra=()):
+        return obj(sid, name, p.pos, Quat.euler(0, p.yaw, 0), children=[
+            visual(f"{sid}_platform", "Platform", "box", [0.7, 0.7, 0.68], pos=(1.6, 0.25, 0), scale=(1.8, 0.5, length)),
+            visual(f"{sid}_edge", "PlatformEdge", "box", [0.95, 0.85, 0.2], pos=(0.75, 0.51, 0), scale=(0.12, 0.02, length)),
+            visual(f"{sid}_shelter", "Shelter", "box", [0.3, 0.45, 0.7], pos=(2.0, 1.6, 0), scale=(1.2, 0.12, length * 0.4)),
+            visual(f"{sid}_post0", "ShelterPost", "box", [0.85, 0.85, 0.85], pos=(2.4, 1.05, -length * 0.18), scale=(0.1, 1.1, 0.1)),
+            visual(f"{sid}_post1", "ShelterPost", "box", [0.85, 0.85, 0.85], pos=(2.4, 1.05, length * 0.18), scale=(0.1, 1.1, 0.1)),
+        ] + list(extra))
+
+    # the train starts beside the first platform, where the passengers board
+    lines.append(platform("startstation", "Start Station", point_at(route, route.start_offset - 5.0), 22.0))
     for i, s in enumerate(route.stations):
         p = point_at(route, s["distance"] - s["length"] / 2)
-        side = p.right()
-        plat = vadd(vadd(p.pos, vscale(side, 1.6)), (0, 0.25, 0))
-        lines.append(obj(f"station{i + 1}", f"Station {i + 1}", p.pos, Quat.euler(0, p.yaw, 0), children=[
-            visual(f"station{i + 1}_platform", "Platform", "box", [0.7, 0.7, 0.68], pos=(1.6, 0.25, 0), scale=(1.8, 0.5, s["length"])),
-            visual(f"station{i + 1}_shelter", "Shelter", "box", [0.3, 0.45, 0.7], pos=(2.2, 1.5, 0), scale=(0.9, 0.12, s["length"] * 0.4)),
+        lines.append(platform(f"station{i + 1}", f"Station {i + 1}", p, s["length"], [
             obj(f"station{i + 1}_stop", "ParkingTrigger", (0, 0.6, s["length"] / 2 - 3.0), tag="ParkingTrigger",
                 components=[comp("BoxCollider", isTrigger=True, size=[1.5, 1.5, 4.0])]),
+            visual(f"station{i + 1}_mark", "StopMark", "box", [1.0, 1.0, 1.0], pos=(0, 0.03, s["length"] / 2 - 3.0), scale=(1.2, 0.02, 0.25)),
         ]))
-        del plat
     roots.append(obj("lineside", "Lineside", children=lines))
 
     start = route.start_offset
@@ -567,19 +579,20 @@ def build_scene(route, hud_builder=None):
     roots.append(obj("playertrains", "PlayerTrains", children=trains))
 
     roots.append(obj("trackmanager", "TrackManager", components=[
-        comp("TrackManager", GameTracks=[ref(p.id) for p in route.pieces])]))
+        comp("TrackManager", GameTracks=[ref(p.id) for p in route.pieces], ExtraPlayerTracks=[ref(p.id) for p in route.extra])]))
     gm_fields = {"TotalStations": max(1, len(route.stations)), "CurSpeedLimit": route.speed_limit,
                  "TrainsParent": ref("playertrains"), "HornClip": "horn", "BrakeClip": "brake"}
     gm = obj("gamemanager", "GameManager", components=[
         comp("GameManager", **gm_fields),
         comp("AudioSource", playOnAwake=False),
         comp("DesktopControls"),
+        comp("OpeningShotStandIn"),
     ])
     roots.append(gm)
     roots.append(obj("maincamera", "Main Camera", (0, 3, -8), tag="MainCamera", components=[
         comp("Camera", fieldOfView=55.0, farClipPlane=900.0, backgroundColor=[0.55, 0.72, 0.9, 1.0]),
         comp("AudioListener"),
-        comp("ChaseCamera"),
+        comp("ChaseCamera", distance=15.0, height=5.5, lookAhead=8.0),
     ]))
     if hud_builder:
         hud_builder(route, roots, gm_fields)

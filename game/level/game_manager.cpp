@@ -143,6 +143,8 @@ void GameManager::AddXP(int xp) {
 
 void GameManager::FreezeWithHelp(const Handle<GameObject>& help) {
     if (SelLevel != 1) return;
+    // Only an overlay can be tapped to resume: without one the freeze would never end.
+    if (!help) return;
     Time::SetTimeScale(0.0f);
     SetShown(help, true);
 }
@@ -214,6 +216,16 @@ void GameManager::DummyDoorOpen() {
 }
 
 void GameManager::LevelComplete() { LoadSceneNamed("Result"); }
+
+void GameManager::ShowLifePanel(bool show) {
+    SetShown(LifePanel, show);
+    if (show) {
+        hud::ShowLabel(NoteTextPop, false);
+        Time::SetTimeScale(0.0f);
+    } else {
+        Time::SetTimeScale(1.0f);
+    }
+}
 
 // ---------------------------------------------------------------- driving interface
 

@@ -108,6 +108,9 @@ public:
     void DummyDoorOpen();
     void LevelComplete();
 
+    // Crash panel: shown freezes the game (and hides the pop-up note), hidden lets it run again.
+    void ShowLifePanel(bool show);
+
     // Driving interface.
     void HornButton(bool play);
     void BrakeSound(bool play);

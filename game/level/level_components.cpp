@@ -7,6 +7,8 @@
 #include "game/level/game_manager.h"
 #include "game/level/level_types.h"
 #include "game/level/track_manager.h"
+#include "game/level/train_engine.h"
+#include "game/level/autopilot.h"
 #include "game/level/train_controller.h"
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
@@ -100,6 +102,7 @@ void RegisterLevelTypes() {
         .Op("DelayStart", &GameManager::DelayStart)
         .Op("DummyDoorOpen", &GameManager::DummyDoorOpen)
         .Op("LevelComplete", &GameManager::LevelComplete)
+        .Op("ShowLifePanel", &GameManager::ShowLifePanel)
         .Op("HornButton", &GameManager::HornButton)
         .Op("BrakeSound", &GameManager::BrakeSound)
         .Op("Brake", &GameManager::Brake)
@@ -139,6 +142,14 @@ void RegisterLevelTypes() {
         .Op("EnableRight", &TurnTrigger::EnableRight);
     engine::TypeBuilder<TurnSlider>("TurnSlider").Field("Thumb", &TurnSlider::Thumb).Field("canvas", &TurnSlider::canvas);
     engine::TypeBuilder<DesktopControls>("DesktopControls").Field("throttleRate", &DesktopControls::throttleRate);
+    engine::TypeBuilder<TrainEngine>("TrainEngine");
+    engine::TypeBuilder<OpeningShotStandIn>("OpeningShotStandIn")
+        .Field("openingSeconds", &OpeningShotStandIn::openingSeconds)
+        .Field("pickupSeconds", &OpeningShotStandIn::pickupSeconds)
+        .Op("ShotEnded", &OpeningShotStandIn::ShotEnded);
+    engine::TypeBuilder<Autopilot>("Autopilot")
+        .Field("cruiseThrottle", &Autopilot::cruiseThrottle)
+        .Field("dwellSeconds", &Autopilot::dwellSeconds);
     engine::TypeBuilder<ChaseCamera>("ChaseCamera")
         .Field("distance", &ChaseCamera::distance)
         .Field("height", &ChaseCamera::height)

@@ -1,0 +1,228 @@
+#include "game/level/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "engine/ui/ui.h"
+#include "game/level/game_manager.h"
+#include "game/level/track_manager.h"
+#include "game/level/train_controller.h"
+#include "game/level/turn_slider.h"
+#include "game/level/turn_trigger.h"
+#include "game/track/track.h"
+#include "game/track/track_cart.h"
+
+using namespace engine;
+using Korvane::Track::Track;
+using Korvane::Track::TrackCart;
+
+namespace {
+
+// Where the engine collider sits ahead of the lead cart's centre.
+constexpr float kEngineAhead = 0.9f;
+// Under drag alone a train's speed falls in proportion to the distance it still rolls, so a speed
+// that shrinks with the distance left brings it to a stand at the spot.
+constexpr float kApproachSlope = 0.25f;
+constexpr float kCreepSpeed = 0.6f;  // track units per second; well under the station threshold
+constexpr float kBrakeMargin = 0.6f;
+constexpr float kLeverGain = 0.6f;  // lever travel per second per unit of speed missing
+
+bool Shown(const Handle<GameObject>& h) { return h && h->activeInHierarchy(); }
+
+void Click(const Handle<GameObject>& h) {
+    if (GameObject* g = h.Get())
+        if (Button* b = g->GetComponent<Button>()) b->Press();
+}
+
+}  // namespace
+
+float RouteDistanceOf(const Vec3& world) {
+    TrackManager* tm = TrackManager::instance.Get();
+    if (!tm) return -1.0f;
+    float best = std::numeric_limits<float>::max(), bestDistance = -1.0f, before = 0.0f;
+    for (const auto& h : tm->GameTracks) {
+        Track* piece = h.Get();
+        if (!piece) continue;
+        Vec3 local = piece->WorldToCurve(world);
+        float f = std::clamp(piece->Curve().GetFraction(local), 0.0f, 1.0f);
+        float miss = glm::distance(piece->Curve().GetPointAt(f).position, local);
+        if (miss < best) {
+            best = miss;
+            bestDistance = before + f * piece->Length();
+        }
+        before += piece->Length();
+    }
+    return bestDistance;
+}
+
+// ---------------------------------------------------------------- autopilot
+
+Autopilot* Autopilot::Attach(Engine& engine) {
+    GameObject* g = engine.CreateObject("Autopilot");
+    auto* a = g->AddComponent<Autopilot>();
+    if (!GameManager::Live()) Log::Warning("Autopilot: this scene is not a level; nothing to drive");
+    else Log::Info("Autopilot engaged");
+    return a;
+}
+
+void Autopilot::Survey() {
+    surveyed_ = true;
+    Engine& e = gameObject().engine();
+    e.ForEachObject(
+        [&](GameObject& g) {
+            if (g.CompareTag("ParkingTrigger")) stops_.push_back({Handle<GameObject>(&g), RouteDistanceOf(g.transform().position())});
+            if (g.name() == "HornZoneMain") hornZones_.emplace_back(&g);
+            if (auto* t = g.GetComponent<TurnTrigger>()) junctions_.emplace_back(t);
+        },
+        true);
+    std::sort(stops_.begin(), stops_.end(), [](const Stop& a, const Stop& b) { return a.distance < b.distance; });
+}
+
+void Autopilot::SetBrake(GameManager& gm, bool down) {
+    if (down == braking_) return;
+    braking_ = down;
+    gm.Brake(down);
+    gm.BrakeSound(down);
+}
+
+void Autopilot::SetHorn(GameManager& gm, bool on) {
+    if (on == horn_) return;
+    horn_ = on;
+    gm.HornButton(on);
+}
+
+void Autopilot::Update() {
+    GameManager* gm = GameManager::Live();
+    TrainController* tc = gm ? gm->trainController.Get() : nullptr;
+    if (!tc || Time::timeScale() == 0.0f) return;  // no level, or paused / crashed / a help overlay
+    if (!surveyed_) Survey();
+
+    // At a station: press each door button a moment after it shows, as a player reads it first.
+    const Handle<GameObject> open = gm->DoorsButtons.size() > 0 ? gm->DoorsButtons[0] : Handle<GameObject>();
+    const Handle<GameObject> close = gm->DoorsButtons.size() > 1 ? gm->DoorsButtons[1] : Handle<GameObject>();
+    if (Shown(open) || Shown(close)) {
+        if (buttonSeenAt_ < 0.0f) buttonSeenAt_ = Time::time();
+        if (Time::time() - buttonSeenAt_ >= dwellSeconds) {
+            Click(Shown(open) ? open : close);
+            buttonSeenAt_ = -1.0f;
+        }
+        drivingSince_ = -1.0f;
+        return;
+    }
+    buttonSeenAt_ = -1.0f;
+    if (gm->UIControlls && !gm->UIControlls->activeInHierarchy()) {
+        drivingSince_ = -1.0f;
+        return;  // a shot is playing: no controls to touch
+    }
+    if (gm->LevelCompleted) {
+        // Arrived: hands off the lever while the passengers alight.
+        if (Slider* lever = gm->AccelSlider.Get()) lever->SetValue(0.0f);
+        SetBrake(*gm, false);
+        SetHorn(*gm, false);
+        return;
+    }
+    if (drivingSince_ < 0.0f) drivingSince_ = Time::time();
+    Drive(*gm, *tc);
+}
+
+void Autopilot::Drive(GameManager& gm, TrainController& tc) {
+    TrackCart* lead = tc.FirstCart.Get();
+    Slider* lever = gm.AccelSlider.Get();
+    if (!lead || !lever) return;
+    const float progress = tc.Progress();
+    const float front = progress + kEngineAhead;
+
+    // Junctions: hold the knob toward the numbered route's branch while on the piece before the points.
+    bool wantTurn = false;
+    for (const auto& h : junctions_) {
+        TurnTrigger* j = h.Get();
+        Track* entry = j ? j->EntryTrack.Get() : nullptr;
+        if (!entry || lead->CurrentTrack() != entry) continue;
+        Track* left = j->LeftTrack.Get();
+        bool leftIsRoute = left && left->TrackIndex > 0;
+        Track* route = leftIsRoute ? left : j->RightTrack.Get();
+        if (entry->NextTrack() != route) {
+            gm.TakeTurn(leftIsRoute);
+            wantTurn = true;
+        }
+    }
+    if (wantTurn != turning_) {
+        TurnSlider::Dragging = wantTurn;
+        turning_ = wantTurn;
+    }
+
+    // Next stopping spot still to be made, else the end of the line.
+    float target = std::numeric_limits<float>::max();
+    for (const Stop& s : stops_)
+        if (s.spot && s.spot->activeSelf() && s.distance > front - 2.0f) {
+            target = s.distance;
+            break;
+        }
+    TrackManager* tm = TrackManager::instance.Get();
+    if (tm && tm->TotalTrackLength > 0.0f) target = std::min(target, tm->TotalTrackLength - 3.0f);
+    nextStop_ = target;
+    const float left = target - front;
+
+    // Cruise a little under the posted limit; ease off toward the spot; brake when well over.
+    const float speed = lead->Speed;
+    const float cruise = std::max(kCreepSpeed, (gm.CurSpeedLimit - 4.0f) / TrackCart::kDisplaySpeedFactor);
+    const float wanted = std::min(cruise, kApproachSlope * std::max(0.0f, left) + kCreepSpeed);
+    if (speed > wanted + kBrakeMargin) {
+        lever->SetValue(0.0f);
+        SetBrake(gm, true);
+    } else {
+        SetBrake(gm, false);
+        // As a driver does: open up when well below, then nudge the lever until the speed holds.
+        float v = speed < wanted - 1.0f ? cruiseThrottle : lever->value() + (wanted - speed) * kLeverGain * Time::deltaTime();
+        lever->SetValue(std::clamp(v, 0.0f, cruiseThrottle));
+    }
+
+    // The horn: a short blast on leaving, and through any horn zone ahead.
+    bool hornWanted = Time::time() - drivingSince_ < 1.2f;
+    for (const auto& z : hornZones_)
+        if (z && z->activeSelf()) {
+            float d = RouteDistanceOf(z->transform().position()) - front;
+            if (d > -6.0f && d < 12.0f) hornWanted = true;
+        }
+    SetHorn(gm, hornWanted);
+
+    if (Time::time() >= nextReport_) {
+        nextReport_ = Time::time() + (std::getenv("KR_AP_TRACE") ? 0.5f : 10.0f);
+        const Vec3 at = lead->transform().position();
+        char line[200];
+        std::snprintf(line, sizeof line, "Autopilot: %.0f of %.0f units, speed %d, lever %.2f, next stop at %.0f, cart at (%.1f, %.1f, %.1f)",
+                      progress, tm ? tm->TotalTrackLength : 0.0f, gm.TrainSpeed, lever->value(), target, at.x, at.y, at.z);
+        Log::Info(line);
+    }
+}
+
+// ---------------------------------------------------------------- opening shot stand-in
+
+void OpeningShotStandIn::Start() {
+    if (FindComponentByTypeName("CameraManager")) {
+        SetEnabled(false);
+        return;
+    }
+    if (GameManager* gm = GameManager::Live())
+        if (GameObject* c = gm->UIControlls.Get()) c->SetActive(false);
+    Invoke("ShotEnded", openingSeconds);
+}
+
+void OpeningShotStandIn::Update() {
+    GameManager* gm = GameManager::Live();
+    if (!gm) return;
+    if (gm->FinishedStations > stationsSeen_) {
+        stationsSeen_ = gm->FinishedStations;
+        if (gm->FinishedStations < gm->TotalStations) {
+            if (GameObject* c = gm->UIControlls.Get()) c->SetActive(false);
+            Invoke("ShotEnded", pickupSeconds);
+        }
+    }
+}
+
+void OpeningShotStandIn::ShotEnded() {
+    if (GameManager* gm = GameManager::Live()) gm->CameraActionFinished();
+}

@@ -1,0 +1,182 @@
+#include "game/level/train_engine.h"
+
+#include "engine/physics/physics.h"
+#include "game/level/game_manager.h"
+#include "game/level/hud_widgets.h"
+#include "game/level/train_controller.h"
+#include "game/level/turn_slider.h"
+#include "game/level/turn_trigger.h"
+#include "game/track/track.h"
+#include "game/track/track_cart.h"
+
+using namespace engine;
+
+namespace lineside {
+
+Json ReadField(const Component& c, const std::string& field) {
+    for (const TypeInfo* t = c.typeInfo(); t; t = t->base)
+        if (const FieldInfo* f = t->FindField(field)) return f->write(&c);
+    return nullptr;
+}
+
+Component* ReferencedComponent(const Component& c, const std::string& field, const std::string& typeName) {
+    Json j = ReadField(c, field);
+    if (!j.is_object() || !j.contains("object") || !j["object"].is_string()) return nullptr;
+    const std::string name = j["object"].get<std::string>();
+    Component* found = nullptr;
+    auto visit = [&](GameObject& g) {
+        if (!found && g.name() == name) found = g.GetComponent(typeName);
+    };
+    // A reference names its object only; the one beside `c` is the one meant when names repeat.
+    std::vector<Transform*> stack{c.gameObject().transform().root()};
+    while (!stack.empty() && !found) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        visit(t->gameObject());
+        for (Transform* ch : t->children()) stack.push_back(ch);
+    }
+    if (!found) Engine::Get().ForEachObject(visit, true);
+    return found;
+}
+
+}  // namespace lineside
+
+namespace {
+
+void Show(const Handle<GameObject>& h, bool on) {
+    if (GameObject* g = h.Get()) g->SetActive(on);
+}
+
+void FreezeAndShow(const Handle<GameObject>& help) {
+    Time::SetTimeScale(0.0f);
+    Show(help, true);
+}
+
+int IntField(const Component& c, const std::string& field, int fallback) {
+    Json j = lineside::ReadField(c, field);
+    return j.is_number() ? j.get<int>() : fallback;
+}
+
+// An AI control point's kind, written as a number or by its name.
+bool IsStartTrigger(const Component& c) {
+    Json j = lineside::ReadField(c, "TriggerType");
+    if (j.is_number_integer()) return j.get<int>() == 0;
+    if (j.is_string()) return j.get<std::string>() == "StartTrigger";
+    return false;
+}
+
+bool Call(Component& c, const std::string& op, const Value& arg = {}) { return Engine::CallOperation(c, op, arg); }
+
+}  // namespace
+
+void TrainEngine::OnTriggerEnter(Collider& other) {
+    GameManager* gm = GameManager::Live();
+    if (!gm) return;
+    GameObject& g = other.gameObject();
+    const std::string& name = g.name();
+    if (name == "LeftTurnIndicator") return gm->ShowLeftTurnIndicator();
+    if (name == "RightTurnIndicator") return gm->ShowRightTurnIndicator();
+    if (name == "HideIndicators") return gm->HideIndicators();
+    if (name == "CamerRotateHelp") return Show(gm->CamRotateHelp, true);
+    if (name == "PinchHelp") {
+        Show(gm->CamRotateHelp, false);
+        Show(gm->PinchHelp, true);
+        return;
+    }
+    if (name == "CamHelp") {
+        Show(gm->PinchHelp, false);
+        FreezeAndShow(gm->CamHelp);
+        return;
+    }
+    if (name == "LeftTurnHelp") {
+        if (gm->SelLevel == 2) FreezeAndShow(gm->LeftTurnHelp);
+        return;
+    }
+    if (name == "HornZoneHelp") return FreezeAndShow(gm->HornZoneHelp);
+    if (name == "SignalHelp") return FreezeAndShow(gm->SignalHelp);
+    if (name == "BrakeHelpEnd") return FreezeAndShow(gm->BrakeHelpEnd);
+    if (g.CompareTag("XPTrigger")) return gm->AddXP(gm->TrainSpeed < gm->CurSpeedLimit ? 10 : -5);
+    if (Component* scoring = g.GetComponent("SignalXPTrigger")) {
+        Component* signal = lineside::ReferencedComponent(*scoring, "MySignal", "Signal");
+        Json red = signal ? lineside::ReadField(*signal, "SignalOn") : Json(false);
+        if (red.is_boolean() && red.get<bool>()) {
+            gm->ShowtextPop("Signal Jumped: -50XP", false);
+            gm->AddXP(-50);
+        } else {
+            gm->AddXP(100);
+            gm->ShowtextPop("Signal XP : +100XP", true);
+        }
+        g.SetActive(false);
+        return;
+    }
+    if (Component* point = g.GetComponent("AITrigger")) {
+        if (!IsStartTrigger(*point)) return;
+        Call(*point, "StartAITrain");
+        g.SetActive(false);
+        if (gm->SelLevel != 2) gm->ShowtextPop("SIGNAL APPROACING", true);
+        return;
+    }
+    if (Component* figures = g.GetComponent("CharEnabler")) {
+        Call(*figures, "EnableCharSet");
+        return;
+    }
+    if (g.CompareTag("SpeedZone")) {
+        Component* zone = g.GetComponent("SpeedZone");
+        gm->CurSpeedLimit = zone ? IntField(*zone, "Limit", 100) : 100;
+        hud::SetText(gm->SpeedLimitText, std::to_string(gm->CurSpeedLimit));
+    }
+}
+
+void TrainEngine::OnTriggerStay(Collider& other) {
+    GameManager* gm = GameManager::Live();
+    if (!gm) return;
+    GameObject& g = other.gameObject();
+    if (auto* junction = g.GetComponent<TurnTrigger>()) {
+        TrainController* tc = gm->trainController.Get();
+        Korvane::Track::TrackCart* first = tc ? tc->FirstCart.Get() : nullptr;
+        Korvane::Track::Track* under = first ? first->CurrentTrack() : nullptr;
+        Korvane::Track::Track* entry = junction->EntryTrack.Get();
+        if (under && entry && under->TrackIndex == entry->TrackIndex && TurnSlider::Dragging) {
+            if (gm->LeftTurn) junction->EnableLeft();
+            else junction->EnableRight();
+        }
+    }
+    if (g.CompareTag("ParkingTrigger") && gm->TrainSpeed < 20 && !gm->Crashed) {
+        g.SetActive(false);
+        gm->StationReached();
+        return;
+    }
+    if (g.name() == "HornZoneMain" && gm->HornOn) {
+        g.SetActive(false);
+        gm->AddXP(100);
+        gm->ShowtextPop("Horn Zone XP : +100XP", true);
+    }
+}
+
+void TrainEngine::OnTriggerExit(Collider& other) {
+    GameManager* gm = GameManager::Live();
+    if (!gm) return;
+    GameObject& g = other.gameObject();
+    if (g.name() == "HornZoneMain" && !gm->HornOn) {
+        g.SetActive(false);
+        gm->AddXP(-50);
+        gm->ShowtextPop("Missed to horn : -50XP", false);
+    }
+}
+
+void TrainEngine::OnCollisionEnter(const Collision& c) {
+    GameManager* gm = GameManager::Live();
+    if (!gm || !c.gameObject) return;
+    GameObject& g = *c.gameObject;
+    if (g.CompareTag("Barricade")) {
+        gm->Crashed = true;
+        gm->BarricadeHit = true;
+    } else if (g.CompareTag("SpotBarricade")) {
+        gm->Crashed = true;
+    } else {
+        return;
+    }
+    // By name, so the crash panel's own behaviour takes over once it exists.
+    Engine::CallOperation(*gm, "ShowLifePanel", true);
+    g.SetTag("Untagged");
+}
