@@ -310,6 +310,13 @@ TEST_F(LevelTest, LevelOneFreezesTimeWithHelpAtEachDoorStep) {
     gm.DelayStart();
     EXPECT_EQ(Time::timeScale(), 0.0f);
     EXPECT_TRUE(gm.AccelHelp->activeSelf());
+
+    // A level 1 scene without its overlays must not freeze: nothing could be tapped to resume.
+    Time::SetTimeScale(1.0f);
+    gm.DoorOpenHelp.Reset();
+    gm.ShowDoorsOpenButton();
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_TRUE(gm.DoorsButtons[0]->activeSelf());
 }
 
 TEST_F(LevelTest, TheOutcomeOutlivesTheLevelScene) {

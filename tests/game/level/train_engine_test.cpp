@@ -1,0 +1,326 @@
+// The locomotive's reactions along the line. Contacts are handed to TrainEngine as the physics
+// delivers them; the line-side parts of later levels are stood in for by small types registered
+// under their names.
+#include "engine/physics/physics.h"
+#include "game/level/train_engine.h"
+#include "game/level/turn_slider.h"
+#include "game/level/turn_trigger.h"
+#include "game/track/track.h"
+#include "game/track/track_cart.h"
+#include "tests/game/level/level_fixture.h"
+
+namespace level_test {
+
+using Korvane::Track::Track;
+using Korvane::Track::TrackCart;
+
+class FakeSignal : public Component {
+public:
+    bool SignalOn = false;
+};
+class FakeSignalXP : public Component {
+public:
+    Handle<FakeSignal> MySignal;
+};
+class FakeAITrigger : public MessageLog {
+public:
+    int TriggerType = 0;
+};
+class FakeCharEnabler : public MessageLog {};
+class FakeSpeedZone : public Component {
+public:
+    int Limit = 100;
+};
+
+void RegisterLinesideFakes() {
+    TypeBuilder<FakeSignal>("Signal").Field("SignalOn", &FakeSignal::SignalOn);
+    TypeBuilder<FakeSignalXP>("SignalXPTrigger").Field("MySignal", &FakeSignalXP::MySignal);
+    TypeBuilder<FakeAITrigger>("AITrigger")
+        .Field("TriggerType", &FakeAITrigger::TriggerType)
+        .OpFn("StartAITrain", ArgKind::None, [](FakeAITrigger& t, const Value&) { t.Note("StartAITrain"); });
+    TypeBuilder<FakeCharEnabler>("CharEnabler").OpFn("EnableCharSet", ArgKind::None, [](FakeCharEnabler& c, const Value&) {
+        c.Note("EnableCharSet");
+    });
+    TypeBuilder<FakeSpeedZone>("SpeedZone").Field("Limit", &FakeSpeedZone::Limit);
+}
+
+class TrainEngineTest : public LevelTest {
+protected:
+    TrainEngineTest() {
+        RegisterLinesideFakes();
+        gm = &MakeController(1, 1, 3);
+        gm->SpeedLimitText = Handle<Text>(&MakeLabel("SpeedLimitText"));
+        gm->LifePanel = Handle<GameObject>(&ctx.Make("LifePanel", nullptr, false));
+        for (auto* h : {&gm->CamRotateHelp, &gm->PinchHelp, &gm->CamHelp, &gm->LeftTurnHelp, &gm->HornZoneHelp,
+                        &gm->SignalHelp, &gm->BrakeHelpEnd})
+            *h = Handle<GameObject>(&ctx.Make("Help", nullptr, false));
+        gm->LeftIndicator = Handle<GameObject>(&ctx.Make("LeftIndicator", nullptr, false));
+        gm->RightIndicator = Handle<GameObject>(&ctx.Make("RightIndicator", nullptr, false));
+        ctx.Frame();
+        engine = &ctx.MakeWith<TrainEngine>("EngineCollider");
+        TurnSlider::Dragging = false;
+    }
+    ~TrainEngineTest() override { TurnSlider::Dragging = false; }
+
+    // A trigger volume (or solid) with a name and tag.
+    Collider& Volume(const std::string& name, const std::string& tag = "Untagged") {
+        GameObject& g = ctx.Make(name);
+        g.SetTag(tag);
+        auto* box = g.AddComponent<BoxCollider>();
+        box->isTrigger = true;
+        return *box;
+    }
+    void Strike(Collider& c) {
+        Collision hit;
+        hit.collider = &c;
+        hit.gameObject = &c.gameObject();
+        engine->OnCollisionEnter(hit);
+    }
+    std::string Note() const { return gm->NoteTextPop->text; }
+    bool NoteIsRed() const { return gm->NoteTextPop->color == Vec4(1, 0, 0, 1); }
+
+    GameManager* gm = nullptr;
+    TrainEngine* engine = nullptr;
+};
+
+// ---------------------------------------------------------------- entering
+
+TEST_F(TrainEngineTest, MarkersByNameComeFirstAndOnlyTheFirstMatchActs) {
+    // Named like an arrow marker but tagged as a speed check: the arrow wins, no points.
+    Collider& left = Volume("LeftTurnIndicator", "XPTrigger");
+    engine->OnTriggerEnter(left);
+    EXPECT_TRUE(gm->LeftIndicator->activeSelf());
+    EXPECT_FALSE(gm->RightIndicator->activeSelf());
+    EXPECT_EQ(gm->XPText->text, "0");
+    engine->OnTriggerEnter(Volume("RightTurnIndicator"));
+    EXPECT_FALSE(gm->LeftIndicator->activeSelf());
+    EXPECT_TRUE(gm->RightIndicator->activeSelf());
+    engine->OnTriggerEnter(Volume("HideIndicators"));
+    EXPECT_FALSE(gm->LeftIndicator->activeSelf() || gm->RightIndicator->activeSelf());
+    EXPECT_TRUE(left.gameObject().activeSelf());  // markers stay and act again
+}
+
+TEST_F(TrainEngineTest, HelpMarkersShowTheirOverlaysAndFreezeWhereTheyShould) {
+    struct Case {
+        const char* marker;
+        Handle<GameObject> GameManager::*shown;
+        bool freezes;
+    };
+    const Case cases[] = {
+        {"CamerRotateHelp", &GameManager::CamRotateHelp, false},
+        {"PinchHelp", &GameManager::PinchHelp, false},
+        {"CamHelp", &GameManager::CamHelp, true},
+        {"HornZoneHelp", &GameManager::HornZoneHelp, true},
+        {"SignalHelp", &GameManager::SignalHelp, true},
+        {"BrakeHelpEnd", &GameManager::BrakeHelpEnd, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marker);
+        Time::SetTimeScale(1.0f);
+        engine->OnTriggerEnter(Volume(c.marker));
+        EXPECT_TRUE((gm->*c.shown)->activeSelf());
+        EXPECT_EQ(Time::timeScale(), c.freezes ? 0.0f : 1.0f);
+    }
+    // Each step of the camera chain hides the one before it.
+    EXPECT_FALSE(gm->CamRotateHelp->activeSelf());
+    EXPECT_FALSE(gm->PinchHelp->activeSelf());
+
+    // The left-turn help belongs to level 2 only.
+    Time::SetTimeScale(1.0f);
+    engine->OnTriggerEnter(Volume("LeftTurnHelp"));
+    EXPECT_FALSE(gm->LeftTurnHelp->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    gm->SelLevel = 2;
+    engine->OnTriggerEnter(Volume("LeftTurnHelp"));
+    EXPECT_TRUE(gm->LeftTurnHelp->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+}
+
+TEST_F(TrainEngineTest, SpeedChecksPayBelowTheLimitAndCostAtItEveryTime) {
+    Collider& check = Volume("SpeedCheck", "XPTrigger");
+    gm->CurSpeedLimit = 60;
+    gm->TrainSpeed = 59;
+    engine->OnTriggerEnter(check);
+    engine->OnTriggerEnter(check);
+    EXPECT_EQ(gm->LevelXP, 20);
+    gm->TrainSpeed = 60;  // exactly at the limit counts as over it
+    engine->OnTriggerEnter(check);
+    EXPECT_EQ(gm->LevelXP, 15);
+    EXPECT_TRUE(check.gameObject().activeSelf());
+}
+
+TEST_F(TrainEngineTest, SignalScoringReadsTheSignalAndIsUsedOnce) {
+    for (bool red : {true, false}) {
+        SCOPED_TRACE(red ? "red" : "green");
+        // Two signals of the same name: the one beside the scoring volume is meant.
+        GameObject& elsewhere = ctx.Make("Signal 1");
+        elsewhere.AddComponent<FakeSignal>()->SignalOn = !red;
+        GameObject& post = ctx.Make("SignalPost");
+        GameObject& lamp = ctx.Make("Signal 1", &post);
+        lamp.AddComponent<FakeSignal>()->SignalOn = red;
+        Collider& volume = Volume("Scoring");
+        volume.transform().SetParent(&post.transform());
+        volume.gameObject().AddComponent<FakeSignalXP>()->MySignal = Handle<FakeSignal>(lamp.GetComponent<FakeSignal>());
+        gm->LevelXP = 30;
+        engine->OnTriggerEnter(volume);
+        if (red) {
+            EXPECT_EQ(gm->LevelXP, 0);  // never below 0
+            EXPECT_EQ(Note(), "Signal Jumped: -50XP");
+            EXPECT_TRUE(NoteIsRed());
+        } else {
+            EXPECT_EQ(gm->LevelXP, 130);
+            EXPECT_EQ(Note(), "Signal XP : +100XP");
+            EXPECT_FALSE(NoteIsRed());
+        }
+        EXPECT_FALSE(volume.gameObject().activeSelf());
+    }
+}
+
+TEST_F(TrainEngineTest, OnlyAnAIStartPointStartsItsTrain) {
+    for (int kind : {1, 2}) {
+        Collider& point = Volume("AIPoint");
+        point.gameObject().AddComponent<FakeAITrigger>()->TriggerType = kind;
+        engine->OnTriggerEnter(point);
+        EXPECT_TRUE(point.gameObject().activeSelf());
+    }
+    EXPECT_TRUE(messages.empty());
+    for (int level : {3, 2}) {
+        SCOPED_TRACE(level);
+        gm->SelLevel = level;
+        gm->NoteTextPop->text = "";
+        Collider& start = Volume("AIStart");
+        start.gameObject().AddComponent<FakeAITrigger>()->TriggerType = 0;
+        engine->OnTriggerEnter(start);
+        EXPECT_FALSE(start.gameObject().activeSelf());
+        EXPECT_EQ(Note(), level == 2 ? "" : "SIGNAL APPROACING");
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{"AIStart.StartAITrain", "AIStart.StartAITrain"}));
+}
+
+TEST_F(TrainEngineTest, StationFiguresAndSpeedZones) {
+    Collider& figures = Volume("Figures");
+    figures.gameObject().AddComponent<FakeCharEnabler>();
+    engine->OnTriggerEnter(figures);
+    EXPECT_EQ(messages, std::vector<std::string>{"Figures.EnableCharSet"});
+
+    Collider& zone = Volume("Zone", "SpeedZone");
+    zone.gameObject().AddComponent<FakeSpeedZone>()->Limit = 45;
+    engine->OnTriggerEnter(zone);
+    EXPECT_EQ(gm->CurSpeedLimit, 45);
+    EXPECT_EQ(gm->SpeedLimitText->text, "45");
+}
+
+// ---------------------------------------------------------------- staying and leaving
+
+TEST_F(TrainEngineTest, AStationStopCountsOnceTheTrainIsSlowEnoughAndNotCrashed) {
+    Collider& spot = Volume("Stop", "ParkingTrigger");
+    gm->TotalStations = 2;
+    gm->TrainSpeed = 25;
+    engine->OnTriggerStay(spot);
+    EXPECT_EQ(gm->FinishedStations, 0);
+    gm->TrainSpeed = 19;
+    gm->Crashed = true;
+    engine->OnTriggerStay(spot);
+    EXPECT_EQ(gm->FinishedStations, 0);
+    gm->Crashed = false;
+    engine->OnTriggerStay(spot);
+    EXPECT_EQ(gm->FinishedStations, 1);
+    EXPECT_FALSE(spot.gameObject().activeSelf());
+    EXPECT_EQ(ctx.log().Count(LogLevel::Info, "More Stations Ahead"), 1);
+}
+
+TEST_F(TrainEngineTest, HornZonesPayForTheHornAndChargeForSilence) {
+    Collider& sounded = Volume("HornZoneMain");
+    engine->OnTriggerStay(sounded);  // horn silent inside: nothing yet
+    EXPECT_TRUE(sounded.gameObject().activeSelf());
+    gm->HornButton(true);
+    engine->OnTriggerStay(sounded);
+    EXPECT_EQ(gm->LevelXP, 100);
+    EXPECT_EQ(Note(), "Horn Zone XP : +100XP");
+    EXPECT_FALSE(sounded.gameObject().activeSelf());
+    gm->HornButton(false);
+
+    Collider& missed = Volume("HornZoneMain");
+    engine->OnTriggerStay(missed);
+    engine->OnTriggerExit(missed);
+    EXPECT_EQ(gm->LevelXP, 50);
+    EXPECT_EQ(Note(), "Missed to horn : -50XP");
+    EXPECT_TRUE(NoteIsRed());
+    EXPECT_FALSE(missed.gameObject().activeSelf());
+
+    // Leaving with the horn on costs nothing.
+    Collider& held = Volume("HornZoneMain");
+    gm->HornButton(true);
+    engine->OnTriggerExit(held);
+    EXPECT_EQ(gm->LevelXP, 50);
+}
+
+TEST_F(TrainEngineTest, JunctionSwitchesOnlyWhileHeldWithTheFrontCartOnItsEntryPiece) {
+    TrackManager& tm = MakeRoute({20.0f, 20.0f, 20.0f});
+    GameObject& jo = ctx.Make("Junction", nullptr, false);
+    auto& junction = *jo.AddComponent<TurnTrigger>();
+    junction.EntryTrack = tm.GameTracks[1];
+    junction.LeftTrack = tm.GameTracks[2];
+    junction.RightTrack = tm.GameTracks[0];  // any other piece will do as the right branch
+    auto* box = jo.AddComponent<BoxCollider>();
+    box->isTrigger = true;
+    GameObject& train = ctx.Make("Train");
+    GameObject& lead = ctx.Make("Loco", &train, false);
+    TrackCart* cart = lead.AddComponent<TrackCart>();
+    auto* tc = train.AddComponent<TrainController>();
+    tc->Awake();
+    gm->trainController = Handle<TrainController>(tc);
+    gm->TakeTurn(true);
+    auto leftChosen = [&] { return tm.GameTracks[1]->NextTrack() == tm.GameTracks[2].Get(); };
+
+    cart->_currentTrack = tm.GameTracks[0];  // inside the volume, but on the piece before the entry
+    TurnSlider::Dragging = true;
+    engine->OnTriggerStay(*box);
+    EXPECT_FALSE(leftChosen());
+    cart->_currentTrack = tm.GameTracks[1];
+    TurnSlider::Dragging = false;
+    engine->OnTriggerStay(*box);
+    EXPECT_FALSE(leftChosen());
+    TurnSlider::Dragging = true;
+    engine->OnTriggerStay(*box);
+    EXPECT_TRUE(leftChosen());
+    gm->TakeTurn(false);
+    engine->OnTriggerStay(*box);
+    EXPECT_EQ(tm.GameTracks[1]->NextTrack(), tm.GameTracks[0].Get());
+}
+
+// ---------------------------------------------------------------- striking
+
+TEST_F(TrainEngineTest, BarriersCrashTheTrainOnceAndFreezeBehindTheCrashPanel) {
+    gm->NoteTextPop->gameObject().SetActive(true);
+    Collider& barrier = Volume("Barrier", "Barricade");
+    Strike(barrier);
+    EXPECT_TRUE(gm->Crashed);
+    EXPECT_TRUE(gm->BarricadeHit);
+    EXPECT_TRUE(gm->LifePanel->activeSelf());
+    EXPECT_FALSE(gm->NoteTextPop->gameObject().activeSelf());
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    EXPECT_EQ(barrier.gameObject().tag(), "Untagged");
+
+    // After a respawn the same barrier is spent.
+    gm->ShowLifePanel(false);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    gm->Crashed = gm->BarricadeHit = false;
+    Strike(barrier);
+    EXPECT_FALSE(gm->Crashed);
+    EXPECT_FALSE(gm->LifePanel->activeSelf());
+
+    Collider& spot = Volume("Spot", "SpotBarricade");
+    Strike(spot);
+    EXPECT_TRUE(gm->Crashed);
+    EXPECT_FALSE(gm->BarricadeHit);
+    EXPECT_EQ(spot.gameObject().tag(), "Untagged");
+
+    gm->ShowLifePanel(false);
+    gm->Crashed = false;
+    Strike(Volume("Platform", "Player"));
+    EXPECT_FALSE(gm->Crashed);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+}  // namespace level_test
