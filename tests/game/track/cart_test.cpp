@@ -399,6 +399,80 @@ TEST_F(CartTest, CommandsSetDragAndVelocity) {
     EXPECT_EQ(rb->drag, 0.3f);
 }
 
+class CartProbe : public TrackCart {
+public:
+    using TrackCart::PreserveCurve;
+};
+
+TEST_F(CartTest, CurvePreservationTurnsTheVelocityKeepingTheSpeed) {
+    Track* t = MakeStraight("t", 50);
+    auto* g = engine::GameObject::Create("probe");
+    auto* rb = g->AddComponent<Rigidbody>();
+    auto* probe = g->AddComponent<CartProbe>();
+    probe->cartRB = engine::Handle<Rigidbody>(rb);
+    probe->_currentTrack = engine::Handle<Track>(t);
+    const SimpleTransform along(Vec3(0.0f), math::Identity());
+    struct Case {
+        float preservation;
+        Vec3 before, after;
+    };
+    for (const Case& k : {Case{1.0f, Vec3(3, 0, 4), Vec3(0, 0, 5)}, Case{0.5f, Vec3(3, 0, 4), Vec3(1.5f, 0, 4.5f)},
+                          Case{1.0f, Vec3(3, 0, -4), Vec3(0, 0, -5)}, Case{0.0f, Vec3(3, 0, 4), Vec3(3, 0, 4)},
+                          Case{7.0f, Vec3(0, 5, 0), Vec3(0, 0, 5)}}) {
+        probe->curvePreservation = k.preservation;
+        rb->SetVelocity(k.before);
+        probe->PreserveCurve(along);
+        EXPECT_TRUE(Near(rb->velocity(), k.after, 1e-4f)) << "preservation " << k.preservation;
+    }
+    // A moving (jointed) track keeps its own velocities: nothing is turned.
+    auto* bodyObj = engine::GameObject::Create("bed");
+    bodyObj->AddComponent<Rigidbody>()->isKinematic = true;
+    t->transform().SetParent(&bodyObj->transform());
+    probe->SetCurrentTrack(t);
+    EXPECT_TRUE(probe->trackRB);
+    probe->curvePreservation = 1.0f;
+    rb->SetVelocity(Vec3(3, 0, 4));
+    probe->PreserveCurve(along);
+    EXPECT_EQ(rb->velocity(), Vec3(3, 0, 4));
+}
+
+TEST_F(CartTest, VelocityOnTrackIsRelativeToAMovingTrack) {
+    auto* bed = engine::GameObject::Create("bed");
+    auto* bedRb = bed->AddComponent<Rigidbody>();
+    bedRb->useGravity = false;
+    Track* t = MakeStraight("t", 50);
+    t->transform().SetParent(&bed->transform());
+    TrackCart* c = MakeCart(t, Vec3(0, 0, 2));
+    c->GetComponent<Rigidbody>()->useGravity = false;
+    Step();
+    ASSERT_EQ(c->trackRB.Get(), bedRb);
+    Body(c)->SetVelocity(Vec3(1, 0, 5));
+    bedRb->SetVelocity(Vec3(1, 0, 2));
+    SimpleTransform tangent(Vec3(0, 0, 2), math::Identity());
+    EXPECT_TRUE(Near(c->GetVelocityOnTrack(&tangent), Vec3(0, 0, 3), 1e-4f));
+    // No tangent: the latest one; off the track: zero.
+    EXPECT_TRUE(Near(c->GetVelocityOnTrack(), Vec3(0, 0, 3), 0.05f));
+    c->RemoveFromTrack();
+    EXPECT_EQ(c->GetVelocityOnTrack(&tangent), Vec3(0.0f));
+    EXPECT_FALSE(c->guide);
+}
+
+TEST_F(CartTest, LeavingAMovingTrackDropsTheSidewaysVelocityAfterTheStep) {
+    auto* bed = engine::GameObject::Create("bed");
+    auto* bedRb = bed->AddComponent<Rigidbody>();
+    bedRb->isKinematic = true;
+    Track* t = MakeStraight("t", 50);
+    t->transform().SetParent(&bed->transform());
+    TrackCart* c = MakeCart(t, Vec3(0, 0, 2));
+    Step(2);
+    ASSERT_TRUE(c->LastTangent);
+    Body(c)->SetVelocity(Vec3(2, 0, 3));  // 2 sideways relative to the still bed
+    c->RemoveFromTrack();
+    Step();
+    EXPECT_NEAR(Body(c)->velocity().x, 0.0f, 1e-4f);
+    EXPECT_NEAR(Body(c)->velocity().z, 3.0f, 1e-4f);
+}
+
 TEST_F(CartTest, MissingBrakesRecordWarnsAndSkipsThePush) {
     Track* t = MakeStraight("t", 50);
     t->brakes.reset();
