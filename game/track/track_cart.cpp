@@ -69,7 +69,7 @@ void TrackCart::FixedUpdate() {
         AITrainController* controller = AITrainCont.Get();
         if (!controller || !controller->Active) return;
     } else if (isFirstCart) {
-        if (GameManager* gm = GameManager::instance.Get())
+        if (GameManager* gm = GameManager::Live())
             gm->TrainSpeed = static_cast<int>(std::trunc(Speed * kDisplaySpeedFactor));
     }
     if (brakesCooldown > 0) --brakesCooldown;
@@ -281,7 +281,7 @@ float TrackCart::PushThings(const SimpleTransform& tangent, bool& handled) {
         } else {
             // Without its controller a cart is not driven.
             if (TrainController* c = TrainCont.Get()) k = c->Accel;
-            if (GameManager* gm = GameManager::instance.Get(); gm && gm->Braking) d = -d;
+            if (GameManager* gm = GameManager::Live(); gm && gm->Braking) d = -d;
         }
         AddForceFromTrack(d * force * k);
     }
@@ -408,7 +408,7 @@ void TrackCart::MoveNow() {
 }
 
 void TrackCart::ResetCart() {
-    if (GameManager* gm = GameManager::instance.Get())
+    if (GameManager* gm = GameManager::Live())
         if (engine::Slider* lever = gm->AccelSlider.Get()) lever->SetValue(0.0f);
     if (Rigidbody* body = Body()) {
         body->SetVelocity(Vec3(0.0f));
