@@ -265,8 +265,9 @@ def parse_route(text, label="route"):
             j = {"entry": r.pieces[-1], "route_side": route_side, "default_left": default == "left",
                  "number": len(r.junctions) + 1, "pose": pose.copy()}
             level_pose = pose.copy()
-            wseg = arc_pieces(level_pose, radius, angle, wrong_side, pose.grade, 0.0, None)
-            wseg += arc_pieces(wseg[-1][1], 0.0, wrong_len, "", pose.grade, 0.0, None)
+            # the wrong branch levels out, so its barrier stands clear of the ground
+            wseg = arc_pieces(level_pose, radius, angle, wrong_side, 0.0, 0.0, None)
+            wseg += arc_pieces(wseg[-1][1], 0.0, wrong_len, "", 0.0, 0.0, None)
             wrong = new_pieces(wseg, branch=j["number"])
             for p in wrong:
                 p.index = -2
@@ -305,6 +306,7 @@ def parse_route(text, label="route"):
         p.prev = r.pieces[i - 1] if i > 0 else None
         p.next = r.pieces[i + 1] if i + 1 < len(r.pieces) else None
     r.pieces[-1].end_stop = True
+    r.pieces[0].end_stop = True  # a train reversing to the start meets the buffers, not the grass
     for j in r.junctions:
         w = j["wrong"]
         for i, p in enumerate(w):
@@ -569,6 +571,15 @@ def build_scene(route, hud_builder=None):
             obj(f"station{i + 1}_stop", "ParkingTrigger", (0, 0.6, s["length"] / 2 - 3.0), tag="ParkingTrigger",
                 components=[comp("BoxCollider", isTrigger=True, size=[1.5, 1.5, 4.0])]),
             visual(f"station{i + 1}_mark", "StopMark", "box", [1.0, 1.0, 1.0], pos=(0, 0.03, s["length"] / 2 - 3.0), scale=(1.2, 0.02, 0.25)),
+        ]))
+    # buffer stops at both ends of the line
+    first, last = route.pieces[0].start, route.pieces[-1].end
+    for bid, pose, back in (("buffer_start", first, -1.2), ("buffer_end", last, 1.2)):
+        at = vadd(pose.pos, vscale(pose.forward(), back))
+        lines.append(obj(bid, "BufferStop", at, Quat.euler(0, pose.yaw, 0), children=[
+            visual(f"{bid}_beam", "Beam", "box", [0.85, 0.1, 0.1], pos=(0, 0.55, 0), scale=(1.2, 0.3, 0.3)),
+            visual(f"{bid}_stripe", "Stripe", "box", [0.95, 0.95, 0.95], pos=(0, 0.55, 0), scale=(0.3, 0.31, 0.31)),
+            visual(f"{bid}_base", "Base", "box", [0.3, 0.3, 0.3], pos=(0, 0.2, 0), scale=(1.0, 0.4, 0.6)),
         ]))
     roots.append(obj("lineside", "Lineside", children=lines))
 

@@ -157,6 +157,8 @@ void TrainEngine::OnTriggerExit(Collider& other) {
     GameManager* gm = GameManager::Live();
     if (!gm) return;
     GameObject& g = other.gameObject();
+    // A zone already used up (switched off while the train was inside) reports its exit too.
+    if (!g.activeInHierarchy()) return;
     if (g.name() == "HornZoneMain" && !gm->HornOn) {
         g.SetActive(false);
         gm->AddXP(-50);

@@ -239,6 +239,8 @@ TEST_F(TrainEngineTest, HornZonesPayForTheHornAndChargeForSilence) {
     EXPECT_EQ(Note(), "Horn Zone XP : +100XP");
     EXPECT_FALSE(sounded.gameObject().activeSelf());
     gm->HornButton(false);
+    engine->OnTriggerExit(sounded);  // switching a zone off reports the exit: it is spent, not missed
+    EXPECT_EQ(gm->LevelXP, 100);
 
     Collider& missed = Volume("HornZoneMain");
     engine->OnTriggerStay(missed);
