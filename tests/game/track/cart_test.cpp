@@ -167,15 +167,23 @@ TEST_F(CartTest, RollsOntoNeighboursAndTogglesDirectionEndToEnd) {
     c->SetNextTrack(b);
     for (Track* t : {a, b, c}) t->acceleration->maxForce = 0;
     std::vector<std::string> entered;
-    for (Track* t : {a, b, c}) t->onCartEnter.Add([&, t](TrackCart&) { entered.push_back(t->name()); });
+    std::vector<bool> reversedOnEntry;
+    for (Track* t : {a, b, c})
+        t->onCartEnter.Add([&, t](TrackCart& k) {
+            entered.push_back(t->name());
+            reversedOnEntry.push_back(k.cartReversed);
+        });
 
     TrackCart* cart = MakeCart(a, Vec3(0, 0, 8), math::Identity(), 5.0f);
     Step();  // start (a: leave + enter)
     entered.clear();
+    reversedOnEntry.clear();
     for (int i = 0; i < 150; ++i) Step();
     ASSERT_EQ(entered.size(), 2u);
     EXPECT_EQ(entered[0], "b");
+    EXPECT_FALSE(reversedOnEntry[0]);  // end to start: same direction
     EXPECT_EQ(entered[1], "c");
+    EXPECT_TRUE(reversedOnEntry[1]);   // end to end: toggled before entering
     EXPECT_EQ(cart->CurrentTrack(), c);
     EXPECT_TRUE(cart->cartReversed);  // entered c at its end
     // On c the cart runs from its end toward its start: the parameter falls.
@@ -183,6 +191,19 @@ TEST_F(CartTest, RollsOntoNeighboursAndTogglesDirectionEndToEnd) {
     Step(5);
     EXPECT_LT(cart->CurPos, p0);
     EXPECT_GT(cart->transform().position().z, 20.0f);
+}
+
+TEST_F(CartTest, RollsBackOntoThePreviousPiece) {
+    Track* a = MakeStraight("a", 10);
+    Track* b = MakeStraight("b", 10, Vec3(0, 0, 10));
+    a->ConnectTo(b);
+    for (Track* t : {a, b}) t->acceleration->maxForce = 0;
+    TrackCart* cart = MakeCart(b, Vec3(0, 0, 11), math::Identity(), -5.0f);
+    Step(20);
+    EXPECT_EQ(cart->CurrentTrack(), a);
+    EXPECT_FALSE(cart->cartReversed);
+    EXPECT_NEAR(cart->transform().position().z, 11.0f - 5.0f * 20 * kDt, 0.05f);
+    EXPECT_NEAR(cart->transform().position().x, 0.0f, 0.01f);
 }
 
 TEST_F(CartTest, AtMostOneRollPerStep) {
