@@ -24,6 +24,9 @@ BANK = 8.0  # degrees of roll in the curves, outer rail high
 CARS = 5
 SIDING_ANGLE = 8.0  # the siding leaves the far straight at this angle, outward
 SIDING_LENGTH = 25.0
+CART_LENGTH = 2.2
+CART_GAP = 0.35
+CART_MASS = 20.0
 
 
 def oval():
@@ -94,7 +97,7 @@ def wheel(cid, k, x, z):
 
 def train(first_piece_id, route_start):
     children = []
-    length, gap = lb.CART_LENGTH, lb.CART_GAP
+    length, gap = CART_LENGTH, CART_GAP
     lead = 16.0
     colours = [[0.80, 0.18, 0.14], [0.85, 0.85, 0.82], [0.75, 0.78, 0.80], [0.85, 0.85, 0.82], [0.75, 0.78, 0.80]]
     for k in range(CARS):
@@ -107,7 +110,7 @@ def train(first_piece_id, route_start):
         ]
         parts += [wheel(cid, i, x, zz) for i, (x, zz) in enumerate([(0.33, 0.7), (-0.33, 0.7), (0.33, -0.7), (-0.33, -0.7)])]
         comps = [
-            lb.comp("Rigidbody", mass=lb.CART_MASS, drag=0.3, angularDrag=0.05),
+            lb.comp("Rigidbody", mass=CART_MASS, drag=0.3, angularDrag=0.05),
             lb.comp("BoxCollider", center=[0, 0.62, 0], size=[0.62, 0.7, length]),
             lb.comp("TrackCart", isFirstCart=k == 0, _currentTrack=lb.ref(first_piece_id)),
         ]

@@ -301,6 +301,15 @@ void LiftControl::Start() {
     StartRoutine(Run());
 }
 
+void LiftControl::OnDestroy() {
+    // The piece outlives us in a scene being torn down piecemeal: it must not call back into us.
+    if (Track* lifted = liftedTrack.Get()) {
+        if (enterListener_) lifted->onCartEnter.Remove(enterListener_);
+        if (leaveListener_) lifted->onCartLeave.Remove(leaveListener_);
+    }
+    enterListener_ = leaveListener_ = 0;
+}
+
 float LiftControl::TargetHeight(bool top) {
     const float lifter = lifterCart->transform().position().y;
     if (top) return lifter + (feedOut->TrackAbsoluteStart().position.y - liftedTrack->TrackAbsoluteEnd().position.y);

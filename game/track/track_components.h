@@ -193,6 +193,7 @@ public:
     engine::Handle<TrackCart> passenger;
 
     void Start() override;
+    void OnDestroy() override;
     // Height of the lifter cart at which the lifted piece meets the feed-in (false) or feed-out (true).
     float TargetHeight(bool top);
 

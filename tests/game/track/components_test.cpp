@@ -464,6 +464,13 @@ TEST_F(ComponentsTest, LiftDrivesItsCartToTheFeedInHeightAndLinks) {
     EXPECT_EQ(feedIn->NextTrack(), lifted);
     EXPECT_EQ(lifted->PrevTrack(), feedIn);
     EXPECT_TRUE(feedIn->TrackAbsoluteEnd() == lifted->TrackAbsoluteStart());
+
+    // Gone before its piece: a cart arriving afterwards must not call into it.
+    engine::GameObject::Destroy(&lift->gameObject());
+    Step();
+    TrackCart* late = MakeCart(lifted, lifted->TrackAbsoluteStart().position + Vec3(0, 0, 1));
+    Step();
+    EXPECT_EQ(late->CurrentTrack(), lifted);
 }
 
 TEST_F(ComponentsTest, LiftWithoutItsPiecesDisablesItself) {
