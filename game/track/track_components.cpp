@@ -22,7 +22,9 @@ namespace {
 
 std::string VecText(const Vec3& v) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
+    // A coordinate that prints as zero prints without a sign.
+    auto c = [](float x) { return std::fabs(x) < 0.005f ? 0.0f : x; };
+    std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", c(v.x), c(v.y), c(v.z));
     return buf;
 }
 
@@ -371,7 +373,12 @@ engine::Routine LiftControl::Run() {
         feedIn->ConnectTo(liftedTrack.Get());
         entered_ = false;
         co_await engine::WaitUntil{[this] { return entered_; }};
-        // Lift only a passenger that has come to rest on the lifted piece.
+        // Brake the passenger to rest on the lifted piece (the brake lock then carries it) and lift
+        // only once it stands.
+        if (Track* lifted = liftedTrack.Get()) {
+            ownBrakes_ = lifted->brakes;
+            lifted->brakes = std::make_shared<SpeedAndForce>(SpeedAndForce{0.0f, liftForce, ActDirection::Both});
+        }
         co_await engine::WaitUntil{[this] {
             TrackCart* p = passenger.Get();
             auto* body = p ? p->GetComponent<Rigidbody>() : nullptr;
@@ -379,6 +386,7 @@ engine::Routine LiftControl::Run() {
         }};
         co_await TravelTo(true);
         liftedTrack->SnapTogether(feedOut.Get(), false, true);
+        liftedTrack->brakes = ownBrakes_ ? ownBrakes_ : std::make_shared<SpeedAndForce>();
         left_ = false;
         co_await engine::WaitUntil{[this] { return left_ || !passenger; }};
         passenger.Reset();

@@ -202,6 +202,7 @@ private:
     engine::Routine TravelTo(bool top);
     void Unlink();
     void DriveLifter(float speed);
+    SpeedAndForceRef ownBrakes_;
     int enterListener_ = 0, leaveListener_ = 0;
     bool entered_ = false, left_ = false;
 };

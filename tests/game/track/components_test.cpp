@@ -473,6 +473,58 @@ TEST_F(ComponentsTest, LiftDrivesItsCartToTheFeedInHeightAndLinks) {
     EXPECT_EQ(late->CurrentTrack(), lifted);
 }
 
+TEST_F(ComponentsTest, LiftCarriesAPassengerUpAndComesBackForTheNext) {
+    const Quat up = math::FromEuler(-90, 0, 0);
+    Track* rail = MakeTrack("lifterRail", Vec3(0, 0, 0), up, [](Track& t) {
+        t.endTransform = MakeRef(SimpleTransform(Vec3(0, 0, 20), math::Identity()));
+    });
+    TrackCart* lifter = MakeCart(rail, Vec3(0, 2, 0), 0.0f, 1.0f, 20.0f);
+    lifter->transform().SetRotation(up);
+    lifter->GetComponent<Rigidbody>()->SetRotation(up);
+    // Riding on the lifter, beside its rail; it holds a passenger at its far end until the lift links it onward.
+    Track* lifted = MakeTrack("lifted", Vec3(2, 2, 1), math::Identity(), [](Track& t) {
+        t.TrackIndex = -1;
+        t.outOfTrack = EndOfLineBehavior::EndStop;
+        t.endTransform = MakeRef(SimpleTransform(Vec3(0, 0, 6), math::Identity()));
+    });
+    lifted->transform().SetParent(&lifter->transform());
+    Track* feedIn = MakeStraight("feedIn", 10, Vec3(2, 2, -9));
+    Track* feedOut = MakeStraight("feedOut", 30, Vec3(2, 10, 7));
+    for (Track* t : {lifted, feedIn, feedOut}) t->acceleration->targetSpeed = 2.0f;
+    TrackCart* passenger = MakeCart(feedIn, Vec3(2, 2, -6), 2.0f, 1.0f, 10.0f);
+    auto* lift = engine::GameObject::Create("Lift")->AddComponent<LiftControl>();
+    lift->liftedTrack = engine::Handle<Track>(lifted);
+    lift->feedIn = engine::Handle<Track>(feedIn);
+    lift->feedOut = engine::Handle<Track>(feedOut);
+    lift->lifterCart = engine::Handle<TrackCart>(lifter);
+    lift->lifterTracks = {engine::Handle<Track>(rail)};
+
+    bool wentUp = false;
+    for (int i = 0; i < 3000 && passenger->CurrentTrack() != feedOut; ++i) {
+        Step();
+        if (passenger->CurrentTrack() == lifted && lift->atTop) wentUp = true;
+    }
+    EXPECT_TRUE(wentUp);
+    ASSERT_EQ(passenger->CurrentTrack(), feedOut)
+        << (passenger->CurrentTrack() ? passenger->CurrentTrack()->gameObject().name() : "none") << " at "
+        << passenger->transform().position().z << " speed " << glm::length(passenger->GetComponent<Rigidbody>()->velocity())
+        << " lifter " << lifter->transform().position().y;
+    const Vec3 p = passenger->transform().position();
+    EXPECT_NEAR(p.y, 10.0f, 0.2f);
+    EXPECT_LT(glm::distance(feedOut->NearestPointAbsolute(p).position, p), 0.05f);
+    // Once the passenger is off, the lift goes back down for the next one.
+    for (int i = 0; i < 600 && log.Count(LogLevel::Info, "Tracks aligned") < 3; ++i) Step();
+    EXPECT_EQ(log.Count(LogLevel::Info, "Tracks aligned"), 3);
+    Step(2);
+    int travels = 0;
+    for (const auto& line : log.lines()) travels += line.text.rfind("Travelling to (0.00, ", 0) == 0;
+    EXPECT_EQ(travels, 3);  // down to the feed-in, up to the feed-out, down again
+    EXPECT_FALSE(lift->atTop);
+    EXPECT_NEAR(lifter->transform().position().y, 2.0f, 0.15f);
+    EXPECT_EQ(feedIn->NextTrack(), lifted);
+    EXPECT_EQ(feedOut->PrevTrack(), nullptr);
+}
+
 TEST_F(ComponentsTest, LiftWithoutItsPiecesDisablesItself) {
     auto* lift = engine::GameObject::Create("Lift")->AddComponent<LiftControl>();
     Step();
