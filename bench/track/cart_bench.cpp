@@ -16,12 +16,12 @@
 
 namespace {
 
+using engine::Vec3;
 using Korvane::Track::ActDirection;
 using Korvane::Track::MakeRef;
 using Korvane::Track::SimpleTransform;
 using Korvane::Track::Track;
 using Korvane::Track::TrackCart;
-using engine::Vec3;
 
 constexpr float kDt = 0.02f;
 
@@ -74,8 +74,9 @@ struct Yard {
 };
 
 void PerCart(benchmark::State& state, int n) {
-    state.counters["per_cart"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_cart"] =
+        benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // One frame of exactly one fixed step: every cart's FixedUpdate, then the physics step.

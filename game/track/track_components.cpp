@@ -28,7 +28,9 @@ std::string VecText(const Vec3& v) {
     return buf;
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace
 
@@ -118,7 +120,8 @@ float TrackCartSound::IntensityModifier() {
     const Vec3 g = engine::Physics::gravity();
     const Vec3 felt = (lastVelocity - velocity) / engine::Time::fixedDeltaTime() + g;
     const Vec3 local = math::Inverse(rotation) * felt;
-    const float a = (glm::length(engine::Vec2(local.x, local.y)) - glm::length(g)) * accelerationAmplification;
+    const float a =
+        (glm::length(engine::Vec2(local.x, local.y)) - glm::length(g)) * accelerationAmplification;
     const float r = math::Angle(rotation, lastRotation) * rotationAmplification;
     lastVelocity = velocity;
     lastRotation = rotation;
@@ -171,7 +174,9 @@ void TrackCartSound::FixedUpdate() {
     for (auto& info : clips) {
         if (info.volumeVsSpeed.empty())
             info.volumeVsSpeed.keys = {{0.0f, 0.0f}, {info.referenceSpeedPercent, 0.5f}, {1.0f, 0.0f}};
-        float volume = maxSpeed > 0.0f && std::isfinite(fraction) ? intensity * info.volumeVsSpeed.Evaluate(fraction) : 0.0f;
+        float volume = maxSpeed > 0.0f && std::isfinite(fraction)
+                           ? intensity * info.volumeVsSpeed.Evaluate(fraction)
+                           : 0.0f;
         engine::AudioSource* src = info.currentSource.Get();
         if (volume > 0.0f) {
             if (!src) {
@@ -181,7 +186,8 @@ void TrackCartSound::FixedUpdate() {
             src->clip = info.clip;
             float pitch = 1.0f;
             if (info.referenceSpeedPercent != 0.0f && info.speedScale != 0.0f)
-                pitch = (1.0f - info.speedScale) + info.speedScale * speed / (info.referenceSpeedPercent * maxSpeed);
+                pitch = (1.0f - info.speedScale) +
+                        info.speedScale * speed / (info.referenceSpeedPercent * maxSpeed);
             src->SetEnabled(pitch > 0.0f);
             src->pitch = pitch;
             src->volume = volume * baseVolume;
@@ -215,7 +221,8 @@ void CartFreezer::Update() {
 void ReverseForce::Update() {
     Rigidbody* body = thingToReverse.Get();
     if (!body) return;
-    if (glm::distance(body->transform().position(), transform().position()) < triggerDistance) body->AddForce(force);
+    if (glm::distance(body->transform().position(), transform().position()) < triggerDistance)
+        body->AddForce(force);
 }
 
 // ---------------------------------------------------------------- Station
@@ -314,7 +321,9 @@ void LiftControl::OnDestroy() {
 
 float LiftControl::TargetHeight(bool top) {
     const float lifter = lifterCart->transform().position().y;
-    if (top) return lifter + (feedOut->TrackAbsoluteStart().position.y - liftedTrack->TrackAbsoluteEnd().position.y);
+    if (top)
+        return lifter +
+               (feedOut->TrackAbsoluteStart().position.y - liftedTrack->TrackAbsoluteEnd().position.y);
     return lifter + (feedIn->TrackAbsoluteEnd().position.y - liftedTrack->TrackAbsoluteStart().position.y);
 }
 
@@ -343,10 +352,11 @@ void LiftControl::DriveLifter(float speed) {
         }
         const bool forwardIsUp = t->TrackAbsoluteEnd().position.y >= t->TrackAbsoluteStart().position.y;
         const bool along = (speed > 0.0f) == forwardIsUp;
-        t->acceleration = std::make_shared<SpeedAndForce>(
-            SpeedAndForce{std::fabs(speed), liftForce, along ? ActDirection::Forward : ActDirection::Backward});
+        t->acceleration = std::make_shared<SpeedAndForce>(SpeedAndForce{
+            std::fabs(speed), liftForce, along ? ActDirection::Forward : ActDirection::Backward});
         // Caps the speed both ways, so gravity cannot run the lifter away on the way down.
-        t->brakes = std::make_shared<SpeedAndForce>(SpeedAndForce{std::fabs(speed), liftForce, ActDirection::Both});
+        t->brakes =
+            std::make_shared<SpeedAndForce>(SpeedAndForce{std::fabs(speed), liftForce, ActDirection::Both});
     }
 }
 
@@ -377,12 +387,14 @@ engine::Routine LiftControl::Run() {
         // only once it stands.
         if (Track* lifted = liftedTrack.Get()) {
             ownBrakes_ = lifted->brakes;
-            lifted->brakes = std::make_shared<SpeedAndForce>(SpeedAndForce{0.0f, liftForce, ActDirection::Both});
+            lifted->brakes =
+                std::make_shared<SpeedAndForce>(SpeedAndForce{0.0f, liftForce, ActDirection::Both});
         }
         co_await engine::WaitUntil{[this] {
             TrackCart* p = passenger.Get();
             auto* body = p ? p->GetComponent<Rigidbody>() : nullptr;
-            return !body || glm::length(body->velocity() - lifterCart->GetComponent<Rigidbody>()->velocity()) < 0.1f;
+            return !body ||
+                   glm::length(body->velocity() - lifterCart->GetComponent<Rigidbody>()->velocity()) < 0.1f;
         }};
         co_await TravelTo(true);
         liftedTrack->SnapTogether(feedOut.Get(), false, true);
@@ -419,8 +431,10 @@ void SpeedControl::Start() {
                 SpeedControl* me = self.Get();
                 if (!me) return;
                 float value = 0.0f;
-                if (const float* f = std::get_if<float>(&v)) value = *f;
-                else if (const int* n = std::get_if<int>(&v)) value = static_cast<float>(*n);
+                if (const float* f = std::get_if<float>(&v))
+                    value = *f;
+                else if (const int* n = std::get_if<int>(&v))
+                    value = static_cast<float>(*n);
                 me->OnSlider(course, value);
             });
         }
@@ -475,8 +489,9 @@ void FirstPersonWalker::Update() {
     forward.y = 0.0f;
     forward = math::SafeNormalize(forward);
     const Vec3 right(forward.z, 0.0f, -forward.x);
-    Vec3 p = t.position() + (forward * engine::Input::GetAxis("Vertical") + right * engine::Input::GetAxis("Horizontal")) *
-                                walkSpeed * dt;
+    Vec3 p = t.position() +
+             (forward * engine::Input::GetAxis("Vertical") + right * engine::Input::GetAxis("Horizontal")) *
+                 walkSpeed * dt;
     p.y = eyeHeight;
     t.SetPosition(p);
 }
@@ -554,7 +569,8 @@ void CharacterRidesCart::Update() {
     if (ridingCart) {
         const float turn = engine::Input::GetAxis("Mouse X") * lookSpeed;
         if (turn != 0.0f)
-            walker->transform().SetLocalRotation(math::AngleAxis(turn, Vec3(0, 1, 0)) * walker->transform().localRotation());
+            walker->transform().SetLocalRotation(math::AngleAxis(turn, Vec3(0, 1, 0)) *
+                                                 walker->transform().localRotation());
         if (engine::Input::GetKeyDown(engine::KeyFromName(leaveButton))) Leave();
     } else if (engine::Input::GetKeyDown(engine::KeyFromName(boardButton))) {
         Board(NearestCart());

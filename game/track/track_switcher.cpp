@@ -10,7 +10,9 @@ namespace Korvane::Track {
 
 // ---------------------------------------------------------------- TrackSwitcher
 
-void TrackSwitcher::Awake() { track = engine::Handle<Track>(GetComponent<Track>()); }
+void TrackSwitcher::Awake() {
+    track = engine::Handle<Track>(GetComponent<Track>());
+}
 
 void TrackSwitcher::Switch(int index) {
     Track* piece = track.Get();
@@ -20,8 +22,8 @@ void TrackSwitcher::Switch(int index) {
     }
     // A bad index from a button or a scene would otherwise read past the list.
     if (index < 0 || index >= static_cast<int>(positions.size()) || !positions[static_cast<size_t>(index)]) {
-        engine::Log::Error("TrackSwitcher on " + gameObject().name() + " has no position " + std::to_string(index) +
-                           " (" + std::to_string(positions.size()) + " positions)");
+        engine::Log::Error("TrackSwitcher on " + gameObject().name() + " has no position " +
+                           std::to_string(index) + " (" + std::to_string(positions.size()) + " positions)");
         return;
     }
     lastPosition = endSwitching() ? piece->TrackAbsoluteEnd() : piece->TrackAbsoluteStart();

@@ -32,7 +32,8 @@ protected:
     ~ComponentsTest() override { engine::Input::Reset(); }
 
     // A cart standing on `piece` at `pos`, facing +Z, moving at `speed`; no drive unless `throttle`.
-    TrackCart* MakeCart(Track* piece, const Vec3& pos, float speed = 0.0f, float throttle = -1.0f, float mass = 10.0f) {
+    TrackCart* MakeCart(Track* piece, const Vec3& pos, float speed = 0.0f, float throttle = -1.0f,
+                        float mass = 10.0f) {
         engine::GameObject* g = engine::GameObject::Create("Cart");
         g->SetActive(false);
         g->transform().SetPosition(pos);
@@ -282,8 +283,8 @@ TEST_F(ComponentsTest, CartSoundIsLoudestAtHalfSpeedAndSilentAtRestAndAtTheTop) 
         float volume;  // of baseVolume
         float pitch;   // < 0: not checked
     };
-    const Case cases[] = {{0.0f, 0.0f, -1}, {15.0f, 0.25f, 0.5f}, {30.0f, 0.5f, 1.0f}, {45.0f, 0.25f, 1.5f},
-                          {60.0f, 0.0f, -1}, {80.0f, 0.0f, -1}};
+    const Case cases[] = {{0.0f, 0.0f, -1},     {15.0f, 0.25f, 0.5f}, {30.0f, 0.5f, 1.0f},
+                          {45.0f, 0.25f, 1.5f}, {60.0f, 0.0f, -1},    {80.0f, 0.0f, -1}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.speed);
         TrackCart* cart = MakeCart(t, Vec3(0, 0, 2), k.speed);
@@ -405,7 +406,9 @@ TEST_F(ComponentsTest, StationStopsWaitsAndSendsTheCartOn) {
     station->cartsToStop = {engine::Handle<TrackCart>(cart)};
     station->waitTime = 2.0f;
     std::vector<std::pair<std::string, float>> events;
-    auto note = [&](const char* what) { return [&, what](TrackCart&) { events.emplace_back(what, engine::Time::time()); }; };
+    auto note = [&](const char* what) {
+        return [&, what](TrackCart&) { events.emplace_back(what, engine::Time::time()); };
+    };
     station->onCartArriving.Add(note("arriving"));
     station->onCartArrived.Add(note("arrived"));
     station->onCartLeaving.Add(note("leaving"));
@@ -481,7 +484,8 @@ TEST_F(ComponentsTest, LiftCarriesAPassengerUpAndComesBackForTheNext) {
     TrackCart* lifter = MakeCart(rail, Vec3(0, 2, 0), 0.0f, 1.0f, 20.0f);
     lifter->transform().SetRotation(up);
     lifter->GetComponent<Rigidbody>()->SetRotation(up);
-    // Riding on the lifter, beside its rail; it holds a passenger at its far end until the lift links it onward.
+    // Riding on the lifter, beside its rail; it holds a passenger at its far end until the lift links it
+    // onward.
     Track* lifted = MakeTrack("lifted", Vec3(2, 2, 1), math::Identity(), [](Track& t) {
         t.TrackIndex = -1;
         t.outOfTrack = EndOfLineBehavior::EndStop;
@@ -507,8 +511,9 @@ TEST_F(ComponentsTest, LiftCarriesAPassengerUpAndComesBackForTheNext) {
     EXPECT_TRUE(wentUp);
     ASSERT_EQ(passenger->CurrentTrack(), feedOut)
         << (passenger->CurrentTrack() ? passenger->CurrentTrack()->gameObject().name() : "none") << " at "
-        << passenger->transform().position().z << " speed " << glm::length(passenger->GetComponent<Rigidbody>()->velocity())
-        << " lifter " << lifter->transform().position().y;
+        << passenger->transform().position().z << " speed "
+        << glm::length(passenger->GetComponent<Rigidbody>()->velocity()) << " lifter "
+        << lifter->transform().position().y;
     const Vec3 p = passenger->transform().position();
     EXPECT_NEAR(p.y, 10.0f, 0.2f);
     EXPECT_LT(glm::distance(feedOut->NearestPointAbsolute(p).position, p), 0.05f);
@@ -529,8 +534,9 @@ TEST_F(ComponentsTest, LiftWithoutItsPiecesDisablesItself) {
     auto* lift = engine::GameObject::Create("Lift")->AddComponent<LiftControl>();
     Step();
     EXPECT_FALSE(lift->enabled());
-    EXPECT_TRUE(log.Contains(LogLevel::Error,
-                             "LiftControl on Lift needs liftedTrack, feedIn, feedOut, lifterCart and lifterTracks; disabling"));
+    EXPECT_TRUE(log.Contains(
+        LogLevel::Error,
+        "LiftControl on Lift needs liftedTrack, feedIn, feedOut, lifterCart and lifterTracks; disabling"));
 }
 
 // ---------------------------------------------------------------- SpeedControl
@@ -589,7 +595,8 @@ TEST_F(ComponentsTest, SpeedPanelSetsOneCourseAndMovesTheCartOntoIt) {
     EXPECT_EQ(cart->CurrentTrack(), b1);
     // The camera sits behind the cart, looking at it.
     const engine::Transform& ct = cart->transform();
-    EXPECT_TRUE(Near(cam->transform().position(), ct.position() - ct.forward() * 5.0f + Vec3(0, 2, 0), 1e-3f));
+    EXPECT_TRUE(
+        Near(cam->transform().position(), ct.position() - ct.forward() * 5.0f + Vec3(0, 2, 0), 1e-3f));
     const Vec3 toCart = glm::normalize(ct.position() - cam->transform().position());
     EXPECT_GT(glm::dot(toCart, cam->transform().forward()), 0.999f);
 }
@@ -599,7 +606,8 @@ TEST_F(ComponentsTest, SpeedPanelSetsOneCourseAndMovesTheCartOntoIt) {
 TEST_F(ComponentsTest, RiderNeedsAWalkerWithACamera) {
     engine::GameObject::Create("NoWalker")->AddComponent<CharacterRidesCart>();
     Step();
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Could not find character controller and none assigned, disabling"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning, "Could not find character controller and none assigned, disabling"));
     engine::GameObject* g = engine::GameObject::Create("Blind");
     g->AddComponent<FirstPersonWalker>();
     auto* r = g->AddComponent<CharacterRidesCart>();
@@ -634,7 +642,8 @@ TEST_F(ComponentsTest, RiderBoardsTheNearCartPushesItAndStepsOff) {
     engine::Input::InjectKey(engine::Key::W, false);
     Step();
     EXPECT_GT(glm::dot(cart->GetComponent<Rigidbody>()->velocity(), Vec3(0, 0, 1)), 1.0f);
-    EXPECT_TRUE(Near(person->transform().position(), cart->transform().position() + rider->seatOffset, 0.05f));
+    EXPECT_TRUE(
+        Near(person->transform().position(), cart->transform().position() + rider->seatOffset, 0.05f));
 
     engine::Input::InjectKey(engine::Key::Q, true);
     Step();
