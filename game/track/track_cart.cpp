@@ -118,13 +118,18 @@ void TrackCart::SetupGuide() {
     rb->mass = body->mass;
     guide = engine::Handle<engine::GameObject>(g);
 
-    // The guide is locked to the track (or the world) where it stands.
-    PlaceGuide(*g, piece->TrackAbsoluteStart());
-    auto* lock = g->AddComponent<ConfigurableJoint>();
-    lock->SetAllMotions(ConfigurableJointMotion::Locked);
-    lock->swapBodies = true;
-    lock->SetConnectedBody(trackRB.Get());
-    guideJoint = engine::Handle<ConfigurableJoint>(lock);
+    // On a moving track the guide is locked to the track's body where it stands. On static track a
+    // kinematic guide placed every step does the same with one body and one joint fewer.
+    if (trackRB) {
+        PlaceGuide(*g, piece->TrackAbsoluteStart());
+        auto* lock = g->AddComponent<ConfigurableJoint>();
+        lock->SetAllMotions(ConfigurableJointMotion::Locked);
+        lock->swapBodies = true;
+        lock->SetConnectedBody(trackRB.Get());
+        guideJoint = engine::Handle<ConfigurableJoint>(lock);
+    } else {
+        rb->isKinematic = true;
+    }
 
     // Made while guide and cart coincide: the cart keeps its origin on the guide's Z axis and
     // the guide's rotation.
@@ -178,13 +183,16 @@ SimpleTransform TrackCart::UpdateTrackSlider() {
     CurPos = f;
     if (cartReversed) tangent.AboutFace();
 
-    if (trackJoint && guideJoint) {
-        // Re-assigning the connected body makes the lock take the guide's new pose as its rest pose.
-        ConfigurableJoint* lock = guideJoint.Get();
-        Rigidbody* b = lock->connectedBody();
-        lock->SetConnectedBody(b ? nullptr : body);
-        PlaceGuide(*guide.Get(), tangent);
-        lock->SetConnectedBody(b);
+    if (trackJoint && guide) {
+        if (ConfigurableJoint* lock = guideJoint.Get()) {
+            // Re-assigning the connected body makes the lock take the guide's new pose as its rest pose.
+            Rigidbody* b = lock->connectedBody();
+            lock->SetConnectedBody(b ? nullptr : body);
+            PlaceGuide(*guide.Get(), tangent);
+            lock->SetConnectedBody(b);
+        } else {
+            PlaceGuide(*guide.Get(), tangent);
+        }
     }
     return tangent;
 }
@@ -361,6 +369,8 @@ void TrackCart::SetCurrentTrack(Track* track) {
     trackRB = engine::Handle<Rigidbody>(track ? track->GetComponentInParent<Rigidbody>() : nullptr);
     if (ConfigurableJoint* lock = guideJoint.Get())
         if (lock->connectedBody() != trackRB.Get()) lock->SetConnectedBody(trackRB.Get());
+    // Between static and moving track the guide changes kind: build it afresh.
+    if (track && guide && static_cast<bool>(guideJoint) != static_cast<bool>(trackRB) && cartRB) SetupGuide();
     if (track) {
         for (engine::Collider* c : colliders) track->IgnoreCollisionsWith(c);
         track->FireCartEnter(*this);

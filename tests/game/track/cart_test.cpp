@@ -96,6 +96,10 @@ TEST_F(CartTest, GuideIsBuiltOnTheFirstTrackedStep) {
     ASSERT_TRUE(c->guide);
     EXPECT_EQ(c->guide->name(), "TrackCartGuide");
     EXPECT_EQ(c->guide->transform().parent(), c->transform().parent());
+    EXPECT_TRUE(c->trackJoint);
+    // Static track: the guide is placed, not jointed to the world.
+    EXPECT_TRUE(c->guide->GetComponent<Rigidbody>()->isKinematic);
+    EXPECT_FALSE(c->guideJoint);
     ASSERT_TRUE(c->LastTangent);
     EXPECT_TRUE(Near(c->LastTangent->position, Vec3(0, 0, 3), 0.05f));
     EXPECT_NEAR(c->CurPos, t->Curve().GetFraction(Vec3(0, 0, 3)), 0.01f);
@@ -467,6 +471,9 @@ TEST_F(CartTest, VelocityOnTrackIsRelativeToAMovingTrack) {
     c->GetComponent<Rigidbody>()->useGravity = false;
     Step();
     ASSERT_EQ(c->trackRB.Get(), bedRb);
+    ASSERT_TRUE(c->guideJoint);  // a moving track holds its guide with a lock
+    EXPECT_EQ(c->guideJoint->connectedBody(), bedRb);
+    EXPECT_FALSE(c->guide->GetComponent<Rigidbody>()->isKinematic);
     Body(c)->SetVelocity(Vec3(1, 0, 5));
     bedRb->SetVelocity(Vec3(1, 0, 2));
     SimpleTransform tangent(Vec3(0, 0, 2), math::Identity());
@@ -476,6 +483,25 @@ TEST_F(CartTest, VelocityOnTrackIsRelativeToAMovingTrack) {
     c->RemoveFromTrack();
     EXPECT_EQ(c->GetVelocityOnTrack(&tangent), Vec3(0.0f));
     EXPECT_FALSE(c->guide);
+}
+
+TEST_F(CartTest, RollingOntoAMovingTrackRebuildsTheGuide) {
+    Track* a = MakeStraight("a", 10);
+    auto* bed = engine::GameObject::Create("bed");
+    bed->AddComponent<Rigidbody>()->isKinematic = true;
+    Track* b = MakeStraight("b", 10, Vec3(0, 0, 10));
+    b->transform().SetParent(&bed->transform());
+    a->ConnectTo(b);
+    for (Track* t : {a, b}) t->acceleration->maxForce = 0;
+    TrackCart* c = MakeCart(a, Vec3(0, 0, 8), math::Identity(), 4.0f);
+    Step(2);
+    ASSERT_FALSE(c->guideJoint);
+    Step(40);
+    ASSERT_EQ(c->CurrentTrack(), b);
+    EXPECT_TRUE(c->guideJoint);
+    EXPECT_TRUE(c->trackJoint);
+    EXPECT_LT(OffRail(c, b), 0.01f);
+    EXPECT_NEAR(Along(c), 4.0f, 0.05f);
 }
 
 TEST_F(CartTest, LeavingAMovingTrackDropsTheSidewaysVelocityAfterTheStep) {
