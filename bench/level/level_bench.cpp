@@ -1,0 +1,131 @@
+// Level1 as the game runs it headless: one frame with the selected train under way (game code,
+// physics, interface), how much faster than real time a headless drive runs, and the peak memory
+// of a windowed (offscreen) run of the game itself.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio.h"
+#include "engine/core/core.h"
+#include "engine/core/mesh.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/ui.h"
+#include "game/level/autopilot.h"
+#include "game/level/game_manager.h"
+#include "game/level/level_types.h"
+#include "game/track/track.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// The app's headless set-up with Level1 open.
+struct Level {
+    engine::Engine eng;
+    engine::SceneManager scenes{eng};
+    std::unique_ptr<engine::InputSystem> input;
+    std::unique_ptr<engine::UiSystem> ui;
+    std::unique_ptr<engine::AudioSystem> audio;
+    std::unique_ptr<engine::PhysicsSystem> physics;
+
+    Level() {
+        engine::Log::SetMinLevel(engine::LogLevel::Error);
+        engine::RegisterCoreTypes();
+        engine::RegisterSceneTypes();
+        engine::RegisterInputTypes();
+        engine::RegisterAudioTypes();
+        engine::RegisterRenderTypes();
+        engine::RegisterUiTypes();
+        engine::RegisterPhysicsTypes();
+        engine::RegisterMeshTypes();
+        Korvane::Track::RegisterTrackTypes();
+        RegisterLevelTypes();
+        input = std::make_unique<engine::InputSystem>(eng);
+        ui = std::make_unique<engine::UiSystem>(eng);
+        engine::AudioSettings s;
+        s.device = engine::AudioSettings::Device::Null;
+        audio = std::make_unique<engine::AudioSystem>(eng, s);
+        physics = std::make_unique<engine::PhysicsSystem>(eng);
+        if (!scenes.LoadSceneNow("Level1")) std::abort();
+    }
+    ~Level() {
+        physics.reset();
+        audio.reset();
+        ui.reset();
+        input.reset();
+    }
+    void Run(float seconds) {
+        for (float t = 0.0f; t < seconds; t += kFrame) eng.Tick(kFrame);
+    }
+};
+
+void BM_Level1FrameUnderWay(benchmark::State& state) {
+    Level level;
+    Autopilot::Attach(level.eng);
+    level.Run(25.0f);  // boarded, departed and up to speed
+    GameManager* gm = GameManager::Live();
+    if (!gm || gm->TrainSpeed < 40) {
+        state.SkipWithError("the train is not under way");
+        return;
+    }
+    for (auto _ : state) level.eng.Tick(kFrame);
+    state.counters["speed"] = gm->TrainSpeed;
+}
+BENCHMARK(BM_Level1FrameUnderWay)->Unit(benchmark::kMillisecond);
+
+// Simulated seconds per wall second: the autopilot drives the whole level, halt included.
+void BM_Level1HeadlessDrive(benchmark::State& state) {
+    const float seconds = static_cast<float>(state.range(0));
+    double simulated = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto level = std::make_unique<Level>();
+        Autopilot::Attach(level->eng);
+        state.ResumeTiming();
+        level->Run(seconds);
+        simulated += seconds;
+        state.PauseTiming();
+        level.reset();
+        state.ResumeTiming();
+    }
+    state.counters["sim_x"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Level1HeadlessDrive)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+#ifdef KORVANE_APP
+// Peak resident memory of the game drawing Level1 offscreen (the windowed path, with no display).
+void BM_Level1WindowedPeakMemory(benchmark::State& state) {
+    long peakKiB = 0;
+    for (auto _ : state) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            execl(KORVANE_APP, KORVANE_APP, "--offscreen", "--scene", "Level1", "--autopilot", "--seconds", "12",
+                  "--data-dir", "/tmp/korvane-level-bench", "--log-level", "error", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage use{};
+        if (pid < 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the offscreen run of korvane-rail failed");
+            return;
+        }
+        peakKiB = std::max(peakKiB, use.ru_maxrss);
+    }
+    state.counters["peak_MB"] = static_cast<double>(peakKiB) / 1024.0;
+}
+BENCHMARK(BM_Level1WindowedPeakMemory)->Unit(benchmark::kSecond)->Iterations(1);
+#endif
+
+}  // namespace
