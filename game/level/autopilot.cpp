@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "engine/ui/ui.h"
@@ -190,7 +189,7 @@ void Autopilot::Drive(GameManager& gm, TrainController& tc) {
     SetHorn(gm, hornWanted);
 
     if (Time::time() >= nextReport_) {
-        nextReport_ = Time::time() + (std::getenv("KR_AP_TRACE") ? 0.5f : 10.0f);
+        nextReport_ = Time::time() + 10.0f;
         const Vec3 at = lead->transform().position();
         char line[200];
         std::snprintf(line, sizeof line, "Autopilot: %.0f of %.0f units, speed %d, lever %.2f, next stop at %.0f, cart at (%.1f, %.1f, %.1f)",

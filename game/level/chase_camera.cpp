@@ -20,7 +20,8 @@ void ChaseCamera::LateUpdate() {
     if (glm::length(fwd) < 1e-4f) fwd = Vec3(0, 0, 1);
     fwd = glm::normalize(fwd);
     if (gm->Reverse) fwd = -fwd;
-    Vec3 goal = target.position() - fwd * distance + Vec3(0, height, 0);
+    const Vec3 right(fwd.z, 0.0f, -fwd.x);
+    Vec3 goal = target.position() - fwd * distance + right * side + Vec3(0, height, 0);
     // Real time, so the view still settles while the game is paused.
     float t = placed_ ? std::clamp(Time::unscaledDeltaTime() * stiffness, 0.0f, 1.0f) : 1.0f;
     placed_ = true;

@@ -9,6 +9,7 @@ public:
     float distance = 9.0f;   // behind the lead cart
     float height = 3.5f;     // above it
     float lookAhead = 4.0f;  // aim this far in front of the lead cart
+    float side = 0.0f;       // to the right of the line, so the train is seen from three-quarters
     float stiffness = 4.0f;  // how fast the camera closes on its goal, per second
 
     void LateUpdate() override;

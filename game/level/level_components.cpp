@@ -154,5 +154,6 @@ void RegisterLevelTypes() {
         .Field("distance", &ChaseCamera::distance)
         .Field("height", &ChaseCamera::height)
         .Field("lookAhead", &ChaseCamera::lookAhead)
+        .Field("side", &ChaseCamera::side)
         .Field("stiffness", &ChaseCamera::stiffness);
 }
