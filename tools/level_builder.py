@@ -403,6 +403,15 @@ LEVEL_CART_MASS = 330.0
 LEVEL_CART_DRAG = 0.3
 
 
+def piece_resolution(p):
+    """Mesh rings per unit: a level straight needs few, a curve or a change of grade or bank more."""
+    turn = abs(p.end.yaw - p.start.yaw)
+    bend = abs(p.end.grade - p.start.grade) * 100.0 + abs(p.end.bank - p.start.bank)
+    if turn < 1e-6 and bend < 1e-6:
+        return 0.1
+    return 0.5 if turn > 1e-6 else 0.25
+
+
 def track_piece(p, oid, name, layer=None):
     pos, rot = relative(p.start, p.end)
     fields = {
@@ -412,7 +421,8 @@ def track_piece(p, oid, name, layer=None):
         "curveEndStrength": round(p.strength, 6),
         "railMesh": "TrackRail",
         "tieMesh": "TrackTie",
-        "tieInterval": 0.6,
+        "tieInterval": 0.75,
+        "resolution": piece_resolution(p),
         "outOfTrack": 2 if p.end_stop else 0,
         "acceleration": {"direction": 1},
     }
