@@ -613,7 +613,7 @@ def build_scene(route, hud_builder=None):
     roots.append(obj("maincamera", "Main Camera", (0, 3, -8), tag="MainCamera", components=[
         comp("Camera", fieldOfView=55.0, farClipPlane=900.0, backgroundColor=[0.55, 0.72, 0.9, 1.0]),
         comp("AudioListener"),
-        comp("ChaseCamera", distance=13.0, height=4.5, lookAhead=6.0, side=3.5),
+        comp("ChaseCamera", distance=13.0, height=4.5, lookAhead=6.0, side=-3.5),
     ]))
     if hud_builder:
         hud_builder(route, roots, gm_fields)
