@@ -80,6 +80,11 @@ void Autopilot::Survey() {
     std::sort(stops_.begin(), stops_.end(), [](const Stop& a, const Stop& b) { return a.distance < b.distance; });
 }
 
+// The knob flag is shared by the whole game: a held turn must not outlive the driver.
+void Autopilot::OnDestroy() {
+    if (turning_) TurnSlider::Dragging = false;
+}
+
 void Autopilot::SetBrake(GameManager& gm, bool down) {
     if (down == braking_) return;
     braking_ = down;

@@ -23,6 +23,7 @@ public:
     static Autopilot* Attach(engine::Engine& engine);
 
     void Update() override;
+    void OnDestroy() override;
 
     // Route distance the train is heading for next (a stopping spot or the end), for tests.
     float nextStop() const { return nextStop_; }

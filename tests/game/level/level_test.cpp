@@ -4,6 +4,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
+#include "game/level/autopilot.h"
 #include "game/level/turn_trigger.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
@@ -373,6 +374,15 @@ TEST_F(RouteTest, ProgressAddsFinishedPiecesAndThePartOfTheCurrentOne) {
         tm.GameTracks[2]->TrackIndex = off;
         EXPECT_EQ(tc.Progress(), 0.0f);
     }
+}
+
+// The autopilot finds stopping spots along the route by this.
+TEST_F(RouteTest, RouteDistanceOfAPointBesideTheLine) {
+    EXPECT_LT(RouteDistanceOf(Vec3(0)), 0.0f);  // no route list yet
+    MakeRoute({100.0f, 50.0f, 40.0f});
+    EXPECT_NEAR(RouteDistanceOf(Vec3(1.5f, 0.6f, 130.0f)), 130.0f, 0.5f);
+    EXPECT_NEAR(RouteDistanceOf(Vec3(-2.0f, 0.0f, 20.0f)), 20.0f, 0.5f);
+    EXPECT_NEAR(RouteDistanceOf(Vec3(0.0f, 0.0f, 400.0f)), 190.0f, 0.5f);  // beyond the end: the end
 }
 
 TEST_F(RouteTest, BrakingDecaysTheThrottleByOneTwentiethPerFrame) {
