@@ -564,6 +564,17 @@ def build_scene(route, hud_builder=None):
         p = point_at(route, m["distance"])
         lines.append(obj(f"marker{i + 1}", m["name"], vadd(p.pos, (0, m["size"][1] / 2, 0)), Quat.euler(0, p.yaw, 0), tag=m["tag"],
                          components=[comp("BoxCollider", isTrigger=True, size=m["size"])]))
+        # the driver sees a lineside board where a horn zone or a speed check begins
+        board = {"HornZoneMain": [1.0, 0.8, 0.1], "XPTrigger": [0.95, 0.95, 0.95]}.get(m["name"], {"XPTrigger": [0.95, 0.95, 0.95]}.get(m["tag"]))
+        if board:
+            q = point_at(route, m["distance"] - m["size"][2] / 2)
+            at = vadd(q.pos, vscale(q.right(), 2.2))
+            bid = f"board{i + 1}"
+            lines.append(obj(bid, "LinesideBoard", at, Quat.euler(0, q.yaw, 0), children=[
+                visual(f"{bid}_post", "Post", "box", [0.35, 0.35, 0.35], pos=(0, 0.9, 0), scale=(0.08, 1.8, 0.08)),
+                visual(f"{bid}_face", "Face", "box", board, pos=(0, 1.9, 0), scale=(0.7, 0.7, 0.05), rot=[0, 0, 45]),
+                visual(f"{bid}_rim", "Rim", "box", [0.1, 0.1, 0.1], pos=(0, 1.9, 0.01), scale=(0.78, 0.78, 0.04), rot=[0, 0, 45]),
+            ]))
     def platform(sid, name, p, length, extra=()):
         return obj(sid, name, p.pos, Quat.euler(0, p.yaw, 0), children=[
             visual(f"{sid}_platform", "Platform", "box", [0.7, 0.7, 0.68], pos=(1.6, 0.25, 0), scale=(1.8, 0.5, length)),
