@@ -591,7 +591,8 @@ def build_scene(route, hud_builder=None):
         lines.append(platform(f"station{i + 1}", f"Station {i + 1}", p, s["length"], [
             obj(f"station{i + 1}_stop", "ParkingTrigger", (0, 0.6, s["length"] / 2 - 3.0), tag="ParkingTrigger",
                 components=[comp("BoxCollider", isTrigger=True, size=[1.5, 1.5, 4.0])]),
-            visual(f"station{i + 1}_mark", "StopMark", "box", [1.0, 1.0, 1.0], pos=(0, 0.03, s["length"] / 2 - 3.0), scale=(1.2, 0.02, 0.25)),
+            # where the locomotive's nose comes to rest: the stop counts as it enters the volume
+            visual(f"station{i + 1}_mark", "StopMark", "box", [1.0, 1.0, 1.0], pos=(0, 0.03, s["length"] / 2 - 4.6), scale=(1.2, 0.02, 0.25)),
         ]))
     # buffer stops at both ends of the line
     first, last = route.pieces[0].start, route.pieces[-1].end
