@@ -628,11 +628,11 @@ std::vector<GameObject*> CreateObjectsPosed(const SceneDoc& doc, Scene* scene, T
     }
     IdMap ctx(std::move(byId));
     for (size_t i = 0; i < doc.objects.size(); ++i) {
-        const auto& specs = doc.objects[i].components;
-        for (size_t k = 0; k < specs.size(); ++k) {
+        const auto& declared = doc.objects[i].components;
+        for (size_t k = 0; k < declared.size(); ++k) {
             Component* c = comps[i][k];
             if (!c) continue;
-            for (const auto& f : specs[k].fields) f.info->read(static_cast<void*>(c), *f.value, ctx);
+            for (const auto& f : declared[k].fields) f.info->read(static_cast<void*>(c), *f.value, ctx);
         }
     }
     e.EndBatch();
