@@ -34,7 +34,7 @@ std::string BuildListPath();                            // <root>/scenes/build_l
 struct SceneError {
     std::string file;
     std::string pointer;  // JSON pointer of the offending value ("" for malformed JSON)
-    int line = 0;         // malformed JSON only
+    int line = 0;         // where the offending value starts in its file; 0 when it cannot be placed
     int column = 0;
     std::string message;  // the full text that is logged
 };

@@ -259,6 +259,85 @@ INSTANTIATE_TEST_SUITE_P(
                 {"/root/components/0/fields/speed", "expected a number"}, "Crate"},
         BadFile{"no objects list", R"({"object": []})", {"/object", "a scene key"}}));
 
+// Every refusal names the line and column where the offending value starts, in the file that holds it.
+struct PlacedFault {
+    const char* what;
+    std::string scene;
+    std::string pointer;
+    std::string at;           // unique text in the file where the value starts
+    std::string file = "Bad";  // "Bad" (the scene) or a prefab name
+};
+
+class SceneLineTest : public SceneTest, public ::testing::WithParamInterface<PlacedFault> {};
+
+const char* kCart = R"({"root": {"id": "cart",
+  "components": [{"type": "Mover", "fields": {"speed": 2}}],
+  "children": [{"id": "axle", "components": [{"type": "Mover", "fields": {
+      "speed": "slow"}}]}]}})";
+const char* kWagon = R"({"root": {"id": "wagon",
+  "components": [{"type": "Mover", "fields": {"speed": 2}}]}})";
+
+TEST_P(SceneLineTest, RefusalNamesTheLineOfTheValue) {
+    const PlacedFault& f = GetParam();
+    Prefab("Cart", kCart);
+    Prefab("Wagon", kWagon);
+    Scene("Bad", f.scene);
+    std::string text = f.file == "Bad" ? f.scene : (f.file == "Cart" ? kCart : kWagon);
+    size_t at = text.find(f.at);
+    ASSERT_NE(at, std::string::npos) << f.what;
+    ASSERT_EQ(text.find(f.at, at + 1), std::string::npos) << f.what << ": marker not unique";
+    int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    size_t lineStart = text.rfind('\n', at);
+    int column = static_cast<int>(lineStart == std::string::npos ? at + 1 : at - lineStart);
+
+    SceneBuild b = BuildSceneFile(ScenePath("Bad"));
+    ASSERT_TRUE(b.error) << f.what;
+    EXPECT_EQ(b.error->pointer, f.pointer) << b.error->message;
+    EXPECT_EQ(b.error->line, line) << f.what << ": " << b.error->message;
+    EXPECT_EQ(b.error->column, column) << f.what << ": " << b.error->message;
+    std::string file = f.file == "Bad" ? ScenePath("Bad") : (root_ / "prefabs" / (f.file + ".json")).string();
+    std::string head = "Scene file " + file + " refused at " + (f.pointer.empty() ? "/" : f.pointer) + " (line " +
+                       std::to_string(line) + ", column " + std::to_string(column) + "): expected ";
+    EXPECT_EQ(b.error->message.rfind(head, 0), 0u) << b.error->message << "\nwanted: " << head;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SceneLineTest,
+    ::testing::Values(
+        PlacedFault{"wrong value deep in a component", R"({"objects": [
+  {"id": "a"},
+  {"id": "b", "children": [
+    {"id": "c", "components": [
+      {"type": "Marker"},
+      {"type": "Mover", "fields": {"label": "x}]\"[{", "speed":   "fast"}}
+    ]}
+  ]}
+]})",
+                    "/objects/1/children/0/components/1/fields/speed", R"("fast")"},
+        PlacedFault{"bad binding inside an event array", R"({"objects": [{"id": "a", "components": [{"type": "Mover", "fields": {
+  "onHit": [
+    {"target": {"ref": "a"}, "component": "Mover", "operation": "Hit"},
+    {"target": {"ref": "a"}, "component": "Mover",
+     "operation": "Jump"}
+  ]}}]}]})",
+                    "/objects/0/components/0/fields/onHit/1/operation", R"("Jump")"},
+        PlacedFault{"unknown type", "{\"objects\": [\n  {\"components\": [{\"type\": \"Marker\"},\n\t{\"type\": \"Nope\"}]}\n]}",
+                    "/objects/0/components/1/type", R"("Nope")"},
+        PlacedFault{"escaped key and the last of repeated keys", R"({"objects": [{"components": [{"type": "Mover", "fields": {
+  "sp\u0065ed": 1,
+  "label": "caf\u00e9 \\ \/",
+  "speed": true}}]}]})",
+                    "/objects/0/components/0/fields/speed", "true"},
+        PlacedFault{"unknown key at the top", "{\n  \"objects\": [],\n  \"object\": []\n}", "/object", "[]\n}"},
+        PlacedFault{"bad value inside a prefab", R"({"objects": [
+  {"prefab": "Cart", "id": "c1"}]})",
+                    "/root/children/0/components/0/fields/speed", R"("slow")", "Cart"},
+        PlacedFault{"bad value in an instance's overrides", R"({"objects": [
+  {"prefab": "Wagon", "id": "w",
+   "overrides": {"wagon": {"components": {"Mover": {"fields": {
+     "speed": [1]}}}}}}]})",
+                    "/objects/0/overrides/wagon/components/Mover/fields/speed", "[1]"}));
+
 // ---------------------------------------------------------------- prefabs
 
 const char* kCrate = R"({"root": {"id": "crate", "name": "Crate",
