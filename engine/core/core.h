@@ -765,9 +765,11 @@ struct FieldCodec<Handle<T>> {
     static Json Write(const Handle<T>& v) {
         T* p = v.Get();
         if (!p) return nullptr;
-        if constexpr (std::is_same_v<T, GameObject>) return Json{{"object", p->name()}};
-        else if constexpr (std::is_same_v<T, Transform>) return Json{{"object", p->gameObject().name()}};
-        else return Json{{"object", p->gameObject().name()}};
+        GameObject* g;
+        if constexpr (std::is_same_v<T, GameObject>) g = p;
+        else g = &p->gameObject();
+        if (const WriteContext* w = WriteContext::Current()) return Json{{"ref", w->ObjectId(*g)}};
+        return Json{{"object", g->name()}};
     }
 };
 

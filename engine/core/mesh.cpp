@@ -301,7 +301,10 @@ void FieldCodec<Event>::Read(const Json& j, Event& v, const ReadContext& ctx) {
     v.calls.clear();
     for (const Json& c : j) {
         PersistentCall pc;
-        pc.target = Handle<GameObject>(ctx.ResolveObject(c["target"]["ref"].get<std::string>()));
+        // A copied call whose target is gone has a null target; it stays a call with no target.
+        const Json& t = c["target"];
+        if (t.is_object() && t.contains("ref") && t["ref"].is_string())
+            pc.target = Handle<GameObject>(ctx.ResolveObject(t["ref"].get<std::string>()));
         pc.component = c["component"].get<std::string>();
         pc.operation = c["operation"].get<std::string>();
         if (c.contains("argument")) pc.argument = JsonToValue(c["argument"]);
@@ -314,7 +317,9 @@ Json FieldCodec<Event>::Write(const Event& v) {
     Json a = Json::array();
     for (const auto& c : v.calls) {
         GameObject* g = c.target.Get();
-        a.push_back(Json{{"target", g ? Json{{"object", g->name()}} : Json(nullptr)},
+        const WriteContext* w = WriteContext::Current();
+        Json target = !g ? Json(nullptr) : w ? Json{{"ref", w->ObjectId(*g)}} : Json{{"object", g->name()}};
+        a.push_back(Json{{"target", std::move(target)},
                          {"component", c.component},
                          {"operation", c.operation},
                          {"argument", ValueToJson(c.argument)},

@@ -49,6 +49,31 @@ public:
     virtual GameObject* ResolveObject(const std::string& id) const = 0;
 };
 
+// ... and while fields are written for a copy (Clone): with a context current on this thread, a
+// reference is written as {"ref": ObjectId(object)}, which the copy's ReadContext resolves. Without
+// one, references are written as {"object": name}.
+class WriteContext {
+public:
+    virtual ~WriteContext() = default;
+    virtual std::string ObjectId(GameObject& object) const = 0;
+
+    static const WriteContext* Current() { return current_; }
+    // Makes `ctx` current for this scope on this thread.
+    class Use {
+    public:
+        explicit Use(const WriteContext& ctx) : previous_(current_) { current_ = &ctx; }
+        ~Use() { current_ = previous_; }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        const WriteContext* previous_;
+    };
+
+private:
+    static inline thread_local const WriteContext* current_ = nullptr;
+};
+
 // Per-type JSON codec. Specialisations for engine handle types live in core.h.
 // Check returns an empty string when `j` is acceptable, otherwise what was expected.
 template <class T, class Enable = void>

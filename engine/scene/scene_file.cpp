@@ -837,37 +837,29 @@ std::vector<GameObject*> CreateObjectsPosed(const SceneDoc& doc, Scene* scene, T
 // ---------------------------------------------------------------- clones
 
 namespace {
-// Handle fields write {"object": name}; during a clone every object carries a unique token as its
-// name, so the written value says exactly which object it meant.
-constexpr const char* kCloneToken = "\x1f" "clone#";
-
-void TokensToRefs(Json& j) {
-    if (j.is_object()) {
-        auto it = j.find("object");
-        if (j.size() == 1 && it != j.end() && it->is_string() && it->get<std::string>().rfind(kCloneToken, 0) == 0) {
-            std::string token = it->get<std::string>();
-            j = Json{{"ref", token}};
-            return;
-        }
-        for (auto& [k, v] : j.items()) TokensToRefs(v);
-    } else if (j.is_array()) {
-        for (auto& v : j) TokensToRefs(v);
-    }
-}
-
-class CloneRefs : public ReadContext {
+// While a clone's fields are written every referenced object gets a number; reading them back, a
+// number names the copy when its object was copied, else the object itself.
+class CloneRefs : public ReadContext, public WriteContext {
 public:
-    std::vector<GameObject*> all;  // by token number
     std::unordered_map<const GameObject*, GameObject*> copies;
+
+    std::string ObjectId(GameObject& g) const override {
+        auto [it, fresh] = ids_.emplace(&g, seen_.size());
+        if (fresh) seen_.push_back(&g);
+        return std::to_string(it->second);
+    }
     GameObject* ResolveObject(const std::string& id) const override {
-        std::string prefix = kCloneToken;
-        if (id.rfind(prefix, 0) != 0) return nullptr;
-        size_t n = std::stoul(id.substr(prefix.size()));
-        if (n >= all.size()) return nullptr;
-        GameObject* g = all[n];
+        if (id.empty() || id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos) return nullptr;
+        size_t n = std::stoull(id);
+        if (n >= seen_.size()) return nullptr;
+        GameObject* g = seen_[n];
         auto it = copies.find(g);
         return it == copies.end() ? g : it->second;
     }
+
+private:
+    mutable std::unordered_map<const GameObject*, size_t> ids_;
+    mutable std::vector<GameObject*> seen_;
 };
 }  // namespace
 
@@ -924,30 +916,20 @@ GameObject* CloneImpl(GameObject& original, Transform* parent, const Vec3* posit
         }
     }
 
-    // Write every field while names are tokens, then restore the names.
-    std::vector<std::string> names;
-    e.ForEachObject([&](GameObject& g) { refs.all.push_back(&g); }, true);
-    names.reserve(refs.all.size());
-    for (size_t k = 0; k < refs.all.size(); ++k) {
-        names.push_back(refs.all[k]->name());
-        refs.all[k]->SetName(kCloneToken + std::to_string(k));
-    }
     struct Written {
         Component* to;
         const FieldInfo* field;
         Json value;
     };
     std::vector<Written> written;
-    for (auto& list : pairs)
-        for (auto& [from, to] : list)
-            for (const TypeInfo* t = from->typeInfo(); t; t = t->base)
-                for (const auto& f : t->fields) written.push_back({to, &f, f.write(static_cast<const void*>(from))});
-    for (size_t k = 0; k < refs.all.size(); ++k) refs.all[k]->SetName(std::move(names[k]));
-
-    for (auto& w : written) {
-        TokensToRefs(w.value);
-        w.field->read(static_cast<void*>(w.to), w.value, refs);
+    {
+        WriteContext::Use use(refs);
+        for (auto& list : pairs)
+            for (auto& [from, to] : list)
+                for (const TypeInfo* t = from->typeInfo(); t; t = t->base)
+                    for (const auto& f : t->fields) written.push_back({to, &f, f.write(static_cast<const void*>(from))});
     }
+    for (auto& w : written) w.field->read(static_cast<void*>(w.to), w.value, refs);
     e.EndBatch();
     return made[0];
 }

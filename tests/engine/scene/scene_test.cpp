@@ -2,6 +2,30 @@
 #include "scene_fixture.h"
 
 namespace scenetest {
+// A reference that also keeps the name its object had when the reference was written.
+struct NameSeen {
+    Handle<GameObject> object;
+    std::string name;
+};
+}  // namespace scenetest
+
+namespace engine {
+template <>
+struct FieldCodec<scenetest::NameSeen> {
+    static std::string Name() { return "reference with a name"; }
+    static std::string Check(const Json&, const CheckContext&, const std::string&) { return ""; }
+    static void Read(const Json& j, scenetest::NameSeen& v, const ReadContext& ctx) {
+        v.name = j["name"].get<std::string>();
+        FieldCodec<Handle<GameObject>>::Read(j["object"], v.object, ctx);
+    }
+    static Json Write(const scenetest::NameSeen& v) {
+        GameObject* g = v.object.Get();
+        return Json{{"name", g ? g->name() : ""}, {"object", FieldCodec<Handle<GameObject>>::Write(v.object)}};
+    }
+};
+}  // namespace engine
+
+namespace scenetest {
 namespace {
 
 const char* kAlpha = R"({
@@ -441,6 +465,61 @@ TEST_F(SceneTest, CloneCopiesFieldsAndRemapsReferencesInsideTheHierarchy) {
     EXPECT_EQ(b2->GetComponent<Marker>()->value, 3);
     ASSERT_EQ(m2->onHit.calls.size(), 1u);
     EXPECT_EQ(m2->onHit.calls[0].target.Get(), b2);
+}
+
+struct Witness : Component {
+    NameSeen seen;
+    Event onPoke;
+    std::string nameAtAwake;
+    void Awake() override { nameAtAwake = gameObject().name(); }
+};
+
+TEST_F(SceneTest, CloneRenamesNothingAndTellsApartObjectsOfTheSameName) {
+    TypeBuilder<Witness>("Witness").Field("seen", &Witness::seen).Field("onPoke", &Witness::onPoke);
+    GameObject* crate = GameObject::Create("Crate");
+    GameObject* lid = GameObject::Create("Lid");
+    lid->transform().SetParent(&crate->transform(), false);
+    GameObject* twin = GameObject::Create("Lid");  // outside, with the same name as the child
+    auto* twinMover = twin->AddComponent<Mover>();
+    GameObject* gone = GameObject::Create("Gone");
+    auto* w = crate->AddComponent<Witness>();
+    w->seen.object = Handle<GameObject>(twin);
+    w->onPoke.calls.push_back({Handle<GameObject>(twin), "Mover", "Hit", {}, false});
+    w->onPoke.calls.push_back({Handle<GameObject>(gone), "Mover", "Hit", {}, false});
+    w->onPoke.calls.push_back({Handle<GameObject>(lid), "Mover", "Hit", {}, false});
+    auto* m = crate->AddComponent<Mover>();
+    m->target = Handle<GameObject>(lid);
+    m->other = Handle<Mover>(twinMover);
+    lid->AddComponent<Witness>()->seen.object = Handle<GameObject>(crate);
+    engine_->DestroyImmediate(gone);
+
+    // Outside a clone a reference is written by name, as before.
+    EXPECT_EQ(FieldCodec<Handle<GameObject>>::Write(Handle<GameObject>(twin)), (Json{{"object", "Lid"}}));
+
+    GameObject* copy = Clone(*crate);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->transform().childCount(), 1);
+    GameObject* lid2 = &copy->transform().GetChild(0)->gameObject();
+    EXPECT_EQ(crate->name(), "Crate");
+    EXPECT_EQ(lid->name(), "Lid");
+    EXPECT_EQ(twin->name(), "Lid");
+    EXPECT_EQ(lid2->name(), "Lid");
+
+    auto* w2 = copy->GetComponent<Witness>();
+    EXPECT_EQ(w2->nameAtAwake, "Crate");
+    EXPECT_EQ(w2->seen.name, "Lid");  // the name in use while the field was written
+    EXPECT_EQ(w2->seen.object.Get(), twin);
+    EXPECT_EQ(lid2->GetComponent<Witness>()->seen.name, "Crate");
+    EXPECT_EQ(lid2->GetComponent<Witness>()->seen.object.Get(), copy);
+    auto* m2 = copy->GetComponent<Mover>();
+    EXPECT_EQ(m2->target.Get(), lid2);
+    EXPECT_EQ(m2->other.Get(), twinMover);
+    // A call whose target was destroyed is copied with no target.
+    ASSERT_EQ(w2->onPoke.calls.size(), 3u);
+    EXPECT_EQ(w2->onPoke.calls[0].target.Get(), twin);
+    EXPECT_EQ(w2->onPoke.calls[1].target.Get(), nullptr);
+    EXPECT_EQ(w2->onPoke.calls[1].operation, "Hit");
+    EXPECT_EQ(w2->onPoke.calls[2].target.Get(), lid2);
 }
 
 }  // namespace
