@@ -241,22 +241,6 @@ void Event::Invoke(const Value& dynamicArg) const {
     for (auto& [id, fn] : ls) fn(dynamicArg);
 }
 
-namespace {
-Value JsonToValue(const Json& j) {
-    if (j.is_boolean()) return j.get<bool>();
-    if (j.is_number_integer()) return j.get<int>();
-    if (j.is_number()) return j.get<float>();
-    if (j.is_string()) return j.get<std::string>();
-    return std::monostate{};
-}
-Json ValueToJson(const Value& v) {
-    if (auto* b = std::get_if<bool>(&v)) return *b;
-    if (auto* i = std::get_if<int>(&v)) return *i;
-    if (auto* f = std::get_if<float>(&v)) return *f;
-    if (auto* s = std::get_if<std::string>(&v)) return *s;
-    return nullptr;
-}
-}  // namespace
 
 std::string FieldCodec<Event>::Check(const Json& j, const CheckContext& ctx, const std::string&) {
     if (!j.is_array()) return "an array of calls {\"target\", \"component\", \"operation\"}";

@@ -25,6 +25,22 @@ std::string ValueToString(const Value& v) {
     return std::visit(V{}, v);
 }
 
+Value JsonToValue(const Json& j) {
+    if (j.is_boolean()) return j.get<bool>();
+    if (j.is_number_integer()) return j.get<int>();
+    if (j.is_number()) return j.get<float>();
+    if (j.is_string()) return j.get<std::string>();
+    return std::monostate{};
+}
+
+Json ValueToJson(const Value& v) {
+    if (auto* b = std::get_if<bool>(&v)) return *b;
+    if (auto* i = std::get_if<int>(&v)) return *i;
+    if (auto* f = std::get_if<float>(&v)) return *f;
+    if (auto* s = std::get_if<std::string>(&v)) return *s;
+    return nullptr;
+}
+
 bool ConvertValue(const Value& in, ArgKind want, Value& out) {
     switch (want) {
         case ArgKind::None: out = std::monostate{}; return true;

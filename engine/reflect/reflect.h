@@ -29,6 +29,10 @@ using Value = std::variant<std::monostate, bool, int, float, std::string>;
 enum class ArgKind { None, Bool, Int, Float, String };
 const char* ArgKindName(ArgKind k);
 std::string ValueToString(const Value& v);
+// Scene files and scripts write operation arguments as JSON scalars: bool, integer, number, string.
+// Anything else reads as no argument.
+Value JsonToValue(const Json& j);
+Json ValueToJson(const Value& v);
 
 // What a field reader needs while a scene is checked (before anything exists) ...
 class CheckContext {

@@ -39,14 +39,6 @@ std::string Number(double v) {
     return buf;
 }
 
-Value JsonToValue(const Json& j) {
-    if (j.is_boolean()) return j.get<bool>();
-    if (j.is_number_integer()) return j.get<int>();
-    if (j.is_number()) return j.get<float>();
-    if (j.is_string()) return j.get<std::string>();
-    return std::monostate{};
-}
-
 // Numbers agree within the tolerance; everything else exactly, element by element.
 bool Matches(const Json& found, const Json& want, double tol) {
     if (want.is_number() && found.is_number()) return std::fabs(found.get<double>() - want.get<double>()) <= tol;

@@ -92,10 +92,10 @@ void UiSystem::Layout() {
     stale_ = false;
 }
 
-std::vector<Graphic*> UiSystem::RaycastAll(Vec2 screen) {
-    if (stale_) Layout();
-    std::vector<Graphic*> out;
-    auto& canvases = Frame();
+namespace {
+// Walks the raycast targets under a screen point front to back; `hit` returns false to stop.
+template <class F>
+void ForEachHit(std::vector<UiCanvasLayout>& canvases, Vec2 screen, F&& hit) {
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         if (it->canvas->renderMode == RenderMode::WorldSpace && !it->camera) continue;  // nobody looks at it
         Ray ray = CanvasRay(it->camera, screen);
@@ -105,32 +105,34 @@ std::vector<Graphic*> UiSystem::RaycastAll(Vec2 screen) {
             RectTransform* rt = g->rectTransform();
             if (!rt) continue;
             Vec2 local;
-            if (LocalHit(e->world, e->worldInverse, ray, local) && rt->rect().Contains(local)) out.push_back(g);
+            if (LocalHit(e->world, e->worldInverse, ray, local) && rt->rect().Contains(local))
+                if (!hit(g, it->camera)) return;
         }
     }
+}
+}  // namespace
+
+std::vector<Graphic*> UiSystem::RaycastAll(Vec2 screen) {
+    if (stale_) Layout();
+    std::vector<Graphic*> out;
+    ForEachHit(Frame(), screen, [&](Graphic* g, Camera*) {
+        out.push_back(g);
+        return true;
+    });
     return out;
 }
 
 Graphic* UiSystem::Raycast(Vec2 screen, Camera** cameraOut) {
     if (stale_) Layout();
-    auto& canvases = Frame();
-    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-        if (it->canvas->renderMode == RenderMode::WorldSpace && !it->camera) continue;
-        Ray ray = CanvasRay(it->camera, screen);
-        for (auto e = it->elements.rbegin(); e != it->elements.rend(); ++e) {
-            Graphic* g = e->graphic;
-            if (g->destroyed() || !g->raycastTarget || !g->isActiveAndEnabled()) continue;
-            RectTransform* rt = g->rectTransform();
-            if (!rt) continue;
-            Vec2 local;
-            if (LocalHit(e->world, e->worldInverse, ray, local) && rt->rect().Contains(local)) {
-                if (cameraOut) *cameraOut = it->camera;
-                return g;
-            }
-        }
-    }
-    if (cameraOut) *cameraOut = nullptr;
-    return nullptr;
+    Graphic* found = nullptr;
+    Camera* camera = nullptr;
+    ForEachHit(Frame(), screen, [&](Graphic* g, Camera* c) {
+        found = g;
+        camera = c;
+        return false;
+    });
+    if (cameraOut) *cameraOut = camera;
+    return found;
 }
 
 std::vector<Graphic*> UiSystem::DrawOrder() {
