@@ -13,24 +13,6 @@
 #include "game/level/level_types.h"
 #include "game/track/track.h"
 
-void RegisterSampleTypes();  // sample.cpp
-
-void RegisterAllTypes() {
-    engine::RegisterCoreTypes();
-    engine::RegisterSceneTypes();
-    engine::RegisterInputTypes();
-    engine::RegisterAudioTypes();
-    engine::RegisterRenderTypes();
-    engine::RegisterUiTypes();
-    engine::RegisterPhysicsTypes();
-    engine::RegisterMeshTypes();
-    // ---- engine modules: add engine::RegisterXxxTypes() here (physics, render, ui, anim, tween, ...) ----
-    Korvane::Track::RegisterTrackTypes();
-    RegisterLevelTypes();
-    // ---- game modules: add their RegisterXxxTypes() here (track, level, stations, ...) ----
-    RegisterSampleTypes();
-}
-
 void StartInput(Platform& p, engine::Engine& engine, const AppOptions& o) {
     (void)o;
     p.systems.push_back(std::make_unique<engine::InputSystem>(engine));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/all_types.h"
 #include "app/options.h"
 #include "engine/core/core.h"
 
@@ -17,8 +18,6 @@ struct Platform {
     std::vector<std::unique_ptr<engine::System>> systems;
 };
 
-// Every module's RegisterXxxTypes(), once, before any scene is read.
-void RegisterAllTypes();
 
 void StartInput(Platform& p, engine::Engine& engine, const AppOptions& o);
 void StartAudio(Platform& p, engine::Engine& engine, const AppOptions& o);

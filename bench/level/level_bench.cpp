@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/all_types.h"
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
 #include "engine/core/mesh.h"
@@ -40,16 +41,7 @@ struct Level {
 
     Level() {
         engine::Log::SetMinLevel(engine::LogLevel::Error);
-        engine::RegisterCoreTypes();
-        engine::RegisterSceneTypes();
-        engine::RegisterInputTypes();
-        engine::RegisterAudioTypes();
-        engine::RegisterRenderTypes();
-        engine::RegisterUiTypes();
-        engine::RegisterPhysicsTypes();
-        engine::RegisterMeshTypes();
-        Korvane::Track::RegisterTrackTypes();
-        RegisterLevelTypes();
+        RegisterAllTypes();
         input = std::make_unique<engine::InputSystem>(eng);
         ui = std::make_unique<engine::UiSystem>(eng);
         engine::AudioSettings s;

@@ -1,0 +1,4 @@
+// Registers every engine and game component type (idempotent).
+#pragma once
+
+void RegisterAllTypes();
