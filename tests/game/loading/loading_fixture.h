@@ -109,8 +109,9 @@ protected:
         return f;
     }
 
-    test::TestContext ctx;
+    // Before the engine, which outlives it otherwise: the overlay still reports while it is torn down.
     std::vector<std::string> calls;
+    test::TestContext ctx;
 
 private:
     test::TempDir assets_;
