@@ -126,7 +126,7 @@ def train(first_piece_id, route_start):
             ]
         pos = sp.vadd(route_start.pos, (0.0, 0.0, z))
         children.append(so.obj(cid, name, pos, [0, 0, 0], components=comps, children=parts))
-    return so.obj("train", "DemoTrain", components=[so.comp("TrainController", Accel=1.0)], children=children)
+    return so.obj("train", "DemoTrain", components=[so.comp("SteadyThrottle", Accel=1.0)], children=children)
 
 
 def build():

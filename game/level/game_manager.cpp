@@ -7,11 +7,12 @@
 #include "engine/audio/audio.h"
 #include "engine/scene/scene.h"
 #include "game/level/hud_widgets.h"
-#include "game/level/track_manager.h"
 #include "game/level/train_controller.h"
 #include "game/menus/progress_store.h"
+#include "game/track/track_manager.h"
 
 using namespace engine;
+using Korvane::Track::TrackManager;
 
 GameManager* GameManager::Live() {
     GameManager* g = instance.Get();

@@ -1,18 +1,20 @@
 #include "game/level/train_controller.h"
 
+#include "engine/ui/ui.h"
 #include "game/level/game_manager.h"
-#include "game/level/track_manager.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
+#include "game/track/track_manager.h"
 
 using Korvane::Track::Track;
 using Korvane::Track::TrackCart;
+using Korvane::Track::TrackManager;
 
 void TrainController::Awake() {
     AllCarts.clear();
     for (TrackCart* c : gameObject().GetComponentsInChildren<TrackCart>(true)) {
         AllCarts.emplace_back(c);
-        c->TrainCont = engine::Handle<TrainController>(this);
+        c->TrainCont = engine::Handle<Korvane::Track::TrainDriver>(this);
     }
     if (AllCarts.empty()) {
         engine::Log::Error("TrainController on " + gameObject().name() + " has no TrackCart below it");
@@ -68,4 +70,20 @@ float TrainController::Progress() {
         if (Track* p = tm->GameTracks[k].Get()) FinishedTracksLength += p->Length();
     FinishedTracksLength += piece->Length() * first->CurPos;
     return FinishedTracksLength;
+}
+
+// ---------------------------------------------------------------- as its carts see it
+
+bool TrainController::BrakeHeld() const {
+    GameManager* gm = GameManager::Live();
+    return gm && gm->Braking;
+}
+
+void TrainController::PublishDisplaySpeed(int speed) {
+    if (GameManager* gm = GameManager::Live()) gm->TrainSpeed = speed;
+}
+
+void TrainController::ThrottleToZero() {
+    if (GameManager* gm = GameManager::Live())
+        if (engine::Slider* lever = gm->AccelSlider.Get()) lever->SetValue(0.0f);
 }

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "engine/core/core.h"
+#include "game/track/train_driver.h"
 
 namespace Korvane::Track {
 class TrackCart;
 }
 
-class TrainController : public engine::Component {
+class TrainController : public Korvane::Track::TrainDriver {
 public:
     float Accel = 0.0f;  // throttle factor, read by every cart each physics step
     std::vector<engine::Handle<Korvane::Track::TrackCart>> AllCarts;
@@ -26,6 +26,13 @@ public:
     void ResetTrain();
     // Distance of FirstCart along the numbered route.
     float Progress();
+
+    // What the carts read and publish goes through the level controller: its brake button, its
+    // speed display and its throttle lever.
+    float Throttle() const override { return Accel; }
+    bool BrakeHeld() const override;
+    void PublishDisplaySpeed(int speed) override;
+    void ThrottleToZero() override;
 
 private:
     float FinishedTracksLength = 0.0f;

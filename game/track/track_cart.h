@@ -10,9 +10,7 @@
 #include "engine/physics/physics.h"
 #include "game/track/simple_transform.h"
 #include "game/track/track.h"
-
-class AITrainController;
-class TrainController;
+#include "game/track/train_driver.h"
 
 namespace Korvane::Track {
 
@@ -25,8 +23,8 @@ public:
     static constexpr float kStandingSpeed = 0.006f;
 
     bool isAITrain = false;
-    engine::Handle<AITrainController> AITrainCont;
-    engine::Handle<TrainController> TrainCont;
+    engine::Handle<TrainDriver> AITrainCont;
+    engine::Handle<TrainDriver> TrainCont;
     static inline bool DebugDrawTracking = false;
     static inline bool DebugDrawSpeed = false;
     bool isFirstCart = false;
@@ -56,6 +54,8 @@ public:
     void OnJointBreak(float breakForce) override;
 
     Track* CurrentTrack() const { return _currentTrack.Get(); }
+    // The train this cart belongs to: its AI controller on an AI train, else its train controller.
+    TrainDriver* Driver() const { return isAITrain ? AITrainCont.Get() : TrainCont.Get(); }
     // Leaves the old piece (callbacks, collisions) and enters the new one; none takes the cart off.
     void SetCurrentTrack(Track* track);
     void RemoveFromTrack() { SetCurrentTrack(nullptr); }

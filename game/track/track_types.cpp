@@ -1,12 +1,12 @@
 // Registration of the track system's types and source models.
 #include "engine/core/mesh.h"
 #include "game/track/rail_models.h"
-#include "game/level/ai_train_controller.h"
-#include "game/level/train_controller.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
 #include "game/track/track_codecs.h"
 #include "game/track/track_components.h"
+#include "game/track/track_manager.h"
+#include "game/track/train_driver.h"
 
 namespace Korvane::Track {
 
@@ -96,6 +96,12 @@ void RegisterTrackTypes() {
         .Field("onCartLeave", &Track::onCartLeave)
         .Op("ResetMeshGenerator", &Track::ResetMeshGenerator);
 
+    // The trains that drive carts register on this base, so a cart's links accept any of them.
+    engine::TypeBuilder<TrainDriver>("TrainDriver");
+    engine::TypeBuilder<SteadyThrottle>("SteadyThrottle")
+        .Base("TrainDriver")
+        .Field("Accel", &SteadyThrottle::Accel);
+
     engine::TypeBuilder<TrackCart>("TrackCart")
         .Field("isAITrain", &TrackCart::isAITrain)
         .Field("AITrainCont", &TrackCart::AITrainCont)
@@ -115,6 +121,13 @@ void RegisterTrackTypes() {
         .Op("MoveNow", &TrackCart::MoveNow)
         .Op("ResetCart", &TrackCart::ResetCart)
         .Op("RemoveFromTrack", &TrackCart::RemoveFromTrack);
+
+    engine::TypeBuilder<TrackManager>("TrackManager")
+        .Field("GameTracks", &TrackManager::GameTracks)
+        .Field("ExtraPlayerTracks", &TrackManager::ExtraPlayerTracks)
+        .Field("TotalTrackLength", &TrackManager::TotalTrackLength)
+        .Op("CalcTotalLength", &TrackManager::CalcTotalLength)
+        .Op("ChangeDirection", &TrackManager::ChangeDirection);
 
     RegisterTrackComponentTypes();
 }

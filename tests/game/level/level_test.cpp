@@ -4,6 +4,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
+#include "game/level/ai_train_controller.h"
 #include "game/level/autopilot.h"
 #include "game/level/turn_trigger.h"
 #include "game/track/track.h"
@@ -383,6 +384,42 @@ TEST_F(RouteTest, RouteDistanceOfAPointBesideTheLine) {
     EXPECT_NEAR(RouteDistanceOf(Vec3(1.5f, 0.6f, 130.0f)), 130.0f, 0.5f);
     EXPECT_NEAR(RouteDistanceOf(Vec3(-2.0f, 0.0f, 20.0f)), 20.0f, 0.5f);
     EXPECT_NEAR(RouteDistanceOf(Vec3(0.0f, 0.0f, 400.0f)), 190.0f, 0.5f);  // beyond the end: the end
+}
+
+// What the carts of a train read and publish reaches the level controller through the train.
+TEST_F(RouteTest, TrainAnswersItsCartsThroughTheLevelController) {
+    GameManager& gm = MakeController();
+    TrainController& tc = MakeTrain();
+    for (TrackCart* c : carts) EXPECT_EQ(c->Driver(), &tc);
+    Korvane::Track::TrainDriver& driver = tc;
+    tc.Accel = 0.6f;
+    EXPECT_EQ(driver.Throttle(), 0.6f);
+    EXPECT_TRUE(driver.Running());
+    EXPECT_FALSE(driver.BrakeHeld());
+    gm.Braking = true;  // the brake button, not the train's own flag
+    EXPECT_TRUE(driver.BrakeHeld());
+    gm.Braking = false;
+    driver.PublishDisplaySpeed(42);
+    EXPECT_EQ(gm.TrainSpeed, 42);
+
+    lever->SetValue(0.7f);
+    int heard = 0;
+    lever->onValueChanged.AddListener([&](const Value&) { ++heard; });
+    driver.ThrottleToZero();
+    EXPECT_EQ(lever->value(), 0.0f);
+    EXPECT_EQ(heard, 1);  // the lever's listeners are told
+    lever->SetValue(0.5f);
+    tc.ResetTrain();  // through every cart's reset
+    EXPECT_EQ(lever->value(), 0.0f);
+
+    AITrainController& ai = *ctx.Make("AITrain").AddComponent<AITrainController>();
+    ai.Accel = 0.3f;
+    EXPECT_FALSE(ai.Running());
+    ai.Active = true;
+    EXPECT_TRUE(ai.Running());
+    EXPECT_EQ(ai.Throttle(), 0.3f);
+    gm.Braking = true;
+    EXPECT_FALSE(ai.BrakeHeld());  // the player's brake button is not the AI train's
 }
 
 TEST_F(RouteTest, BrakingDecaysTheThrottleByOneTwentiethPerFrame) {

@@ -6,7 +6,6 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
-#include "game/level/train_controller.h"
 #include "game/track/track_cart.h"
 #include "game/track/track_components.h"
 #include "track_fixture.h"
@@ -43,7 +42,7 @@ protected:
         g->AddComponent<engine::BoxCollider>()->size = Vec3(0.5f, 0.5f, 1.0f);
         auto* cart = g->AddComponent<TrackCart>();
         cart->_currentTrack = engine::Handle<Track>(piece);
-        if (throttle >= 0.0f) g->AddComponent<TrainController>()->Accel = throttle;
+        if (throttle >= 0.0f) g->AddComponent<SteadyThrottle>()->Accel = throttle;
         g->SetActive(true);
         return cart;
     }
