@@ -1,6 +1,7 @@
 #include "game/level/train_controller.h"
 
 #include "engine/ui/ui.h"
+#include "game/level/frame_rate.h"
 #include "game/level/game_manager.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
@@ -28,9 +29,13 @@ void TrainController::Update() {
     if (tm && tm->TotalTrackLength != 0.0f)
         if (GameManager* gm = GameManager::Live()) gm->DistanceTravelled = static_cast<int>(Progress());
     if (Braking) {
-        Accel = Accel + (0.0f - Accel) * 0.05f;
+        // Per 1/60 s of game time: a twentieth of the throttle off, and ApplyBrakes(2) on every cart.
+        const float dt = engine::Time::deltaTime();
+        Accel = Accel + (0.0f - Accel) * frame_rate::Share(0.05f, dt);
+        const float brakeForce =
+            frame_rate::Share(kBrakeForce * TrackCart::kBrakeDragShare, dt) / TrackCart::kBrakeDragShare;
         for (auto& c : AllCarts)
-            if (TrackCart* cart = c.Get()) cart->ApplyBrakes(2.0f);
+            if (TrackCart* cart = c.Get()) cart->ApplyBrakes(brakeForce);
     }
 }
 

@@ -12,6 +12,9 @@ class TrackCart;
 
 class TrainController : public Korvane::Track::TrainDriver {
 public:
+    // What each cart's brakes get while the brake is held, every 1/60 s of game time.
+    static constexpr float kBrakeForce = 2.0f;
+
     float Accel = 0.0f;  // throttle factor, read by every cart each physics step
     std::vector<engine::Handle<Korvane::Track::TrackCart>> AllCarts;
     bool Braking = false;

@@ -391,7 +391,8 @@ engine::Routine TrackCart::SetVelocityAfterStep(Vec3 velocity) {
 // ---------------------------------------------------------------- commands
 
 void TrackCart::ApplyBrakes(float BreakForce) {
-    if (Rigidbody* body = Body()) body->drag += (2.0f - body->drag) * math::Clamp01(BreakForce * 0.0001f);
+    if (Rigidbody* body = Body())
+        body->drag += (kBrakedDrag - body->drag) * math::Clamp01(BreakForce * kBrakeDragShare);
 }
 
 void TrackCart::HardSTop() {

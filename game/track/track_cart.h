@@ -21,6 +21,10 @@ public:
     static constexpr float kDisplaySpeedFactor = 16.5f;
     // Below this forward speed a cart on a stopping brake counts as standing.
     static constexpr float kStandingSpeed = 0.006f;
+    // Brake drag: ApplyBrakes moves the drag toward kBrakedDrag by this share of the gap per unit of
+    // BreakForce.
+    static constexpr float kBrakedDrag = 2.0f;
+    static constexpr float kBrakeDragShare = 0.0001f;
 
     bool isAITrain = false;
     engine::Handle<TrainDriver> AITrainCont;
