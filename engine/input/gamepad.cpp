@@ -149,7 +149,8 @@ void EndPadFrame() {
 
 void ResetPads() {
     PadState& s = P();
-    std::erase_if(s.pads, [](const Pad& p) { return p.leaving; });
+    // SDL announces a device once, so real controllers stay connected; scripted ones are forgotten.
+    std::erase_if(s.pads, [](const Pad& p) { return p.leaving || p.source == TouchSource::Script; });
     for (Pad& p : s.pads) {
         p.buttons.fill(Pressable{});
         p.axes.fill(0.0f);

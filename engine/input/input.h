@@ -137,8 +137,8 @@ public:
     // A resize as the window would report it (keeps Screen in step).
     static void InjectResize(int width, int height);
 
-    // Forgets every touch, key, button and queued event (tests, scene restarts). Controllers stay
-    // connected, with nothing held.
+    // Forgets every touch, key, button, scripted controller and queued event (tests, scene restarts).
+    // Real controllers stay connected, with nothing held.
     static void Reset();
     // Applies the queued events; the InputSystem calls this once per frame. Exposed for tools that
     // drive input without an engine.
