@@ -9,7 +9,9 @@
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
+#include "game/ads/ad_manager.h"
 #include "game/level/level_types.h"
+#include "game/loading/loading.h"
 #include "game/track/track.h"
 
 void RegisterSampleTypes();  // sample.cpp
@@ -26,6 +28,8 @@ void RegisterAllTypes() {
     // ---- engine modules: add engine::RegisterXxxTypes() here (physics, render, ui, anim, tween, ...) ----
     Korvane::Track::RegisterTrackTypes();
     RegisterLevelTypes();
+    RegisterLoadingTypes();
+    RegisterAdsTypes();
     // ---- game modules: add their RegisterXxxTypes() here (track, level, stations, ...) ----
     RegisterSampleTypes();
 }

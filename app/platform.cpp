@@ -3,6 +3,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/mesh.h"
+#include "engine/device/device.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/prefs/prefs.h"
@@ -70,9 +71,20 @@ void StartRender(Platform& p, engine::Engine& engine, const AppOptions& o) {
     p.systems.push_back(std::move(r));
 }
 
+void StartDevice(Platform& p, engine::Engine& engine, const AppOptions& o) {
+    (void)engine;
+    engine::Device::Reset();
+    engine::Device::SetForcedOffline(o.offline);
+    if (o.offline) engine::Log::Info("Offline: no network reachability for this run");
+    // Only a player at a window gets a browser; headless and offscreen runs log the open and stop there.
+    const engine::Renderer* r = engine::Renderer::Current();
+    if (!p.windowed || !r || !r->hasWindow()) engine::Device::SetOpener(engine::Device::NullOpener());
+    engine::Device::ApplySleepTimeout();
+}
+
 bool QuitRequested(Platform& p, engine::Engine& engine) {
     (void)p, (void)engine;
-    if (engine::Input::quitRequested()) return true;
+    if (engine::Input::quitRequested() || engine::Device::quitRequested()) return true;
     return g_quitAfterScreenshots && engine::Screenshot::pendingCount() == 0;
 }
 
