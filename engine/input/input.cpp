@@ -435,7 +435,7 @@ void Input::Update() {
     std::vector<input_detail::RawEvent> events = std::move(s.queue);
     s.queue.clear();
     for (const auto& e : events) Apply(e);
-    UpdateMirror();  // a Ctrl released before the last frame saw it lets go only now
+    UpdateMirror();  // a Ctrl tapped within the last frame reads as released only now
     if (s.wheelStillFrames > kWheelHoldFrames) EndWheelPinch();
     input_detail::EndPadFrame();
 
