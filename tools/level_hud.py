@@ -88,3 +88,9 @@ def build_hud(route, roots, gm_fields):
         "DoorsButtons": [ref("opendoors"), ref("closedoors")], "LifePanel": ref("lifepanel"), "PausePanel": ref("pausepanel"),
         "LeftIndicator": ref("leftindicator"), "RightIndicator": ref("rightindicator"), "LoadingPanel": ref("loadingpanel"),
     })
+    # The desktop keys and the controller act through the controls they stand for.
+    keys = next(c for c in gm["components"] if c["type"] == "DesktopControls")
+    keys["fields"] = {
+        "brakeButton": ref("brake"), "hornButton": ref("horn"), "reverseButton": ref("reverse"), "cameraButton": ref("camera"),
+        "pauseButton": ref("pause"), "resumeButton": ref("resume"), "turnSlider": ref("turnslider"),
+    }

@@ -117,7 +117,15 @@ void RegisterLevelTypes() {
         .Op("EnableLeft", &TurnTrigger::EnableLeft)
         .Op("EnableRight", &TurnTrigger::EnableRight);
     engine::TypeBuilder<TurnSlider>("TurnSlider").Field("Thumb", &TurnSlider::Thumb).Field("canvas", &TurnSlider::canvas);
-    engine::TypeBuilder<DesktopControls>("DesktopControls").Field("throttleRate", &DesktopControls::throttleRate);
+    engine::TypeBuilder<DesktopControls>("DesktopControls")
+        .Field("throttleRate", &DesktopControls::throttleRate)
+        .Field("brakeButton", &DesktopControls::brakeButton)
+        .Field("hornButton", &DesktopControls::hornButton)
+        .Field("reverseButton", &DesktopControls::reverseButton)
+        .Field("cameraButton", &DesktopControls::cameraButton)
+        .Field("pauseButton", &DesktopControls::pauseButton)
+        .Field("resumeButton", &DesktopControls::resumeButton)
+        .Field("turnSlider", &DesktopControls::turnSlider);
     engine::TypeBuilder<TrainEngine>("TrainEngine");
     engine::TypeBuilder<OpeningShotStandIn>("OpeningShotStandIn")
         .Field("openingSeconds", &OpeningShotStandIn::openingSeconds)
