@@ -1,19 +1,62 @@
 # Helpers shared by every folder: one library per module, one test program per test folder.
 
 # korvane_library(NAME engine_core SOURCES a.cpp b.cpp DEPS engine_reflect PkgConfig::BULLET)
+# A library's own headers in its internal/ folder are private to it: see korvane_use_internals.
 function(korvane_library)
   cmake_parse_arguments(K "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${K_NAME} STATIC ${K_SOURCES})
   target_include_directories(${K_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${K_NAME} PUBLIC ${K_DEPS} PRIVATE ${K_PRIVATE_DEPS})
+  set(internal ${CMAKE_CURRENT_SOURCE_DIR}/internal)
+  if(IS_DIRECTORY ${internal})
+    set_target_properties(${K_NAME} PROPERTIES KORVANE_INTERNAL_DIR ${internal})
+    korvane_use_internals(${K_NAME} ${K_NAME})
+    korvane_check_internals(${K_NAME} ${internal})
+  endif()
 endfunction()
 
-# korvane_test(NAME core_tests SOURCES a_test.cpp DEPS engine_core)
+# Module-internal headers live in <module>/internal/ and are included by their bare name ("world.h")
+# through a private include directory. Each one opens with
+#   #ifndef KORVANE_INTERNAL_ENGINE_PHYSICS
+#   #error "engine/physics/internal/ is private to engine_physics; include engine/physics/physics.h"
+#   #endif
+# so reaching one by its full path from anywhere else stops the build. The library itself and the
+# white-box tests that ask for it (korvane_test ... INTERNALS engine_tween) get the definition.
+function(korvane_use_internals target library)
+  get_target_property(dir ${library} KORVANE_INTERNAL_DIR)
+  if(NOT dir)
+    message(FATAL_ERROR "${target} asks for the internals of ${library}, which has no internal/ folder")
+  endif()
+  string(TOUPPER ${library} upper)
+  target_include_directories(${target} PRIVATE ${dir})
+  target_compile_definitions(${target} PRIVATE KORVANE_INTERNAL_${upper})
+endfunction()
+
+# One test per internal header: a file outside the library that includes it by its full path must
+# fail to compile with the guard's message.
+function(korvane_check_internals library dir)
+  file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+  foreach(h IN LISTS headers)
+    get_filename_component(name ${h} NAME_WE)
+    set(probe ${CMAKE_CURRENT_BINARY_DIR}/internal_probe_${name}.cpp)
+    file(WRITE ${probe} "#include \"${rel}/${name}.h\"\n")
+    add_test(NAME layout.internal.${library}.${name}
+             COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -Wfatal-errors -I${CMAKE_SOURCE_DIR} ${probe})
+    set_tests_properties(layout.internal.${library}.${name} PROPERTIES
+                         PASS_REGULAR_EXPRESSION "is private to ${library}")
+  endforeach()
+endfunction()
+
+# korvane_test(NAME core_tests SOURCES a_test.cpp DEPS engine_core [INTERNALS engine_tween])
 # Each test folder is one program; CTest sees every gtest case on its own.
 function(korvane_test)
-  cmake_parse_arguments(K "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "NAME" "SOURCES;DEPS;INTERNALS" ${ARGN})
   add_executable(${K_NAME} ${K_SOURCES})
   target_link_libraries(${K_NAME} PRIVATE ${K_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  foreach(lib IN LISTS K_INTERNALS)
+    korvane_use_internals(${K_NAME} ${lib})
+  endforeach()
   include(GoogleTest)
   gtest_discover_tests(${K_NAME}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}

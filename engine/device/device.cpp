@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "engine/core/core.h"
-#include "engine/device/device_internal.h"
+#include "network_interfaces.h"
 
 namespace engine {
 

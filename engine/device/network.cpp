@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <map>
 
-#include "engine/device/device_internal.h"
+#include "network_interfaces.h"
 
 namespace engine::device_detail {
 

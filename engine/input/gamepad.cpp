@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/input/sdl_events.h"
+#include "sdl_events.h"
 
 namespace engine {
 

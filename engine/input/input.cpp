@@ -9,7 +9,7 @@
 #include <set>
 
 #include "engine/core/mesh.h"
-#include "engine/input/sdl_events.h"
+#include "sdl_events.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/mesh.h"
-#include "engine/input/sdl_events.h"
+#include "sdl_events.h"
 
 namespace engine::input_detail {
 

@@ -1,6 +1,6 @@
 // The physics components as game code uses them; they hand their state to the world of the
 // current engine's PhysicsSystem.
-#include "engine/physics/world.h"
+#include "world.h"
 
 #include <atomic>
 

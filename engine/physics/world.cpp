@@ -1,6 +1,6 @@
 // The Bullet side of the physics module: building shapes and bodies from components, the step,
 // joint constraints and the contact bookkeeping that turns Bullet's manifolds into callbacks.
-#include "engine/physics/world.h"
+#include "world.h"
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>

@@ -1,6 +1,6 @@
 // Cameras and their projection maths, mesh renderers, the light and the render settings, with the
 // lists of the active ones the renderer walks every frame.
-#include "engine/render/render_internal.h"
+#include "render_detail.h"
 
 #include <algorithm>
 #include <charconv>

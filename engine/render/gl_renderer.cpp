@@ -1,6 +1,6 @@
 // The SDL2 window and OpenGL renderer. Every frame is drawn into our own (multisampled) target and
 // resolved, so windowed, hidden and EGL-offscreen runs read back and screenshot the same way.
-#include "engine/render/render_internal.h"
+#include "render_detail.h"
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>

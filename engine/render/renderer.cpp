@@ -1,6 +1,6 @@
 // The renderer's common part, the null renderer, the interface lists and texture store, and the
 // screenshot queue and PNG writer.
-#include "engine/render/render_internal.h"
+#include "render_detail.h"
 
 #include <stb_image_write.h>
 

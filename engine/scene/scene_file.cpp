@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/core/mesh.h"
-#include "engine/scene/scene_doc.h"
+#include "scene_doc.h"
 
 namespace engine {
 

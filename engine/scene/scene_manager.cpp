@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/scene/scene_doc.h"
+#include "scene_doc.h"
 
 namespace engine {
 

@@ -1,5 +1,5 @@
 // Centripetal Catmull-Rom (alpha 0.5): no cusps or self-loops when waypoints are unevenly spaced.
-#include "engine/tween/path.h"
+#include "path.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The tween runner: a hidden component on a persistent object that advances every tween in the Update phase.
 #include "engine/tween/tween.h"
 
-#include "engine/tween/path.h"
+#include "path.h"
 
 #include <algorithm>
 #include <cmath>

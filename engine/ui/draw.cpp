@@ -10,7 +10,7 @@
 
 #include <stb_truetype.h>
 
-#include "engine/ui/ui_internal.h"
+#include "ui_layout.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 
 #include <glm/gtc/matrix_inverse.hpp>
 
-#include "engine/ui/ui_internal.h"
+#include "ui_layout.h"
 
 namespace engine {
 

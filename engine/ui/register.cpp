@@ -1,6 +1,6 @@
 // Scene-file names of the interface types, their fields and operations.
 #include "engine/input/input.h"
-#include "engine/ui/ui_internal.h"
+#include "ui_layout.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
-#include "engine/ui/ui_internal.h"
+#include "ui_layout.h"
 
 namespace engine {
 

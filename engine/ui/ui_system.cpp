@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "engine/input/input.h"
-#include "engine/ui/ui_internal.h"
+#include "ui_layout.h"
 
 namespace engine {
 

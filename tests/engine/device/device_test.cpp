@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/core.h"
-#include "engine/device/device_internal.h"
+#include "network_interfaces.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The path curve on its own: through every point, even pace, no overshoot at repeated points.
-#include "engine/tween/path.h"
+#include "path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,10 @@
 // Inside of the physics module: the Bullet world and the records that tie components to Bullet
-// objects. Only engine/physics/*.cpp include this.
+// objects.
 #pragma once
+
+#ifndef KORVANE_INTERNAL_ENGINE_PHYSICS
+#error "engine/physics/internal/ is private to engine_physics; include engine/physics/physics.h"
+#endif
 
 #include "engine/physics/physics.h"
 

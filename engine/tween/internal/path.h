@@ -1,6 +1,10 @@
 // A smooth curve through a list of points (centripetal Catmull-Rom), walked by arc length.
 #pragma once
 
+#ifndef KORVANE_INTERNAL_ENGINE_TWEEN
+#error "engine/tween/internal/ is private to engine_tween; include engine/tween/tween.h"
+#endif
+
 #include "engine/math/math.h"
 
 #include <vector>

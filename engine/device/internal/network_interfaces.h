@@ -1,6 +1,10 @@
 // Inside the device module (and its tests): the interface facts reachability is judged from.
 #pragma once
 
+#ifndef KORVANE_INTERNAL_ENGINE_DEVICE
+#error "engine/device/internal/ is private to engine_device; include engine/device/device.h"
+#endif
+
 #include <string>
 #include <vector>
 

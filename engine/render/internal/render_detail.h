@@ -2,6 +2,10 @@
 // renderer, and the screenshot queue.
 #pragma once
 
+#ifndef KORVANE_INTERNAL_ENGINE_RENDER
+#error "engine/render/internal/ is private to engine_render; include engine/render/render.h"
+#endif
+
 #include "engine/render/render.h"
 
 #include <unordered_map>

@@ -2,6 +2,10 @@
 // and the pieces the module's files share.
 #pragma once
 
+#ifndef KORVANE_INTERNAL_ENGINE_INPUT
+#error "engine/input/internal/ is private to engine_input; include engine/input/input.h"
+#endif
+
 #include <cstdint>
 #include <string>
 

@@ -1,6 +1,10 @@
 // Internal to engine/ui: the per-frame layout result shared by hit-testing and drawing.
 #pragma once
 
+#ifndef KORVANE_INTERNAL_ENGINE_UI
+#error "engine/ui/internal/ is private to engine_ui; include engine/ui/ui.h"
+#endif
+
 #include <vector>
 
 #include "engine/ui/ui.h"

@@ -1,6 +1,10 @@
 // Inside the scene module: a scene or prefab file expanded into a flat, checked list of objects.
 #pragma once
 
+#ifndef KORVANE_INTERNAL_ENGINE_SCENE
+#error "engine/scene/internal/ is private to engine_scene; include engine/scene/scene.h"
+#endif
+
 #include <deque>
 #include <string>
 #include <unordered_map>
