@@ -26,6 +26,12 @@ inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w
 inline Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 inline btTransform ToBt(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
 
+// Bullet user indices that tell a body's collision object from a trigger's.
+constexpr int kBodyTag = 1;
+constexpr int kTriggerTag = 2;
+
+inline Vec3 LossyScaleOf(const Transform& t) { return t.lossyScale(); }
+
 enum class ShapeKind { None, Box, Sphere, Capsule, Mesh, ConvexMesh };
 
 // Everything a collider's Bullet shape is built from; a change of any of it rebuilds the shape.
@@ -83,6 +89,8 @@ struct BodyState {
     Vec3 preStepVelocity{0.0f}, preStepAngular{0.0f};
     std::vector<JointState*> joints;  // joints that use this body
 };
+
+inline bool IsDynamic(const BodyState* bs) { return bs && bs->rb && !bs->kinematic; }
 
 struct JointState {
     Joint* joint = nullptr;
@@ -165,6 +173,8 @@ struct World {
     // Step parts.
     void Prepare(float dt, bool forStep);
     void Step(float dt);
+    // The pairs touching after the step, diffed against the last step into `events`.
+    void GatherContacts();
     void Deliver();
 
     BodyState* BodyOf(Rigidbody* rb) const;

@@ -1,0 +1,141 @@
+// Joints: the six-axis constraint built from a joint's settings, kept in place while its bodies stay,
+// and dropped when one of them goes.
+#include "world.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::physics_detail {
+
+namespace {
+
+constexpr float kJointErp = 0.9f;
+
+Vec3 SafeAxis(const Vec3& v, const Vec3& fallback) {
+    float l = glm::length(v);
+    return l > 1e-6f ? v / l : fallback;
+}
+
+btMatrix3x3 JointBasis(const Vec3& axis, const Vec3& secondary) {
+    Vec3 x = SafeAxis(axis, Vec3(1, 0, 0));
+    Vec3 y = secondary - x * glm::dot(secondary, x);
+    if (glm::length(y) < 1e-6f) y = std::fabs(x.y) < 0.9f ? Vec3(0, 1, 0) - x * x.y : Vec3(0, 0, 1) - x * x.z;
+    y = glm::normalize(y);
+    Vec3 z = glm::cross(x, y);
+    return btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+}
+
+}  // namespace
+
+void World::DropConstraint(JointState& js) {
+    if (!js.constraint) return;
+    dynamics->removeConstraint(js.constraint.get());
+    js.constraint.reset();
+    if (js.a) std::erase(js.a->joints, &js);
+    if (js.b) std::erase(js.b->joints, &js);
+    js.a = js.b = nullptr;
+}
+
+void World::BuildJoint(JointState& js, float dt) {
+    Joint* j = js.joint;
+    if (j->broken_) return;
+    Rigidbody* ownRb = j->GetComponent<Rigidbody>();
+    BodyState* a = ownRb ? BodyOf(ownRb) : nullptr;
+    Rigidbody* conn = j->connectedBody();
+    BodyState* b = conn ? BodyOf(conn) : nullptr;
+    // A connected body that was destroyed leaves the joint holding nothing (not the world).
+    if (js.builtFor && !conn) {
+        DropConstraint(js);
+        return;
+    }
+    if (!a || !a->body || !a->inWorld || (conn && (!b || !b->body || !b->inWorld))) {
+        DropConstraint(js);
+        return;
+    }
+    auto* cj = dynamic_cast<ConfigurableJoint*>(j);
+    std::vector<float> sig;
+    sig.reserve(40);
+    auto put = [&](const Vec3& v) { sig.insert(sig.end(), {v.x, v.y, v.z}); };
+    put(j->anchor);
+    put(j->connectedAnchor);
+    sig.push_back(j->breakForce);
+    sig.push_back(j->enableCollision ? 1.0f : 0.0f);
+    sig.push_back(dt);
+    put(LossyScaleOf(j->transform()));
+    if (conn) put(LossyScaleOf(conn->transform()));
+    if (cj) {
+        put(cj->axis);
+        put(cj->secondaryAxis);
+        for (auto m : {cj->xMotion, cj->yMotion, cj->zMotion, cj->angularXMotion, cj->angularYMotion, cj->angularZMotion})
+            sig.push_back(static_cast<float>(m));
+        for (const SoftJointLimit* l :
+             {&cj->linearLimit, &cj->lowAngularXLimit, &cj->highAngularXLimit, &cj->angularYLimit, &cj->angularZLimit})
+            sig.push_back(l->limit);
+        sig.push_back(cj->swapBodies ? 1.0f : 0.0f);
+    }
+    if (js.constraint && js.a == a && js.b == b && sig == js.built && !js.dirty) return;
+    js.dirty = false;
+    js.built = sig;
+
+    Vec3 ownScale = LossyScaleOf(j->transform());
+    btMatrix3x3 basis = cj ? JointBasis(cj->axis, cj->secondaryAxis) : btMatrix3x3::getIdentity();
+    btTransform frameA(basis, ToBt(j->anchor * ownScale));
+    Vec3 connAnchor = conn ? j->connectedAnchor * LossyScaleOf(conn->transform()) : j->connectedAnchor;
+    btTransform frameB(btMatrix3x3(ToBt(js.restRelRot)) * basis, ToBt(connAnchor));
+    btRigidBody& bodyA = *a->body;
+    btRigidBody& bodyB = b ? *b->body : btTypedConstraint::getFixedBody();
+    bool swap = cj && cj->swapBodies;
+    // Guides re-capture their rest pose every step: update the constraint in place when its bodies stay.
+    bool reuse = js.constraint && js.a == a && js.b == b && js.builtSwap == swap && js.builtCollide == j->enableCollision;
+    if (reuse) {
+        if (swap) js.constraint->setFrames(frameB, frameA);
+        else js.constraint->setFrames(frameA, frameB);
+    } else {
+        DropConstraint(js);
+        if (swap) js.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(bodyB, bodyA, frameB, frameA);
+        else js.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(bodyA, bodyB, frameA, frameB);
+        js.builtSwap = swap;
+        js.builtCollide = j->enableCollision;
+    }
+    auto* c = js.constraint.get();
+    auto linear = [&](int i, ConfigurableJointMotion m) {
+        float l = cj ? std::fabs(cj->linearLimit.limit) : 0.0f;
+        if (m == ConfigurableJointMotion::Locked) c->setLimit(i, 0, 0);
+        else if (m == ConfigurableJointMotion::Limited) c->setLimit(i, -l, l);
+        else c->setLimit(i, 1, -1);
+    };
+    auto angular = [&](int i, ConfigurableJointMotion m, float lo, float hi) {
+        if (m == ConfigurableJointMotion::Locked) c->setLimit(3 + i, 0, 0);
+        else if (m == ConfigurableJointMotion::Limited) c->setLimit(3 + i, lo * math::kDeg2Rad, hi * math::kDeg2Rad);
+        else c->setLimit(3 + i, 1, -1);
+    };
+    if (cj) {
+        linear(0, cj->xMotion);
+        linear(1, cj->yMotion);
+        linear(2, cj->zMotion);
+        angular(0, cj->angularXMotion, cj->lowAngularXLimit.limit, cj->highAngularXLimit.limit);
+        angular(1, cj->angularYMotion, -std::fabs(cj->angularYLimit.limit), std::fabs(cj->angularYLimit.limit));
+        angular(2, cj->angularZMotion, -std::fabs(cj->angularZLimit.limit), std::fabs(cj->angularZLimit.limit));
+    } else {
+        for (int i = 0; i < 6; ++i) c->setLimit(i, 0, 0);
+    }
+    // Locked and limited axes are pulled fully back within one step: guides are moved by teleport
+    // every step, and the default partial correction would leave the carts lagging behind them.
+    for (int i = 0; i < 6; ++i) {
+        c->setParam(BT_CONSTRAINT_STOP_ERP, kJointErp, i);
+        c->setParam(BT_CONSTRAINT_STOP_CFM, 0.0f, i);
+    }
+    // Bullet breaks on the impulse of one step.
+    c->setBreakingImpulseThreshold(std::isfinite(j->breakForce) ? std::max(j->breakForce, 0.0f) * dt : SIMD_INFINITY);
+    if (!reuse) {
+        dynamics->addConstraint(c, !j->enableCollision);
+        js.a = a;
+        js.b = b;
+        a->joints.push_back(&js);
+        if (b) b->joints.push_back(&js);
+    }
+    a->body->activate(true);
+    if (b) b->body->activate(true);
+}
+
+}  // namespace engine::physics_detail

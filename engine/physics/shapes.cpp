@@ -1,0 +1,169 @@
+// Collider shapes: what a collider is built from, the Bullet shape made of it, and rebuilding it
+// (or only its filtering) when that changes.
+#include "world.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::physics_detail {
+
+bool ShapeDesc::operator==(const ShapeDesc& o) const {
+    return kind == o.kind && a == o.a && center == o.center && relPos == o.relPos && relRot == o.relRot &&
+           scale == o.scale && mesh == o.mesh && meshVersion == o.meshVersion && trigger == o.trigger &&
+           layer == o.layer;
+}
+
+namespace {
+ShapeDesc Describe(const ColliderState& cs) {
+    ShapeDesc d;
+    Collider* c = cs.collider;
+    d.trigger = c->isTrigger;
+    d.layer = c->gameObject().layer();
+    if (auto* b = dynamic_cast<BoxCollider*>(c)) {
+        d.kind = ShapeKind::Box;
+        d.a = b->size;
+        d.center = b->center;
+    } else if (auto* s = dynamic_cast<SphereCollider*>(c)) {
+        d.kind = ShapeKind::Sphere;
+        d.a = Vec3(s->radius, 0, 0);
+        d.center = s->center;
+    } else if (auto* k = dynamic_cast<CapsuleCollider*>(c)) {
+        d.kind = ShapeKind::Capsule;
+        d.a = Vec3(k->radius, k->height, static_cast<float>(k->direction));
+        d.center = k->center;
+    } else if (auto* m = dynamic_cast<MeshCollider*>(c)) {
+        d.kind = m->convex ? ShapeKind::ConvexMesh : ShapeKind::Mesh;
+        d.mesh = m->sharedMesh();
+        d.meshVersion = d.mesh ? d.mesh->version() : 0;
+    }
+    // Pose in the holder's frame from local transforms, so it stays bit-stable while nothing moves locally.
+    const Transform* top = &cs.holder->owner->transform();
+    Vec3 p(0.0f), s(1.0f);
+    Quat r = math::Identity();
+    const Transform* t = &c->transform();
+    for (; t && t != top; t = t->parent()) {
+        p = t->localPosition() + t->localRotation() * (t->localScale() * p);
+        r = t->localRotation() * r;
+        s = t->localScale() * s;
+    }
+    Vec3 hs = LossyScaleOf(*top);
+    d.relPos = p * hs;
+    d.relRot = r;
+    d.scale = s * hs;
+    return d;
+}
+}  // namespace
+
+bool World::BuildShape(ColliderState& cs) {
+    const ShapeDesc& d = cs.desc;
+    cs.shape.reset();
+    cs.triangles.reset();
+    Vec3 sc = glm::abs(d.scale);
+    btTransform child(ToBt(d.relRot), ToBt(d.relPos + d.relRot * (d.center * d.scale)));
+    switch (d.kind) {
+        case ShapeKind::Box: {
+            Vec3 half = glm::max(glm::abs(d.a) * sc * 0.5f, Vec3(1e-4f));
+            auto box = std::make_unique<btBoxShape>(ToBt(half));
+            box->setMargin(std::min(0.04f, 0.2f * std::min(half.x, std::min(half.y, half.z))));
+            cs.shape = std::move(box);
+            break;
+        }
+        case ShapeKind::Sphere: {
+            float r = std::max(std::fabs(d.a.x) * std::max(sc.x, std::max(sc.y, sc.z)), 1e-4f);
+            cs.shape = std::make_unique<btSphereShape>(r);
+            break;
+        }
+        case ShapeKind::Capsule: {
+            int dir = std::clamp(static_cast<int>(d.a.z), 0, 2);
+            float along = sc[dir];
+            float across = std::max(sc[(dir + 1) % 3], sc[(dir + 2) % 3]);
+            float r = std::max(std::fabs(d.a.x) * across, 1e-4f);
+            float cyl = std::max(std::fabs(d.a.y) * along - 2.0f * r, 0.0f);
+            if (dir == 0) cs.shape = std::make_unique<btCapsuleShapeX>(r, cyl);
+            else if (dir == 1) cs.shape = std::make_unique<btCapsuleShape>(r, cyl);
+            else cs.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
+            break;
+        }
+        case ShapeKind::Mesh:
+        case ShapeKind::ConvexMesh: {
+            const Mesh* m = d.mesh;
+            if (!m || m->triangleCount() == 0 || m->vertices.empty()) break;
+            std::string why;
+            if (!m->IsValid(&why)) {
+                Log::Warning("MeshCollider on " + cs.collider->gameObject().name() + ": mesh \"" + m->name +
+                             "\" has no usable shape: " + why);
+                break;
+            }
+            auto bake = [&](const Vec3& v) { return ToBt(d.relPos + d.relRot * (v * d.scale)); };
+            if (d.kind == ShapeKind::ConvexMesh) {
+                auto hull = std::make_unique<btConvexHullShape>();
+                for (const Vec3& v : m->vertices) hull->addPoint(bake(v), false);
+                hull->recalcLocalAabb();
+                hull->setMargin(0.005f);
+                cs.shape = std::move(hull);
+            } else {
+                auto tm = std::make_unique<btTriangleMesh>(true, false);
+                for (size_t i = 0; i + 2 < m->indices.size(); i += 3)
+                    tm->addTriangle(bake(m->vertices[m->indices[i]]), bake(m->vertices[m->indices[i + 1]]),
+                                    bake(m->vertices[m->indices[i + 2]]), false);
+                auto shape = std::make_unique<btBvhTriangleMeshShape>(tm.get(), true, true);
+                shape->setMargin(0.01f);
+                cs.shape = std::move(shape);
+                cs.triangles = std::move(tm);
+            }
+            child.setIdentity();
+            break;
+        }
+        case ShapeKind::None: break;
+    }
+    cs.childTransform = child;
+    if (cs.shape) cs.shape->setUserPointer(&cs);
+    return cs.shape != nullptr;
+}
+
+void World::RefreshCollider(ColliderState& cs) {
+    ShapeDesc d = Describe(cs);
+    if (cs.built && d == cs.desc) return;
+    bool wasTrigger = cs.built && cs.desc.trigger;
+    bool onlyLayer = cs.built && [&] {
+        ShapeDesc x = d;
+        x.layer = cs.desc.layer;
+        return x == cs.desc;
+    }();
+    if (cs.built && wasTrigger != d.trigger) EndPairsOf(cs);
+    cs.desc = d;
+    cs.layer = d.layer;
+    cs.built = true;
+    if (onlyLayer) {
+        // Same shape: only the filtering changed, so drop the pairs Bullet cached.
+        CleanPairsOfCollider(cs);
+        return;
+    }
+    SetTriggerInWorld(cs, false);
+    cs.triggerObject.reset();
+    cs.triggerCompound.reset();
+    bool has = BuildShape(cs);
+    BodyState& h = *cs.holder;
+    std::erase(h.solids, &cs);
+    std::erase(h.triggers, &cs);
+    h.dirty = true;
+    if (!has) return;
+    auto bySerial = [](ColliderState* x, ColliderState* y) { return x->serial < y->serial; };
+    if (d.trigger) {
+        cs.triggerCompound = std::make_unique<btCompoundShape>(false, 1);
+        cs.triggerCompound->addChildShape(cs.childTransform, cs.shape.get());
+        cs.triggerObject = std::make_unique<btCollisionObject>();
+        cs.triggerObject->setCollisionShape(cs.triggerCompound.get());
+        cs.triggerObject->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                            btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+        cs.triggerObject->setActivationState(DISABLE_DEACTIVATION);
+        cs.triggerObject->setUserPointer(&cs);
+        cs.triggerObject->setUserIndex(kTriggerTag);
+        cs.triggerObject->setWorldTransform(HolderTransform(h));
+        h.triggers.insert(std::upper_bound(h.triggers.begin(), h.triggers.end(), &cs, bySerial), &cs);
+    } else {
+        h.solids.insert(std::upper_bound(h.solids.begin(), h.solids.end(), &cs, bySerial), &cs);
+    }
+}
+
+}  // namespace engine::physics_detail
