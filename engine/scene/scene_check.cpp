@@ -1,43 +1,16 @@
 // Reading scene and prefab files: parse, expand prefab instances with their overrides, check every
-// value against the registry, and only then create objects. A refused file creates nothing.
-#include <cstdlib>
+// value against the registry. A refused file creates nothing; the refusal names its line and column.
+#include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <map>
 #include <sstream>
-#include <string_view>
 
-#include "engine/core/mesh.h"
+#include "json_position.h"
 #include "scene_doc.h"
 
 namespace engine {
-
-// ---------------------------------------------------------------- assets
-
-namespace Assets {
-namespace {
-std::string g_root;
-}
-
-std::string Root() {
-    if (!g_root.empty()) return g_root;
-    if (const char* e = std::getenv("KORVANE_ASSETS"); e && *e) return e;
-    std::error_code ec;
-    if (const char* s = std::getenv("KORVANE_SOURCE_DIR"); s && *s)
-        if (std::filesystem::is_directory(std::string(s) + "/assets", ec)) return std::string(s) + "/assets";
-#ifdef KORVANE_SOURCE_DIR
-    if (std::filesystem::is_directory(KORVANE_SOURCE_DIR "/assets", ec)) return KORVANE_SOURCE_DIR "/assets";
-#endif
-    return "assets";
-}
-
-void SetRoot(const std::string& dir) { g_root = dir; }
-std::string ScenePath(const std::string& sceneName) { return Root() + "/scenes/" + sceneName + ".json"; }
-std::string PrefabPath(const std::string& prefabName) { return Root() + "/prefabs/" + prefabName + ".json"; }
-std::string BuildListPath() { return Root() + "/scenes/build_list.json"; }
-}  // namespace Assets
-
-// ---------------------------------------------------------------- building
 
 namespace {
 
@@ -76,192 +49,6 @@ bool ReadText(const std::string& path, std::string& out) {
     return true;
 }
 
-// Where the value a JSON pointer names starts in the file's text. Only a refusal asks, so the text is
-// scanned then, along the pointer's path, skipping everything beside it without building values.
-class PointerScan {
-public:
-    static constexpr size_t kNone = std::string::npos;
-    explicit PointerScan(const std::string& text) : t_(text) {}
-
-    size_t Find(const std::string& pointer) const {
-        size_t i = t_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-        Ws(i);
-        size_t pos = pointer.empty() ? kNone : 0;
-        while (pos != kNone && i != kNone) {
-            size_t next = pointer.find('/', pos + 1);
-            std::string tok = Unescape(pointer.substr(pos + 1, next == kNone ? kNone : next - pos - 1));
-            pos = next;
-            if (i >= t_.size()) return kNone;
-            if (t_[i] == '{') i = Member(i, tok);
-            else if (t_[i] == '[') i = Element(i, tok);
-            else return kNone;
-        }
-        return i < t_.size() ? i : kNone;
-    }
-
-private:
-    static std::string Unescape(const std::string& tok) {
-        std::string out;
-        for (size_t k = 0; k < tok.size(); ++k) {
-            if (tok[k] == '~' && k + 1 < tok.size() && (tok[k + 1] == '0' || tok[k + 1] == '1')) {
-                out += tok[k + 1] == '0' ? '~' : '/';
-                ++k;
-            } else {
-                out += tok[k];
-            }
-        }
-        return out;
-    }
-    void Ws(size_t& i) const {
-        while (i < t_.size() && (t_[i] == ' ' || t_[i] == '\t' || t_[i] == '\n' || t_[i] == '\r')) ++i;
-    }
-    bool Hex4(size_t& i, unsigned& cp) const {
-        if (i + 4 > t_.size()) return false;
-        cp = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = t_[i++];
-            cp <<= 4;
-            if (c >= '0' && c <= '9') cp |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') cp |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') cp |= static_cast<unsigned>(c - 'A' + 10);
-            else return false;
-        }
-        return true;
-    }
-    static void Utf8(std::string& out, unsigned cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    // A string starting at i (on its quote), decoded into `out` when given; i ends past the closing quote.
-    bool String(size_t& i, std::string* out) const {
-        ++i;
-        while (i < t_.size()) {
-            char c = t_[i++];
-            if (c == '"') return true;
-            if (c != '\\') {
-                if (out) *out += c;
-                continue;
-            }
-            if (i >= t_.size()) return false;
-            char e = t_[i++];
-            if (e == 'u') {
-                unsigned cp = 0;
-                if (!Hex4(i, cp)) return false;
-                if (cp >= 0xD800 && cp < 0xDC00 && t_.compare(i, 2, "\\u") == 0) {
-                    size_t j = i + 2;
-                    unsigned lo = 0;
-                    if (Hex4(j, lo) && lo >= 0xDC00 && lo < 0xE000) {
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                        i = j;
-                    }
-                }
-                if (out) Utf8(*out, cp);
-                continue;
-            }
-            if (!out) continue;
-            switch (e) {
-                case 'n': *out += '\n'; break;
-                case 't': *out += '\t'; break;
-                case 'r': *out += '\r'; break;
-                case 'b': *out += '\b'; break;
-                case 'f': *out += '\f'; break;
-                default: *out += e;  // \" \\ \/
-            }
-        }
-        return false;
-    }
-    // Moves i past one value.
-    bool Skip(size_t& i) const {
-        if (i >= t_.size()) return false;
-        char c = t_[i];
-        if (c == '"') return String(i, nullptr);
-        if (c == '{' || c == '[') {
-            int depth = 0;
-            while (i < t_.size()) {
-                char d = t_[i];
-                if (d == '"') {
-                    if (!String(i, nullptr)) return false;
-                    continue;
-                }
-                ++i;
-                if (d == '{' || d == '[') ++depth;
-                else if ((d == '}' || d == ']') && --depth == 0) return true;
-            }
-            return false;
-        }
-        size_t start = i;
-        while (i < t_.size() && std::string_view(",}] \t\r\n").find(t_[i]) == std::string_view::npos) ++i;
-        return i > start;
-    }
-    size_t Member(size_t i, const std::string& key) const {
-        size_t found = kNone;
-        ++i;
-        for (;;) {
-            Ws(i);
-            if (i >= t_.size()) return kNone;
-            if (t_[i] == '}') return found;
-            if (t_[i] != '"') return kNone;
-            std::string k;
-            if (!String(i, &k)) return kNone;
-            Ws(i);
-            if (i >= t_.size() || t_[i] != ':') return kNone;
-            ++i;
-            Ws(i);
-            if (k == key) found = i;  // of repeated keys the parser keeps the last
-            if (!Skip(i)) return kNone;
-            Ws(i);
-            if (i < t_.size() && t_[i] == ',') {
-                ++i;
-                continue;
-            }
-            return i < t_.size() && t_[i] == '}' ? found : kNone;
-        }
-    }
-    size_t Element(size_t i, const std::string& tok) const {
-        if (tok.empty() || tok.size() > 9 || tok.find_first_not_of("0123456789") != std::string::npos) return kNone;
-        size_t index = std::stoul(tok);
-        ++i;
-        for (size_t n = 0;; ++n) {
-            Ws(i);
-            if (i >= t_.size() || t_[i] == ']') return kNone;
-            if (n == index) return i;
-            if (!Skip(i)) return kNone;
-            Ws(i);
-            if (i >= t_.size() || t_[i] != ',') return kNone;
-            ++i;
-        }
-    }
-
-    const std::string& t_;
-};
-
-// 1-based line and column (in bytes) of a byte offset.
-void LineColumn(const std::string& text, size_t byte, int& line, int& col) {
-    line = 1;
-    col = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-}
-
 // Parses JSON, turning a syntax error into a refusal with its line and column.
 std::shared_ptr<const Json> ParseText(const std::string& text, const std::string& label) {
     try {
@@ -269,7 +56,7 @@ std::shared_ptr<const Json> ParseText(const std::string& text, const std::string
     } catch (const Json::parse_error& ex) {
         size_t byte = ex.byte > 0 ? ex.byte - 1 : 0;
         int line = 1, col = 1;
-        LineColumn(text, byte, line, col);
+        scene_detail::LineColumn(text, byte, line, col);
         // nlohmann's text reads "[json.exception.parse_error.101] parse error at line 3, column 5: <detail>".
         std::string detail = ex.what();
         if (auto p = detail.find("column "); p != std::string::npos)
@@ -381,9 +168,9 @@ private:
         e.message = "Scene file " + e.file + " refused at " + (ptr.empty() ? "/" : ptr);
         if (static_cast<size_t>(file) < texts_.size() && texts_[static_cast<size_t>(file)]) {
             const std::string& text = *texts_[static_cast<size_t>(file)];
-            size_t at = PointerScan(text).Find(ptr);
-            if (at != PointerScan::kNone) {
-                LineColumn(text, at, e.line, e.column);
+            size_t at = scene_detail::FindJsonPointer(text, ptr);
+            if (at != std::string::npos) {
+                scene_detail::LineColumn(text, at, e.line, e.column);
                 e.message += " (line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ")";
             }
         }
@@ -766,202 +553,5 @@ SceneBuild BuildSceneFile(const std::string& path) { return Build(path, nullptr,
 SceneBuild BuildPrefabFile(const std::string& path) { return Build(path, nullptr, true); }
 SceneBuild BuildSceneText(const std::string& text, const std::string& label) { return Build(label, &text, false); }
 int SceneDocObjectCount(const SceneDoc& doc) { return static_cast<int>(doc.objects.size()); }
-
-// ---------------------------------------------------------------- creating objects
-
-namespace {
-class IdMap : public ReadContext {
-public:
-    explicit IdMap(std::unordered_map<std::string, GameObject*> m) : m_(std::move(m)) {}
-    GameObject* ResolveObject(const std::string& id) const override {
-        auto it = m_.find(id);
-        return it == m_.end() ? nullptr : it->second;
-    }
-
-private:
-    std::unordered_map<std::string, GameObject*> m_;
-};
-}  // namespace
-
-std::vector<GameObject*> CreateObjects(const SceneDoc& doc, Scene* scene, Transform* parent) {
-    return CreateObjectsPosed(doc, scene, parent, nullptr, nullptr);
-}
-
-std::vector<GameObject*> CreateObjectsPosed(const SceneDoc& doc, Scene* scene, Transform* parent, const Vec3* position,
-                                            const Quat* rotation) {
-    Engine& e = Engine::Get();
-    if (parent) scene = parent->gameObject().scene();
-    std::vector<GameObject*> made(doc.objects.size(), nullptr);
-    std::vector<std::vector<Component*>> comps(doc.objects.size());
-    std::unordered_map<std::string, GameObject*> byId;
-    byId.reserve(doc.objects.size());
-    std::vector<GameObject*> roots;
-    e.BeginBatch();
-    for (size_t i = 0; i < doc.objects.size(); ++i) {
-        const ObjectSpec& s = doc.objects[i];
-        GameObject* g = e.CreateObject(s.name, scene);
-        made[i] = g;
-        byId[s.id] = g;
-        g->SetTag(s.tag);
-        g->SetLayer(s.layer);
-        if (s.parent >= 0) {
-            g->transform().SetParent(&made[static_cast<size_t>(s.parent)]->transform(), false);
-        } else {
-            if (parent) g->transform().SetParent(parent, false);
-            roots.push_back(g);
-        }
-        g->transform().SetLocalPosition(s.position);
-        g->transform().SetLocalRotation(s.rotation);
-        g->transform().SetLocalScale(s.scale);
-        if (s.parent < 0 && position) g->transform().SetPositionAndRotation(*position, *rotation);
-        if (!s.active) g->SetActive(false);
-        for (const auto& cs : s.components) {
-            Component* c = g->AddComponent(cs.type->name);
-            if (c && !cs.enabled) c->SetEnabled(false);
-            comps[i].push_back(c);
-        }
-    }
-    IdMap ctx(std::move(byId));
-    for (size_t i = 0; i < doc.objects.size(); ++i) {
-        const auto& declared = doc.objects[i].components;
-        for (size_t k = 0; k < declared.size(); ++k) {
-            Component* c = comps[i][k];
-            if (!c) continue;
-            for (const auto& f : declared[k].fields) f.info->read(static_cast<void*>(c), *f.value, ctx);
-        }
-    }
-    e.EndBatch();
-    return roots;
-}
-
-// ---------------------------------------------------------------- clones
-
-namespace {
-// While a clone's fields are written every referenced object gets a number; reading them back, a
-// number names the copy when its object was copied, else the object itself.
-class CloneRefs : public ReadContext, public WriteContext {
-public:
-    std::unordered_map<const GameObject*, GameObject*> copies;
-
-    std::string ObjectId(GameObject& g) const override {
-        auto [it, fresh] = ids_.emplace(&g, seen_.size());
-        if (fresh) seen_.push_back(&g);
-        return std::to_string(it->second);
-    }
-    GameObject* ResolveObject(const std::string& id) const override {
-        if (id.empty() || id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos) return nullptr;
-        size_t n = std::stoull(id);
-        if (n >= seen_.size()) return nullptr;
-        GameObject* g = seen_[n];
-        auto it = copies.find(g);
-        return it == copies.end() ? g : it->second;
-    }
-
-private:
-    mutable std::unordered_map<const GameObject*, size_t> ids_;
-    mutable std::vector<GameObject*> seen_;
-};
-}  // namespace
-
-namespace {
-GameObject* CloneImpl(GameObject& original, Transform* parent, const Vec3* position, const Quat* rotation) {
-    Engine& e = original.engine();
-    std::vector<GameObject*> src;
-    std::vector<int> parentOf;
-    std::function<void(GameObject&, int)> collect = [&](GameObject& g, int p) {
-        int me = static_cast<int>(src.size());
-        src.push_back(&g);
-        parentOf.push_back(p);
-        for (Transform* c : g.transform().children())
-            if (!c->gameObject().destroyed()) collect(c->gameObject(), me);
-    };
-    collect(original, -1);
-
-    Scene* scene = parent ? parent->gameObject().scene() : original.scene();
-    std::vector<GameObject*> made(src.size());
-    std::vector<std::vector<std::pair<Component*, Component*>>> pairs(src.size());
-    CloneRefs refs;
-    e.BeginBatch();
-    for (size_t i = 0; i < src.size(); ++i) {
-        GameObject& s = *src[i];
-        GameObject* g = e.CreateObject(s.name(), scene);
-        made[i] = g;
-        refs.copies[&s] = g;
-        g->SetTag(s.tag());
-        g->SetLayer(s.layer());
-        if (parentOf[i] >= 0) g->transform().SetParent(&made[static_cast<size_t>(parentOf[i])]->transform(), false);
-        else if (parent) g->transform().SetParent(parent, false);
-        if (i == 0 && !parent) {
-            g->transform().SetLocalPosition(s.transform().position());
-            g->transform().SetLocalRotation(s.transform().rotation());
-            g->transform().SetLocalScale(s.transform().lossyScale());
-        } else {
-            g->transform().SetLocalPosition(s.transform().localPosition());
-            g->transform().SetLocalRotation(s.transform().localRotation());
-            g->transform().SetLocalScale(s.transform().localScale());
-        }
-        if (i == 0 && position) g->transform().SetPositionAndRotation(*position, *rotation);
-        if (!s.activeSelf()) g->SetActive(false);
-        for (const auto& c : s.components()) {
-            if (c->destroyed()) continue;
-            const TypeInfo* t = c->typeInfo();
-            if (!t || !t->create) {
-                Log::Warning("Clone: " + s.name() + " has a component of an unregistered type; it is not copied");
-                continue;
-            }
-            Component* copy = g->AddComponent(t->name);
-            if (!copy) continue;
-            if (!c->enabled()) copy->SetEnabled(false);
-            pairs[i].push_back({c.get(), copy});
-        }
-    }
-
-    struct Written {
-        Component* to;
-        const FieldInfo* field;
-        Json value;
-    };
-    std::vector<Written> written;
-    {
-        WriteContext::Use use(refs);
-        for (auto& list : pairs)
-            for (auto& [from, to] : list)
-                for (const TypeInfo* t = from->typeInfo(); t; t = t->base)
-                    for (const auto& f : t->fields) written.push_back({to, &f, f.write(static_cast<const void*>(from))});
-    }
-    for (auto& w : written) w.field->read(static_cast<void*>(w.to), w.value, refs);
-    e.EndBatch();
-    return made[0];
-}
-}  // namespace
-
-GameObject* Clone(GameObject& original, Transform* parent) { return CloneImpl(original, parent, nullptr, nullptr); }
-
-GameObject* Clone(GameObject& original, const Vec3& position, const Quat& rotation, Transform* parent) {
-    return CloneImpl(original, parent, &position, &rotation);
-}
-
-// ---------------------------------------------------------------- lookups
-
-GameObject* FindObjectByPath(const std::string& path) {
-    Engine* e = Engine::TryGet();
-    if (!e || path.empty()) return nullptr;
-    std::string_view p = path;
-    if (p.front() == '/') p.remove_prefix(1);
-    size_t slash = p.find('/');
-    std::string_view first = p.substr(0, slash);
-    std::string_view rest = slash == std::string_view::npos ? std::string_view() : p.substr(slash + 1);
-    std::vector<Scene*> order;
-    if (e->activeScene()) order.push_back(e->activeScene());
-    for (const auto& s : e->scenes())
-        if (s.get() != e->activeScene()) order.push_back(s.get());
-    for (Scene* s : order)
-        for (GameObject* g : s->GetRootGameObjects()) {
-            if (g->name() != first) continue;
-            if (rest.empty()) return g;
-            if (Transform* t = g->transform().Find(rest)) return &t->gameObject();
-        }
-    return nullptr;
-}
 
 }  // namespace engine

@@ -1,0 +1,73 @@
+// Creating the objects of a checked scene or prefab: every field set before anything wakes.
+#include <unordered_map>
+
+#include "scene_doc.h"
+
+namespace engine {
+
+namespace {
+class IdMap : public ReadContext {
+public:
+    explicit IdMap(std::unordered_map<std::string, GameObject*> m) : m_(std::move(m)) {}
+    GameObject* ResolveObject(const std::string& id) const override {
+        auto it = m_.find(id);
+        return it == m_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<std::string, GameObject*> m_;
+};
+}  // namespace
+
+std::vector<GameObject*> CreateObjects(const SceneDoc& doc, Scene* scene, Transform* parent) {
+    return CreateObjectsPosed(doc, scene, parent, nullptr, nullptr);
+}
+
+std::vector<GameObject*> CreateObjectsPosed(const SceneDoc& doc, Scene* scene, Transform* parent, const Vec3* position,
+                                            const Quat* rotation) {
+    Engine& e = Engine::Get();
+    if (parent) scene = parent->gameObject().scene();
+    std::vector<GameObject*> made(doc.objects.size(), nullptr);
+    std::vector<std::vector<Component*>> comps(doc.objects.size());
+    std::unordered_map<std::string, GameObject*> byId;
+    byId.reserve(doc.objects.size());
+    std::vector<GameObject*> roots;
+    e.BeginBatch();
+    for (size_t i = 0; i < doc.objects.size(); ++i) {
+        const ObjectSpec& s = doc.objects[i];
+        GameObject* g = e.CreateObject(s.name, scene);
+        made[i] = g;
+        byId[s.id] = g;
+        g->SetTag(s.tag);
+        g->SetLayer(s.layer);
+        if (s.parent >= 0) {
+            g->transform().SetParent(&made[static_cast<size_t>(s.parent)]->transform(), false);
+        } else {
+            if (parent) g->transform().SetParent(parent, false);
+            roots.push_back(g);
+        }
+        g->transform().SetLocalPosition(s.position);
+        g->transform().SetLocalRotation(s.rotation);
+        g->transform().SetLocalScale(s.scale);
+        if (s.parent < 0 && position) g->transform().SetPositionAndRotation(*position, *rotation);
+        if (!s.active) g->SetActive(false);
+        for (const auto& cs : s.components) {
+            Component* c = g->AddComponent(cs.type->name);
+            if (c && !cs.enabled) c->SetEnabled(false);
+            comps[i].push_back(c);
+        }
+    }
+    IdMap ctx(std::move(byId));
+    for (size_t i = 0; i < doc.objects.size(); ++i) {
+        const auto& declared = doc.objects[i].components;
+        for (size_t k = 0; k < declared.size(); ++k) {
+            Component* c = comps[i][k];
+            if (!c) continue;
+            for (const auto& f : declared[k].fields) f.info->read(static_cast<void*>(c), *f.value, ctx);
+        }
+    }
+    e.EndBatch();
+    return roots;
+}
+
+}  // namespace engine
