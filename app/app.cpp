@@ -10,6 +10,7 @@
 
 #include "app/platform.h"
 #include "engine/render/render.h"
+#include "engine/scenario/scenario.h"
 #include "engine/scene/scene.h"
 
 std::string DataDirectory(const AppOptions& o) {

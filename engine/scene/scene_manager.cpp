@@ -450,4 +450,6 @@ GameObject* SceneManager::Instantiate(const std::string& prefab, const Vec3& pos
     return roots.empty() ? nullptr : roots.front();
 }
 
+void RegisterSceneTypes() {}
+
 }  // namespace engine

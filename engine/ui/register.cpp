@@ -95,8 +95,6 @@ void RegisterUiTypes() {
         .Field("onPointerDown", &EventTrigger::onPointerDown)
         .Field("onPointerUp", &EventTrigger::onPointerUp)
         .Field("onPointerClick", &EventTrigger::onPointerClick);
-
-    RegisterUiScenarioActions();
 }
 
 }  // namespace engine

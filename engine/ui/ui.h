@@ -376,8 +376,7 @@ struct FieldCodec<TextAnchor> : NamedEnumCodec<TextAnchor> {};
 template <>
 struct FieldCodec<SliderDirection> : NamedEnumCodec<SliderDirection> {};
 
-// Registers every UI component type and field, and the scenario actions "touch", "key", "pointer",
-// "press", "release", "click" and "slider" (idempotent).
+// Registers every UI component type and field (idempotent).
 void RegisterUiTypes();
 
 }  // namespace engine

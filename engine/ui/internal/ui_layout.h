@@ -43,7 +43,4 @@ Ray CanvasRay(const Camera* camera, Vec2 screen);
 // Where the ray meets the plane of an element, in its local space.
 bool LocalHit(const Mat4& world, const Mat4& worldInverse, const Ray& ray, Vec2& local);
 
-// The scenario actions (scenario_actions.cpp).
-void RegisterUiScenarioActions();
-
 }  // namespace engine

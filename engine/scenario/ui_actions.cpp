@@ -5,8 +5,9 @@
 #include <set>
 
 #include "engine/input/input.h"
-#include "engine/scene/scene.h"
-#include "ui_layout.h"
+#include "engine/scenario/scenario.h"
+#include "engine/ui/ui.h"
+#include "scenario_steps.h"
 
 namespace engine {
 

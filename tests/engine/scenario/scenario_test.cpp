@@ -1,6 +1,7 @@
 // Scenario scripts run in-process: a passing script, a failing one with its report, refusals and
 // an action kind added from outside.
-#include "scene_fixture.h"
+#include "engine/scenario/scenario.h"
+#include "tests/engine/scene/scene_fixture.h"
 
 namespace scenetest {
 namespace {

@@ -1,5 +1,6 @@
 // The Sandbox scene's interface from its file, driven by scenario steps as a tester would: the slider
 // feeds the radial gauge through its scene binding, the stop button resets the slider.
+#include "engine/scenario/scenario.h"
 #include "engine/scene/scene.h"
 #include "tests/engine/ui/ui_fixture.h"
 

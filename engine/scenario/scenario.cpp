@@ -6,7 +6,9 @@
 #include <map>
 #include <sstream>
 
+#include "engine/scenario/scenario.h"
 #include "engine/scene/scene.h"
+#include "scenario_steps.h"
 
 namespace engine {
 
@@ -218,11 +220,12 @@ void RegisterBuiltins() {
 
 }  // namespace
 
-void RegisterSceneTypes() {
+void RegisterScenarioTypes() {
     static bool done = false;
     if (done) return;
     done = true;
     RegisterBuiltins();
+    RegisterUiScenarioActions();
 }
 
 void ScenarioRunner::RegisterAction(const std::string& kind, ActionFn fn) { Actions()[kind] = std::move(fn); }
@@ -231,7 +234,7 @@ bool ScenarioRunner::HasAction(const std::string& kind) { return Actions().count
 bool ScenarioRunner::HasCheck(const std::string& kind) { return Checks().count(kind) > 0; }
 
 ScenarioRunner::ScenarioRunner(Engine& engine) : engine_(engine) {
-    RegisterSceneTypes();
+    RegisterScenarioTypes();
     engine_.AddSystem(this);
 }
 
