@@ -52,10 +52,6 @@ void Clear();
 std::vector<std::string> Names();
 }  // namespace AudioClips
 
-// Synthesises the game's own sounds and adds them to the library (idempotent):
-// "horn" (two-tone, loopable), "brake" (squeal), "rail" (clatter loop), "click", "menu_music" (loop).
-void RegisterGameSounds();
-
 // ---------------------------------------------------------------- mixer
 
 // A voice in a mixer: index and generation, so a stale id never touches a reused voice. 0 is no voice.

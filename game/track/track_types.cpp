@@ -132,7 +132,6 @@ void RegisterTrackTypes() {
         .Op("CalcTotalLength", &TrackManager::CalcTotalLength)
         .Op("ChangeDirection", &TrackManager::ChangeDirection);
 
-    engine::RegisterGameSounds();
     engine::TypeBuilder<TrackSwitcher>("TrackSwitcher")
         .Field("positions", &TrackSwitcher::positions)
         .Field("switchSpeed", &TrackSwitcher::switchSpeed)

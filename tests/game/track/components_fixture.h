@@ -23,6 +23,10 @@ protected:
         engine::RegisterUiTypes();
         engine::Input::Reset();
         engine::Screen::SetSize(1280, 720);
+        // The game's own sounds come with the level; the cart sound needs only clips by these names.
+        for (const char* name : {"rail", "brake"})
+            if (!engine::AudioClips::Has(name))
+                engine::AudioClips::Add(engine::AudioClip::FromFloat(name, std::vector<float>(22050, 0.1f), 1, 22050));
     }
     ~ComponentsTest() override { engine::Input::Reset(); }
 

@@ -1,48 +1,23 @@
 // The game's sounds, made here at start-up rather than shipped as files. Every generator is deterministic;
 // loops are built circularly (tails wrap onto the head, tones complete whole cycles) so they repeat seamlessly.
-#include "engine/audio/audio.h"
+#include "game/level/level_sounds.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
-namespace engine {
+#include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
 
 namespace {
+using engine::synth::kTwoPi;
+using engine::synth::MidiHz;
+using engine::synth::Noise;
+using engine::synth::Normalise;
+
 constexpr int kRate = 22050;
-constexpr float kTwoPi = 6.28318530717958647692f;
 
-struct Noise {
-    std::uint32_t state;
-    explicit Noise(std::uint32_t seed) : state(seed ? seed : 1u) {}
-    float Next() {  // xorshift32, -1..1
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<float>(state) / 2147483648.0f - 1.0f;
-    }
-};
-
-float MidiHz(int note) { return 440.0f * std::pow(2.0f, (note - 69) / 12.0f); }
-
-void Normalise(std::vector<float>& s, float peak) {
-    float p = 0.0f;
-    for (float v : s) p = std::max(p, std::fabs(v));
-    if (p <= 0.0f) return;
-    for (float& v : s) v *= peak / p;
-}
-
-// One-pole low-pass run twice around the buffer so its state at the start matches the end.
-void CircularLowPass(std::vector<float>& s, float cutoffHz) {
-    const float a = 1.0f - std::exp(-kTwoPi * cutoffHz / kRate);
-    float y = 0.0f;
-    for (int pass = 0; pass < 2; ++pass)
-        for (float& v : s) {
-            y += a * (v - y);
-            if (pass == 1) v = y;
-        }
-}
+void CircularLowPass(std::vector<float>& s, float cutoffHz) { engine::synth::CircularLowPass(s, cutoffHz, kRate); }
 
 // Two notes sounding together, brassy (falling harmonics), 1 s with whole cycles so it loops while held.
 std::vector<float> Horn() {
@@ -176,7 +151,9 @@ std::vector<float> MenuMusic() {
 }
 }  // namespace
 
-void RegisterGameSounds() {
+void RegisterLevelSounds() {
+    namespace AudioClips = engine::AudioClips;
+    using engine::AudioClip;
     struct Def {
         const char* name;
         std::vector<float> (*make)();
@@ -185,5 +162,3 @@ void RegisterGameSounds() {
     for (const Def& d : defs)
         if (!AudioClips::Has(d.name)) AudioClips::Add(AudioClip::FromFloat(d.name, d.make(), 1, kRate));
 }
-
-}  // namespace engine

@@ -1,4 +1,6 @@
 // The synthesised game sounds: present, audible but not clipping, loops that join without a click.
+#include "game/level/level_sounds.h"
+
 #include "engine/audio/audio.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +18,8 @@ float LargestStep(const AudioClip& c) {
     return m;
 }
 
-TEST(GameSounds, EachSoundIsThereWithASensibleShape) {
-    RegisterGameSounds();
+TEST(LevelSounds, EachSoundIsThereWithASensibleShape) {
+    RegisterLevelSounds();
     struct Case {
         const char* name;
         float minLength, maxLength, minPeak, maxPeak;
@@ -47,10 +49,10 @@ TEST(GameSounds, EachSoundIsThereWithASensibleShape) {
     }
 }
 
-TEST(GameSounds, RegisteringTwiceKeepsTheSameClips) {
-    RegisterGameSounds();
+TEST(LevelSounds, RegisteringTwiceKeepsTheSameClips) {
+    RegisterLevelSounds();
     auto horn = AudioClips::Find("horn");
-    RegisterGameSounds();
+    RegisterLevelSounds();
     EXPECT_EQ(AudioClips::Find("horn"), horn);
 }
 
