@@ -1,0 +1,19 @@
+// Inside the render module: building the GL renderer's two shader programs.
+#pragma once
+
+#ifndef KORVANE_INTERNAL_ENGINE_RENDER
+#error "engine/render/internal/ is private to engine_render; include engine/render/render.h"
+#endif
+
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace engine::render_detail {
+
+// The lit, fogged program meshes are drawn with, and the one for interface triangles; `es` picks
+// GLSL ES 3.00 over GLSL 3.30 core. 0, with the driver's reason in `err`, when one fails to build.
+GLuint LinkMeshProgram(bool es, std::string& err);
+GLuint LinkUiProgram(bool es, std::string& err);
+
+}  // namespace engine::render_detail
