@@ -10,6 +10,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 #include "game/level/level_types.h"
+#include "game/menus/menu_types.h"
 #include "game/track/track.h"
 
 void RegisterSampleTypes();  // sample.cpp
@@ -26,6 +27,7 @@ void RegisterAllTypes() {
     // ---- engine modules: add engine::RegisterXxxTypes() here (physics, render, ui, anim, tween, ...) ----
     Korvane::Track::RegisterTrackTypes();
     RegisterLevelTypes();
+    RegisterMenuTypes();
     // ---- game modules: add their RegisterXxxTypes() here (track, level, stations, ...) ----
     RegisterSampleTypes();
 }
