@@ -157,10 +157,10 @@ void UiNavigation::Collect(GameObject& g, NavigationScope* scope, std::vector<Ga
 }
 
 GameObject* UiNavigation::FirstInReadingOrder(NavigationScope* scope) {
-    if (GameObject* first = scope->firstSelected.Get())
-        if (Selectable(*first, scope)) return first;
     std::vector<GameObject*> all;
-    Collect(scope->gameObject(), scope, all);
+    // The scope's first choice, or the first choice inside it (a group whose buttons come and go).
+    if (GameObject* first = scope->firstSelected.Get()) Collect(*first, scope, all);
+    if (all.empty()) Collect(scope->gameObject(), scope, all);
     GameObject* best = nullptr;
     Vec2 bestAt(0.0f);
     for (GameObject* g : all) {

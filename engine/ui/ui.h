@@ -307,7 +307,9 @@ public:
     Event onCancel;  // Escape / back
     // An arrow whose event is bound browses (a carousel) instead of moving the focus.
     Event onLeft, onRight, onUp, onDown;
-    Handle<GameObject> firstSelected;  // focused when the scope first comes to the front
+    // Focused when the scope first comes to the front: this element, or the first one inside it (a group
+    // whose buttons come and go); without one, the first element in reading order.
+    Handle<GameObject> firstSelected;
 
     ~NavigationScope() override;
     void OnEnable() override;
