@@ -236,8 +236,10 @@ def top_bar(prefix, title, money_id=None, back=True):
     return bar
 
 
-def scope(on_cancel, first=None, left=None, right=None):
+def scope(on_cancel, first=None, left=None, right=None, pointer_only=()):
     f = {"onCancel": on_cancel}
+    if pointer_only:
+        f["pointerOnly"] = [ref(i) for i in pointer_only]
     if first:
         f["firstSelected"] = ref(first)
     if left:
@@ -426,7 +428,7 @@ def selection_page(kind, oid, name, title, entries, screen_type, prices_field, b
     return page(oid, name, image(BG, alpha=0.0), [
         comp(screen_type, **fields),
         scope([mm("Back")], first=actions["id"], left=[call(oid, screen_type, "UpdateIndex", False)],
-              right=[call(oid, screen_type, "UpdateIndex", True)]),
+              right=[call(oid, screen_type, "UpdateIndex", True)], pointer_only=[prev["id"], nxt["id"]]),
         entrance(fromTop=[f"{p}_topbar"], fromRight=[spec_block["id"]], fromBottom=[actions["id"]],
                  popIn=[prev["id"], nxt["id"]]),
     ], [top_bar(p, title, money), spec_block, actions, prev, nxt, lock, holder, rope, index])
@@ -476,7 +478,7 @@ def level_page():
     return page("levelselection", "LevelSelection", image(BG), [
         comp("LevelSelection", Levels=[ref(c["id"]) for c in cards]),
         scope([mm("Back")], first="level_cards", left=[call("levelselection", "LevelSelection", "ChangeLevel", -1)],
-              right=[call("levelselection", "LevelSelection", "ChangeLevel", 1)]),
+              right=[call("levelselection", "LevelSelection", "ChangeLevel", 1)], pointer_only=["level_prev", "level_next"]),
         entrance(fromTop=["level_topbar"], popIn=["level_cards", "level_prev", "level_next"]),
     ], [rails_strip("level", -332), top_bar("level", "CHOOSE A LEVEL"), deck, prev, nxt, hint])
 
@@ -502,8 +504,9 @@ def store_page():
 
 
 def slider_row(prefix, what, y, icon_on, mute_op):
+    """A mute button with its caption, and the volume slider under them: one column for the keys."""
     fill, handle = f"{prefix}_fill", f"{prefix}_handle"
-    slider = ui(f"{prefix}_slider", f"{what.title()}Slider", rt((150, y), (520, 88)), image((0.05, 0.07, 0.11), "shape_pill"),
+    slider = ui(f"{prefix}_slider", f"{what.title()}Slider", rt((0, y - 100), (860, 88)), image(PANEL_LIGHT, "shape_pill"),
                 comp("Slider", minValue=0.0, maxValue=1.0, value=1.0, fillRect=ref(fill), handleRect=ref(handle),
                      onValueChanged=[call("settings", "Settings", "UpdateAudioSettings")]),
                 children=[
@@ -513,27 +516,26 @@ def slider_row(prefix, what, y, icon_on, mute_op):
                         ui(handle, "Handle", rt(size=(80, -8)), image(WHITE, "circle", raycast=False))]),
                 ])
     slider["children"][1]["components"][0]["fields"]["sizeDelta"] = [-80, 0]
-    mute = ui(f"{prefix}_mute", f"{what.title()}Mute", rt((-210, y), (100, 100)), image(PANEL_LIGHT, "shape_panel"),
+    mute = ui(f"{prefix}_mute", f"{what.title()}Mute", rt((-380, y), (100, 100)), image(PANEL_LIGHT, "shape_panel"),
               comp("Button", onClick=[call("settings", "Settings", mute_op)]),
               children=[icon(f"{prefix}_muteicon", icon_on, (0, 0), 64, WHITE)])
-    caption = text(f"{prefix}_caption", "Caption", (-400, y), (180, 60), what, 32, WHITE, LEFT, pivot=(0, 0.5))
+    caption = text(f"{prefix}_caption", "Caption", (-300, y), (400, 60), what, 34, WHITE, LEFT, pivot=(0, 0.5))
     return caption, mute, slider
 
 
 def settings_page():
-    music = slider_row("music", "MUSIC", 65, "icon_music", "Mute1")
-    sound = slider_row("sound", "SOUND", -65, "icon_sound", "Mute")
-    panel = ui("settings_panel", "Panel", rt((0, 50), (960, 320)), image(PANEL, "shape_wide", raycast=False),
-               children=list(music) + list(sound))
-    privacy = button("privacy", "PrivacyButton", (0, -230), (420, 92), "PRIVACY POLICY", PANEL_LIGHT,
+    music = slider_row("music", "MUSIC", 190, "icon_music", "Mute1")
+    sound = slider_row("sound", "SOUND", -20, "icon_sound", "Mute")
+    privacy = button("privacy", "PrivacyButton", (0, -290), (420, 92), "PRIVACY POLICY", PANEL_LIGHT,
                      [call("settings", "Settings", "Prviacy")], font=30)
+    rows = ui("settings_rows", "Rows", rt((0, 0), (960, 720)), children=list(music) + list(sound))
     return page("settings", "Settings", image(BG), [
         comp("Settings", SoundSprites=["icon_sound_off", "icon_sound"], MusicSprites=["icon_music_off", "icon_music"],
              SoundButn=ref("sound_muteicon"), MusicButton=ref("music_muteicon"), MusicSlider=ref("music_slider"),
              SoundSlider=ref("sound_slider")),
         scope([mm("Back")], first="music_slider"),
-        entrance(fromTop=["settings_topbar"], fromBottom=["settings_panel", privacy["id"]]),
-    ], [top_bar("settings", "SETTINGS"), panel, privacy])
+        entrance(fromTop=["settings_topbar"], fromBottom=["settings_rows", privacy["id"]]),
+    ], [top_bar("settings", "SETTINGS"), rows, privacy])
 
 
 def exit_page():

@@ -102,7 +102,8 @@ void RegisterUiTypes() {
         .Field("onRight", &NavigationScope::onRight)
         .Field("onUp", &NavigationScope::onUp)
         .Field("onDown", &NavigationScope::onDown)
-        .Field("firstSelected", &NavigationScope::firstSelected);
+        .Field("firstSelected", &NavigationScope::firstSelected)
+        .Field("pointerOnly", &NavigationScope::pointerOnly);
 
     RegisterUiScenarioActions();
 }

@@ -310,6 +310,9 @@ public:
     // Focused when the scope first comes to the front: this element, or the first one inside it (a group
     // whose buttons come and go); without one, the first element in reading order.
     Handle<GameObject> firstSelected;
+    // Elements the keys never focus, only the pointer: the previous / next buttons of a carousel that
+    // the arrow keys already browse.
+    std::vector<Handle<GameObject>> pointerOnly;
 
     ~NavigationScope() override;
     void OnEnable() override;

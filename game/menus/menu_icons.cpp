@@ -18,7 +18,8 @@ using Sd = std::function<float(Vec2)>;
 // A square or wide picture, painted layer over layer; coordinates in pixels, y up.
 class Picture {
 public:
-    Picture(int w, int h) : w_(w), h_(h), grey_(static_cast<size_t>(w * h), 0.0f), alpha_(grey_.size(), 0.0f) {}
+    Picture(int w, int h)
+        : w_(w), h_(h), grey_(static_cast<size_t>(w * h), 0.0f), alpha_(grey_.size(), 0.0f) {}
 
     // Paints a shape in a shade of grey over what is there.
     void Fill(const Sd& sd, float grey) {
@@ -48,7 +49,8 @@ private:
     template <class F>
     void Each(F&& f) {
         for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x) f(y * w_ + x, Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
+            for (int x = 0; x < w_; ++x)
+                f(y * w_ + x, Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
     }
     int w_, h_;
     std::vector<float> grey_, alpha_;
@@ -183,7 +185,8 @@ void Gear() {
         float a = static_cast<float>(i) * 3.14159265f / 4.0f;
         Vec2 d(std::cos(a), std::sin(a)), n(-d.y, d.x);
         Vec2 c = kMid + d * 36.0f;
-        pic.Fill(Convex({c - d * 9.0f - n * 9.0f, c + d * 8.0f - n * 6.0f, c + d * 8.0f + n * 6.0f, c - d * 9.0f + n * 9.0f}),
+        pic.Fill(Convex({c - d * 9.0f - n * 9.0f, c + d * 8.0f - n * 6.0f, c + d * 8.0f + n * 6.0f,
+                         c - d * 9.0f + n * 9.0f}),
                  1.0f);
     }
     pic.Cut(Circle(kMid, 13));

@@ -17,7 +17,9 @@ void SetShown(const Handle<GameObject>& h, bool on) {
 }
 
 // Pages that take a moment to build behind the cover: trains, levels, and the two extra pages.
-bool CoveredPage(int menu) { return menu == 1 || menu == 2 || menu == 5 || menu == 6; }
+bool CoveredPage(int menu) {
+    return menu == 1 || menu == 2 || menu == 5 || menu == 6;
+}
 
 // A back stack longer than this only remembers the latest pages.
 constexpr size_t kHistory = 16;
@@ -43,8 +45,10 @@ void MenuManager::ShowMenu(int menu) {
                    std::to_string(AllMenus.size()) + " pages)");
         return;
     }
-    if (menu == static_cast<int>(Menu::MainMenu)) history_.clear();
-    else if (current_ >= 0 && current_ != menu) history_.push_back(current_);
+    if (menu == static_cast<int>(Menu::MainMenu))
+        history_.clear();
+    else if (current_ >= 0 && current_ != menu)
+        history_.push_back(current_);
     if (history_.size() > kHistory) history_.erase(history_.begin());
     Show(menu);
 }
@@ -72,15 +76,25 @@ void MenuManager::Show(int menu) {
     }
 }
 
-void MenuManager::closeLoading() { SetShown(LoadingPanel, false); }
+void MenuManager::closeLoading() {
+    SetShown(LoadingPanel, false);
+}
 
-void MenuManager::showExit(bool show) { SetShown(ExitPage, show); }
+void MenuManager::showExit(bool show) {
+    SetShown(ExitPage, show);
+}
 
-void MenuManager::quit() { MenuSeams::QuitGame(); }
+void MenuManager::quit() {
+    MenuSeams::QuitGame();
+}
 
-void MenuManager::MoreGames() { MenuSeams::Open(MoreGamesUrl); }
+void MenuManager::MoreGames() {
+    MenuSeams::Open(MoreGamesUrl);
+}
 
-void MenuManager::ShowAd() { MenuSeams::CallAdFacade("ShowInterstitial"); }
+void MenuManager::ShowAd() {
+    MenuSeams::CallAdFacade("ShowInterstitial");
+}
 
 void MenuManager::RefreshMoney() {
     if (Text* t = MoneyAvail.Get()) t->text = std::to_string(ProgressStore().TotalMoney());
@@ -128,8 +142,12 @@ void Settings::UpdateAudioSettings() {
     AudioListener::SetVolume(store.Music());
 }
 
-void Settings::Prviacy() { MenuSeams::Open(PrivacyUrl); }
+void Settings::Prviacy() {
+    MenuSeams::Open(PrivacyUrl);
+}
 
 // ---------------------------------------------------------------- links
 
-void ModeSelection::OpenLink(std::string link) { MenuSeams::Open(link); }
+void ModeSelection::OpenLink(std::string link) {
+    MenuSeams::Open(link);
+}

@@ -14,19 +14,25 @@ void Reset() {
 }
 
 void LevelToLoad(const std::string& scene) {
-    if (SetLevelToLoad) SetLevelToLoad(scene);
-    else engine::Log::Warning("No loading module in this build to take the level " + scene);
+    if (SetLevelToLoad)
+        SetLevelToLoad(scene);
+    else
+        engine::Log::Warning("No loading module in this build to take the level " + scene);
 }
 
 void Open(const std::string& address) {
-    if (OpenUrl) OpenUrl(address);
-    else engine::Log::Warning("No device module in this build to open " + address);
+    if (OpenUrl)
+        OpenUrl(address);
+    else
+        engine::Log::Warning("No device module in this build to open " + address);
 }
 
 void QuitGame() {
     // Without the device module the app's own quit request ends the run just the same.
-    if (Quit) Quit();
-    else engine::Input::InjectQuit();
+    if (Quit)
+        Quit();
+    else
+        engine::Input::InjectQuit();
 }
 
 void KeepScreenAwake() {
@@ -47,6 +53,8 @@ void CallAdFacade(const std::string& operation, const engine::Value& argument) {
     if (engine::Component* ad = AdFacade()) engine::Engine::CallOperation(*ad, operation, argument);
 }
 
-bool RewardedAdsOffered() { return ShowRewarded && AdFacade(); }
+bool RewardedAdsOffered() {
+    return ShowRewarded && AdFacade();
+}
 
 }  // namespace MenuSeams

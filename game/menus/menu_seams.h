@@ -5,7 +5,8 @@
 // The app wires, for example:
 //   MenuSeams::SetLevelToLoad = [](const std::string& s) { Loading::LevelToLoad = s; };
 //   MenuSeams::OpenUrl = [](const std::string& a) { engine::device::OpenUrl(a); };
-//   MenuSeams::ShowRewarded = [](std::function<void()> done) { ... AD_Wrapper::instance->ShowRewarded(done) ... };
+//   MenuSeams::ShowRewarded = [](std::function<void()> done) { ... AD_Wrapper::instance->ShowRewarded(done)
+//   ... };
 #pragma once
 
 #include <functional>

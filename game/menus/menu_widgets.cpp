@@ -24,7 +24,8 @@ void Turntable::Update() {
 void PageEntrance::Awake() {
     auto keep = [&](const std::vector<Handle<RectTransform>>& list) {
         for (const auto& h : list)
-            if (RectTransform* r = h.Get()) rest_.push_back({h, r->anchoredPosition, r->transform().localScale()});
+            if (RectTransform* r = h.Get())
+                rest_.push_back({h, r->anchoredPosition, r->transform().localScale()});
     };
     keep(fromLeft);
     keep(fromRight);
@@ -49,9 +50,12 @@ void PageEntrance::OnEnable() {
             Handle<RectTransform> target = h;
             Vec2 to = rt->anchoredPosition;
             rt->anchoredPosition = to + offset;
-            Tween::Value(&rt->gameObject(), to + offset, to, duration, [target](const Vec2& p) {
-                if (RectTransform* t = target.Get()) t->anchoredPosition = p;
-            }).SetDelay(delay).SetEase(Ease::OutExpo);
+            Tween::Value(&rt->gameObject(), to + offset, to, duration,
+                         [target](const Vec2& p) {
+                             if (RectTransform* t = target.Get()) t->anchoredPosition = p;
+                         })
+                .SetDelay(delay)
+                .SetEase(Ease::OutExpo);
             delay += step;
         }
     };
@@ -65,9 +69,12 @@ void PageEntrance::OnEnable() {
         GameObject* g = &rt->gameObject();
         Vec3 to = g->transform().localScale();
         g->transform().SetLocalScale(Vec3(0.0f));
-        Tween::Value(g, Vec3(0.0f), to, duration, [h](const Vec3& s) {
-            if (RectTransform* t = h.Get()) t->transform().SetLocalScale(s);
-        }).SetDelay(delay).SetEase(Ease::OutBack);
+        Tween::Value(g, Vec3(0.0f), to, duration,
+                     [h](const Vec3& s) {
+                         if (RectTransform* t = h.Get()) t->transform().SetLocalScale(s);
+                     })
+            .SetDelay(delay)
+            .SetEase(Ease::OutBack);
         delay += step;
     }
 }

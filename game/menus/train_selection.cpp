@@ -20,8 +20,12 @@ void ShowOnly(const std::vector<Handle<GameObject>>& list, int index) {
 }
 }  // namespace
 
-void SelectionScreen::OnEnable() { SetShown(Showroom, true); }
-void SelectionScreen::OnDisable() { SetShown(Showroom, false); }
+void SelectionScreen::OnEnable() {
+    SetShown(Showroom, true);
+}
+void SelectionScreen::OnDisable() {
+    SetShown(Showroom, false);
+}
 
 void SelectionScreen::Start() {
     Prefs& prefs = ProgressStore().prefs();
@@ -69,7 +73,8 @@ void SelectionScreen::Refresh() {
         SetShown(PricePatch, false);
     } else {
         if (Text* t = PriceText.Get())
-            if (CurIndex <= static_cast<int>(Prices.size())) t->text = std::to_string(Prices[static_cast<size_t>(CurIndex - 1)]);
+            if (CurIndex <= static_cast<int>(Prices.size()))
+                t->text = std::to_string(Prices[static_cast<size_t>(CurIndex - 1)]);
         SetShown(BuyButton, true);
         SetShown(PlayButton, false);
         SetShown(PricePatch, true);

@@ -62,9 +62,11 @@ TEST_F(NavigationTest, ArrowsMoveToTheNearestElementInThatDirection) {
         engine::Key key;
         const char* to;
     } cases[] = {
-        {"A", Key::RightArrow, "B"}, {"B", Key::RightArrow, "C"}, {"C", Key::RightArrow, "C"},  // nothing further
-        {"A", Key::DownArrow, "D"},  {"D", Key::RightArrow, "E"}, {"E", Key::UpArrow, "C"},
-        {"B", Key::DownArrow, "F"},  {"F", Key::UpArrow, "B"},    {"A", Key::LeftArrow, "A"},
+        {"A", Key::RightArrow, "B"}, {"B", Key::RightArrow, "C"},
+        {"C", Key::RightArrow, "C"},  // nothing further
+        {"A", Key::DownArrow, "D"},  {"D", Key::RightArrow, "E"},
+        {"E", Key::UpArrow, "C"},    {"B", Key::DownArrow, "F"},
+        {"F", Key::UpArrow, "B"},    {"A", Key::LeftArrow, "A"},
         {"D", Key::DownArrow, "F"},
     };
     for (const Case& c : cases) {
@@ -163,6 +165,9 @@ TEST_F(NavigationTest, BoundArrowsBrowseAndTheFocusFollowsTheShownCard) {
     Canvas& canvas = MakeCanvas("Canvas");
     NavigationScope& page = MakeScope("Page", canvas);
     MakeButton("Back", page, {-500, 280}, {90, 90});
+    // The carousel's own arrow buttons are for the pointer: the arrow keys do what they do.
+    Button& previous = MakeButton("Previous", page, {-300, 0}, {100, 100});
+    page.pointerOnly.emplace_back(&previous.gameObject());
     std::vector<Button*> cards;
     for (int i = 0; i < 3; ++i) {
         cards.push_back(&MakeButton("Card" + std::to_string(i), page, {0, 0}, {300, 300}));
@@ -191,6 +196,9 @@ TEST_F(NavigationTest, BoundArrowsBrowseAndTheFocusFollowsTheShownCard) {
     PressKey(Key::LeftArrow);
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(Focused(), "Back");
+    PressKey(Key::DownArrow);
+    EXPECT_EQ(Focused(), "Card0") << "not the previous button, though it is nearer";
+    EXPECT_FALSE(ui.navigation().SetFocus(&previous.gameObject()));
 }
 
 TEST_F(NavigationTest, AFocusedSliderTakesTheArrowsAlongIt) {
@@ -228,7 +236,8 @@ TEST_F(NavigationTest, TheHighlightShowsWithKeysAndTheFocusFollowsThePointer) {
     EXPECT_FALSE(ui.navigation().HighlightRect(r)) << "no highlight until a key is used";
     PressKey(Key::RightArrow);
     ASSERT_TRUE(ui.navigation().HighlightRect(r));
-    EXPECT_TRUE(r.Contains({640 + 200 - 60, 360 - 45}) && r.Contains({640 + 200 + 60, 360 + 45})) << "around B";
+    EXPECT_TRUE(r.Contains({640 + 200 - 60, 360 - 45}) && r.Contains({640 + 200 + 60, 360 + 45}))
+        << "around B";
     EXPECT_FALSE(r.Contains({640 - 200, 360}));
 
     Tap({640 - 200, 360});

@@ -13,9 +13,9 @@ TEST(LevelCardNames, CarryTheLevelNumberAtCharacters8And9) {
         const char* name;
         std::optional<int> level;
     } cases[] = {
-        {"Level (7)", 7},   {"Level (12)", 12}, {"Level (1)", 1},     {"Level (20)", 20}, {"Stage #4)", 4},
-        {"Level (9", 9},    {"Level (", {}},    {"Level", {}},        {"", {}},           {"Level (x)", {}},
-        {"Level (0)", {}},  {"Level (-3)", {}}, {"Level ( 5)", {}},   {"Level (1a)", {}},
+        {"Level (7)", 7},  {"Level (12)", 12}, {"Level (1)", 1},   {"Level (20)", 20}, {"Stage #4)", 4},
+        {"Level (9", 9},   {"Level (", {}},    {"Level", {}},      {"", {}},           {"Level (x)", {}},
+        {"Level (0)", {}}, {"Level (-3)", {}}, {"Level ( 5)", {}}, {"Level (1a)", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(LevelNumberFromCardName(c.name), c.level) << '"' << c.name << '"';
 }
@@ -193,7 +193,8 @@ TEST_F(LevelSelectionTest, ACardWithoutANumberInItsNameNeverStarts) {
     TapOn(card);
     EXPECT_FALSE(prefs().HasKey("SelectedLevel"));
     EXPECT_TRUE(ctx.log().Contains(
-        LogLevel::Error, "LevelButton: the card \"Bonus\" carries no level number at characters 8 and 9, like \"Level (7)\""));
+        LogLevel::Error,
+        "LevelButton: the card \"Bonus\" carries no level number at characters 8 and 9, like \"Level (7)\""));
     (void)b;
 }
 

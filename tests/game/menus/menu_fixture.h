@@ -35,7 +35,8 @@ public:
 
 inline void RegisterFakeAdFacade() {
     TypeBuilder<FakeAdFacade>("AD_Wrapper")
-        .OpFn("ShowInterstitial", ArgKind::None, [](FakeAdFacade& f, const Value&) { f.Note("ShowInterstitial"); })
+        .OpFn("ShowInterstitial", ArgKind::None,
+              [](FakeAdFacade& f, const Value&) { f.Note("ShowInterstitial"); })
         .OpFn("ShowFakeLoading", ArgKind::Bool, [](FakeAdFacade& f, const Value& v) {
             f.Note(std::string("ShowFakeLoading(") + (std::get<bool>(v) ? "true" : "false") + ")");
         });
@@ -56,7 +57,8 @@ protected:
         namespace fs = std::filesystem;
         fs::create_directories(fs::path(ctx.dir().path()) / "assets" / "scenes");
         Write("build_list.json", R"({"scenes": ["Level1", "Level2", "Loading"]})");
-        for (const char* s : {"Level1", "Level2", "Loading"}) Write(std::string(s) + ".json", R"({"objects": []})");
+        for (const char* s : {"Level1", "Level2", "Loading"})
+            Write(std::string(s) + ".json", R"({"objects": []})");
         Assets::SetRoot(ctx.dir().path() + "/assets");
         scenes = std::make_unique<SceneManager>(ctx.engine());
         canvasObject = &ctx.Make("Canvas");

@@ -6,7 +6,6 @@
 
 #include "engine/core/mesh.h"
 #include "engine/render/render.h"
-
 #include "game/menus/level_selection.h"
 #include "game/menus/train_selection.h"
 #include "tests/game/menus/menu_fixture.h"
@@ -52,7 +51,8 @@ TEST_F(MenuSceneTest, PagesAndListsAreWhereTheMenusExpectThem) {
     ctx.Frame();
     MenuManager* m = ctx.engine().FindObjectOfType<MenuManager>();
     ASSERT_NE(m, nullptr);
-    const char* pages[] = {"MainMenu", "TrainSelection", "LevelSelection", "Store", "Settings", "ExitPage", "CarSelection"};
+    const char* pages[] = {"MainMenu", "TrainSelection", "LevelSelection", "Store",
+                           "Settings", "ExitPage",       "CarSelection"};
     ASSERT_EQ(m->AllMenus.size(), std::size(pages));
     for (size_t i = 0; i < std::size(pages); ++i) EXPECT_EQ(m->AllMenus[i]->name(), pages[i]) << "page " << i;
     EXPECT_EQ(m->ExitPage.Get(), m->AllMenus[5].Get());
@@ -85,7 +85,8 @@ TEST_F(MenuSceneTest, PagesAndListsAreWhereTheMenusExpectThem) {
     ASSERT_EQ(trains->AllCars.size(), 20u);
     ASSERT_EQ(trains->AllSpecs.size(), 20u);
     ASSERT_EQ(trains->Prices.size(), 20u);
-    for (size_t i = 0; i < 20; ++i) EXPECT_EQ(static_cast<bool>(trains->AllCars[i]), i < levelTrains.size()) << i;
+    for (size_t i = 0; i < 20; ++i)
+        EXPECT_EQ(static_cast<bool>(trains->AllCars[i]), i < levelTrains.size()) << i;
     EXPECT_EQ(trains->Prices[0], 0);
     ASSERT_EQ(cars->AllCars.size(), 5u);
     ASSERT_EQ(cars->Prices.size(), 5u);
@@ -132,7 +133,9 @@ TEST_F(MenuSceneTest, EverythingThePlayerTapsIsBigEnoughForAFinger) {
             for (GameObject* g : {m->AllMenus[static_cast<size_t>(page)].Get()})
                 for (RectTransform* r : g->GetComponentsInChildren<RectTransform>()) {
                     GameObject& o = r->gameObject();
-                    if (!o.GetComponent<Button>() && !o.GetComponent<Slider>() && !o.GetComponent<LevelButton>()) continue;
+                    if (!o.GetComponent<Button>() && !o.GetComponent<Slider>() &&
+                        !o.GetComponent<LevelButton>())
+                        continue;
                     Vec3 c[4];
                     r->GetWorldCorners(c);
                     EXPECT_GE(c[2].x - c[0].x, kFinger * scale - 0.01f) << o.name() << " on page " << page;

@@ -49,7 +49,8 @@ protected:
     // The menu's page switcher, to see the store page open.
     MenuManager& MakeMenu() {
         MenuManager* m = ctx.Make("MenuManager").AddComponent<MenuManager>();
-        for (int i = 0; i < 7; ++i) m->AllMenus.emplace_back(&ctx.Make("Page" + std::to_string(i), nullptr, false));
+        for (int i = 0; i < 7; ++i)
+            m->AllMenus.emplace_back(&ctx.Make("Page" + std::to_string(i), nullptr, false));
         ctx.Frame();
         return *m;
     }
@@ -90,7 +91,7 @@ TEST_F(SelectionTest, AFreshStoreOwnsEntryOneAndShowsItsPlayButton) {
 TEST_F(SelectionTest, BuyingNeedsTheWholePriceAndOpensTheStoreWhenShort) {
     MenuManager& menu = MakeMenu();
     struct Case {
-        int index;    // entry shown (prices are 100 × index)
+        int index;  // entry shown (prices are 100 × index)
         int balance;
         bool bought;
         int balanceAfter;
@@ -141,7 +142,8 @@ TEST_F(SelectionTest, BrowsingStopsAtBothEnds) {
         bool next;
         int times;
         int trains, cars;  // index afterwards
-    } steps[] = {{false, 1, 1, 1}, {true, 3, 4, 4}, {true, 1, 5, 5}, {true, 1, 6, 5}, {true, 30, 20, 5}, {false, 25, 1, 1}};
+    } steps[] = {{false, 1, 1, 1}, {true, 3, 4, 4},   {true, 1, 5, 5},
+                 {true, 1, 6, 5},  {true, 30, 20, 5}, {false, 25, 1, 1}};
     Trains& t = MakeScreen<Trains>(3);
     Cars& c = MakeScreen<Cars>(5);
     for (const Step& s : steps) {
