@@ -158,8 +158,8 @@ TEST_F(LevelSelectionTest, LockedAndComingSoonCardsWriteNothing) {
         bool comingSoon;
     } cases[] = {
         {"locked", 1, 2, 0, false},
-        {"its scene is not in the build", 3, 3, 0, true},  // the build list has Level1 and Level2
-        {"a card may share another's scene", 2, 2, -1, false},
+        {"its scene is not in the build", 3, 3, 0, true},       // the build list has Level1 and Level2
+        {"a card may share another's scene", 2, 2, -1, false},  // last: it leaves for the scene "Loading"
     };
     HookModules();
     for (const Case& c : cases) {
@@ -168,6 +168,7 @@ TEST_F(LevelSelectionTest, LockedAndComingSoonCardsWriteNothing) {
         levelToLoad.clear();
         cards.clear();
         LevelSelection& sel = MakePage(c.sceneOffset);
+        Handle<GameObject> shown(page);  // a level that starts takes the page with its scene
         page->SetActive(true);
         sel.ChangeLevel(c.level - sel.curLevel);
         ctx.RunFor(1.0f);
@@ -177,7 +178,9 @@ TEST_F(LevelSelectionTest, LockedAndComingSoonCardsWriteNothing) {
         const bool starts = c.level <= c.unlocked && !c.comingSoon;
         EXPECT_EQ(prefs().HasKey("SelectedLevel"), starts) << c.why;
         EXPECT_EQ(levelToLoad, starts ? "Level" + std::to_string(c.level + c.sceneOffset) : "") << c.why;
-        GameObject::Destroy(page);
+        ctx.Frame();
+        EXPECT_EQ(scenes->activeScene()->name(), starts ? "Loading" : "Test") << c.why;
+        if (GameObject* p = shown.Get()) GameObject::Destroy(p);
         ctx.Frame();
     }
     EXPECT_TRUE(ctx.log().Contains(LogLevel::Info, "Level 3 is coming soon: Level3 is not in the build"));
