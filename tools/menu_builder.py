@@ -611,7 +611,8 @@ def build_scene(route):
     canvas_children = [p for p in pages if p["id"] != "exitpage"] + [pages[5], loading_panel()]
     canvas = obj("canvas", "MenuCanvas", components=[
         comp("RectTransform"),
-        comp("Canvas", renderMode=0, scaleMode=1, referenceResolution=[1280, 720], matchWidthOrHeight=0.5),
+        # Expand: the whole 1280 x 720 layout stays on screen, from a 4:3 tablet to a 21:9 phone.
+        comp("Canvas", renderMode=0, scaleMode=1, referenceResolution=[1280, 720], screenMatchMode="Expand"),
     ], children=canvas_children)
 
     manager = obj("menumanager", "MenuManager", components=[

@@ -69,6 +69,10 @@ private:
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
 enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
+// How ScaleWithScreenSize scales: between the width's and the height's ratio by matchWidthOrHeight, or
+// by the smaller ratio (Expand: the whole reference area stays on screen, whatever its shape), or the
+// larger (Shrink: the reference area covers the screen).
+enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
 
 // The root of an interface. Overlay canvases cover the screen in pixels (so a world x of an element is
 // its screen x); camera canvases stand planeDistance in front of their camera and cover its view;
@@ -83,6 +87,7 @@ public:
     float scaleFactor = 1.0f;     // ConstantPixelSize
     Vec2 referenceResolution{1280.0f, 720.0f};
     float matchWidthOrHeight = 0.0f;  // 0 = scale with width, 1 = with height, logarithmic between
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
 
     ~Canvas() override;
     void Awake() override;
@@ -423,6 +428,7 @@ private:
 // Enumerations in scene files: their name ("Radial360", "WorldSpace") or their number.
 const std::vector<std::string>& EnumNames(RenderMode);
 const std::vector<std::string>& EnumNames(ScaleMode);
+const std::vector<std::string>& EnumNames(ScreenMatchMode);
 const std::vector<std::string>& EnumNames(FillMethod);
 const std::vector<std::string>& EnumNames(TextAnchor);
 const std::vector<std::string>& EnumNames(SliderDirection);
@@ -460,6 +466,8 @@ template <>
 struct FieldCodec<RenderMode> : NamedEnumCodec<RenderMode> {};
 template <>
 struct FieldCodec<ScaleMode> : NamedEnumCodec<ScaleMode> {};
+template <>
+struct FieldCodec<ScreenMatchMode> : NamedEnumCodec<ScreenMatchMode> {};
 template <>
 struct FieldCodec<FillMethod> : NamedEnumCodec<FillMethod> {};
 template <>

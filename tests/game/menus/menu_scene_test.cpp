@@ -118,13 +118,13 @@ TEST_F(MenuSceneTest, EverythingThePlayerTapsIsBigEnoughForAFinger) {
     for (const Json& o : doc["objects"]) walk(o);
     EXPECT_GT(targets, 40);
 
-    // On screen, at two window sizes: every page in turn, laid out, scaled from 1280 x 720.
+    // On screen, at three window shapes: every page in turn, laid out, scaled from 1280 x 720.
     ASSERT_NE(scene, nullptr);
     ctx.Frame();
     MenuManager* m = ctx.engine().FindObjectOfType<MenuManager>();
-    for (Vec2 window : {Vec2(1280, 720), Vec2(2400, 1080)}) {
+    for (Vec2 window : {Vec2(1280, 720), Vec2(2400, 1080), Vec2(1024, 768)}) {
         Screen::SetSize(static_cast<int>(window.x), static_cast<int>(window.y));
-        const float scale = std::sqrt(window.x / 1280.0f * window.y / 720.0f);
+        const float scale = std::min(window.x / 1280.0f, window.y / 720.0f);
         for (int page = 0; page < 7; ++page) {
             m->ShowMenu(page);
             ctx.RunFor(1.4f);
@@ -140,6 +140,10 @@ TEST_F(MenuSceneTest, EverythingThePlayerTapsIsBigEnoughForAFinger) {
                     r->GetWorldCorners(c);
                     EXPECT_GE(c[2].x - c[0].x, kFinger * scale - 0.01f) << o.name() << " on page " << page;
                     EXPECT_GE(c[2].y - c[0].y, kFinger * scale - 0.01f) << o.name() << " on page " << page;
+                    // Nothing the player needs lies off the screen, whatever its shape.
+                    EXPECT_TRUE(c[0].x >= -0.01f && c[0].y >= -0.01f && c[2].x <= window.x + 0.01f &&
+                                c[2].y <= window.y + 0.01f)
+                        << o.name() << " on page " << page << " at " << window.x << "x" << window.y;
                     ++checked;
                 }
             EXPECT_GT(checked, 0) << "page " << page;
