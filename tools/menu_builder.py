@@ -39,6 +39,11 @@ MUTED = (0.7, 0.77, 0.88)
 DARK_TEXT = (0.07, 0.08, 0.12)
 LEFT, CENTRE, RIGHT = 3, 4, 5  # TextAnchor: MiddleLeft, MiddleCenter, MiddleRight
 
+# Addresses the menus open (settings of the scene, not of the code).
+MORE_GAMES = "market://search?q=pub:Korvane+Games"
+PRIVACY = "https://korvane.example/rail/privacy"
+WEBSITE = "https://korvane.example/rail"
+
 # ---------------------------------------------------------------- catalogue
 
 # name, top speed (km/h), power (kW), price in coins. The first entries are the trains of the levels.
@@ -526,16 +531,18 @@ def slider_row(prefix, what, y, icon_on, mute_op):
 def settings_page():
     music = slider_row("music", "MUSIC", 190, "icon_music", "Mute1")
     sound = slider_row("sound", "SOUND", -20, "icon_sound", "Mute")
-    privacy = button("privacy", "PrivacyButton", (0, -290), (420, 92), "PRIVACY POLICY", PANEL_LIGHT,
+    privacy = button("privacy", "PrivacyButton", (-225, -290), (420, 92), "PRIVACY POLICY", PANEL_LIGHT,
                      [call("settings", "Settings", "Prviacy")], font=30)
+    website = button("website", "WebsiteButton", (225, -290), (420, 92), "GAME WEBSITE", PANEL_LIGHT,
+                     [call("menumanager", "ModeSelection", "OpenLink", WEBSITE)], font=30)
     rows = ui("settings_rows", "Rows", rt((0, 0), (960, 720)), children=list(music) + list(sound))
     return page("settings", "Settings", image(BG), [
         comp("Settings", SoundSprites=["icon_sound_off", "icon_sound"], MusicSprites=["icon_music_off", "icon_music"],
              SoundButn=ref("sound_muteicon"), MusicButton=ref("music_muteicon"), MusicSlider=ref("music_slider"),
-             SoundSlider=ref("sound_slider")),
+             SoundSlider=ref("sound_slider"), PrivacyUrl=PRIVACY),
         scope([mm("Back")], first="music_slider"),
-        entrance(fromTop=["settings_topbar"], fromBottom=["settings_rows", privacy["id"]]),
-    ], [top_bar("settings", "SETTINGS"), rows, privacy])
+        entrance(fromTop=["settings_topbar"], fromBottom=["settings_rows", privacy["id"], website["id"]]),
+    ], [top_bar("settings", "SETTINGS"), rows, privacy, website])
 
 
 def exit_page():
@@ -617,7 +624,7 @@ def build_scene(route):
 
     manager = obj("menumanager", "MenuManager", components=[
         comp("MenuManager", LoadingPanel=ref("loadingpanel"), ExitPage=ref("exitpage"), MoneyAvail=ref("main_money"),
-             AllMenus=all_menus, MoreGamesUrl="market://search?q=pub:Korvane+Games"),
+             AllMenus=all_menus, MoreGamesUrl=MORE_GAMES),
         comp("AudioSource", clip="menu_music", loop=True, volume=0.6, playOnAwake=True),
         comp("ModeSelection"),
     ])

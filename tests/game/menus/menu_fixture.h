@@ -106,8 +106,7 @@ protected:
     }
     // A tap with the finger (or the mouse standing in for it) at the centre of an element.
     void TapOn(GameObject& g) {
-        UiSystem* ui = UiSystem::Current();
-        ui->Layout();
+        ui.Layout();
         Vec3 c[4];
         g.GetComponent<RectTransform>()->GetWorldCorners(c);
         Vec2 p((c[0].x + c[2].x) * 0.5f, (c[0].y + c[2].y) * 0.5f);
