@@ -372,20 +372,20 @@ def showroom(oid, name, models):
 
 def selection_page(kind, oid, name, title, entries, screen_type, prices_field, buy_op, play_calls, play_words,
                    showroom_id, placeholder_words):
-    """The train or car page: showroom arrows, specification panels, price, buy and play."""
+    """The train or car page: showroom arrows, data sheets, price, buy and play."""
     p = kind
-    specs = []
+    sheets = []
     for n, e in enumerate(entries, 1):
-        rows = [text(f"{p}spec{n}_name", "Name", (0, 112), (360, 60), e["name"], 38, ACCENT)]
+        rows = [text(f"{p}sheet{n}_name", "Name", (0, 112), (360, 60), e["name"], 38, ACCENT)]
         for k, (what, value) in enumerate(e["rows"]):
             y = 40 - k * 62
-            rows.append(text(f"{p}spec{n}_k{k}", what.title(), (-165, y), (200, 50), what, 24, MUTED, LEFT, pivot=(0, 0.5)))
-            rows.append(text(f"{p}spec{n}_v{k}", what.title() + "Value", (165, y), (200, 50), value, 30, WHITE, RIGHT,
+            rows.append(text(f"{p}sheet{n}_k{k}", what.title(), (-165, y), (200, 50), what, 24, MUTED, LEFT, pivot=(0, 0.5)))
+            rows.append(text(f"{p}sheet{n}_v{k}", what.title() + "Value", (165, y), (200, 50), value, 30, WHITE, RIGHT,
                              pivot=(1, 0.5)))
-        specs.append(ui(f"{p}spec{n}", f"Spec ({n})", rt((0, 0), (380, 330)), image(PANEL, "shape_panel", alpha=0.92,
+        sheets.append(ui(f"{p}sheet{n}", f"Sheet ({n})", rt((0, 0), (380, 330)), image(PANEL, "shape_panel", alpha=0.92,
                                                                                      raycast=False),
                         children=rows, active=False))
-    spec_block = ui(f"{p}_specs", "Specs", rt((400, 60), (380, 330)), children=specs)
+    sheet_block = ui(f"{p}_sheets", "Sheets", rt((400, 60), (380, 330)), children=sheets)
     money = f"{p}_money"
     price = ui(f"{p}_price", "PricePatch", rt((0, 58), (300, 64)), image(PANEL, "shape_pill", raycast=False), active=False,
                children=[icon(f"{p}_priceicon", "icon_coin", (38, 0), 46, ACCENT, anchor=(0, 0.5)),
@@ -417,7 +417,7 @@ def selection_page(kind, oid, name, title, entries, screen_type, prices_field, b
     index = text(f"{p}_index", "Index", (-200, -270), (240, 50), "1 / " + str(len(entries)), 30, MUTED)
     fields = {
         "AllCars": [ref(e["model"]) if e["model"] else None for e in entries],
-        "AllSpecs": [ref(s["id"]) for s in specs],
+        "AllSpecs": [ref(s["id"]) for s in sheets],
         "PricePatch": ref(price["id"]),
         "PriceText": ref(f"{p}_pricetext"),
         "MoneyAvail": ref(money),
@@ -434,9 +434,9 @@ def selection_page(kind, oid, name, title, entries, screen_type, prices_field, b
         comp(screen_type, **fields),
         scope([mm("Back")], first=actions["id"], left=[call(oid, screen_type, "UpdateIndex", False)],
               right=[call(oid, screen_type, "UpdateIndex", True)], pointer_only=[prev["id"], nxt["id"]]),
-        entrance(fromTop=[f"{p}_topbar"], fromRight=[spec_block["id"]], fromBottom=[actions["id"]],
+        entrance(fromTop=[f"{p}_topbar"], fromRight=[sheet_block["id"]], fromBottom=[actions["id"]],
                  popIn=[prev["id"], nxt["id"]]),
-    ], [top_bar(p, title, money), spec_block, actions, prev, nxt, lock, holder, rope, index])
+    ], [top_bar(p, title, money), sheet_block, actions, prev, nxt, lock, holder, rope, index])
 
 
 def level_card(n):

@@ -14,7 +14,7 @@ class Text;
 class SelectionScreen : public engine::Component {
 public:
     std::vector<engine::Handle<engine::GameObject>> AllCars;   // showroom models; an empty slot has none yet
-    std::vector<engine::Handle<engine::GameObject>> AllSpecs;  // specification panels
+    std::vector<engine::Handle<engine::GameObject>> AllSpecs;  // data sheets: name, top speed, power, cars
     engine::Handle<engine::GameObject> PricePatch;
     engine::Handle<engine::Text> PriceText;
     engine::Handle<engine::Text> MoneyAvail;

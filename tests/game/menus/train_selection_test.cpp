@@ -19,7 +19,7 @@ protected:
         for (int n = 1; n <= s->count(); ++n) {
             GameObject* model = n <= models ? &ctx.Make("Model" + std::to_string(n)) : nullptr;
             s->AllCars.emplace_back(model);
-            s->AllSpecs.emplace_back(&ctx.Make("Spec" + std::to_string(n)));
+            s->AllSpecs.emplace_back(&ctx.Make("Sheet" + std::to_string(n)));
             s->Prices.push_back(100 * n);
         }
         auto part = [&](const char* name) { return &ctx.Make(name, &g); };
@@ -155,7 +155,7 @@ TEST_F(SelectionTest, BrowsingStopsAtBothEnds) {
         EXPECT_EQ(c.CurIndex, s.cars);
         int shown = 0;
         for (const auto& m : t.AllSpecs) shown += m->activeSelf() ? 1 : 0;
-        EXPECT_EQ(shown, 1) << "one specification panel";
+        EXPECT_EQ(shown, 1) << "one data sheet";
     }
     EXPECT_EQ(prefs().GetInt("SelectedTrain"), 1) << "browsing alone keeps the choice";
 }
