@@ -17,7 +17,7 @@ fi
 out="$PWD/out/screenshots"
 mkdir -p "$out"
 echo "No display found: playing headless (offscreen) with the autopilot; screenshots go to $out"
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$exe" --offscreen --autopilot --dt 0.05 --seconds 40 \
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$exe" --offscreen --autopilot --scene Level1 --dt 0.05 --seconds 40 \
     --screenshot "$out/shot-05s.png" --at 5 \
     --screenshot "$out/shot-20s.png" --at 20 \
     --screenshot "$out/shot-35s.png" --at 35

@@ -9,8 +9,11 @@
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
+#include "game/ads/ad_manager.h"
 #include "game/level/level_types.h"
+#include "game/loading/loading.h"
 #include "game/menus/menu_types.h"
+#include "game/stations/station_types.h"
 #include "game/track/track.h"
 
 void RegisterSampleTypes();  // sample.cpp
@@ -27,6 +30,9 @@ void RegisterAllTypes() {
     // ---- engine modules: add engine::RegisterXxxTypes() here (physics, render, ui, anim, tween, ...) ----
     Korvane::Track::RegisterTrackTypes();
     RegisterLevelTypes();
+    RegisterLoadingTypes();
+    RegisterAdsTypes();
+    RegisterStationTypes();
     RegisterMenuTypes();
     // ---- game modules: add their RegisterXxxTypes() here (track, level, stations, ...) ----
     RegisterSampleTypes();

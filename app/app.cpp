@@ -68,10 +68,12 @@ int RunApp(const AppOptions& o) {
         if (!o.headless && headless) Log::Info("No renderer in this build: running headless");
         if (headless && !o.screenshots.empty())
             Log::Warning("Screenshots need a window or --offscreen: a headless run writes none");
+        StartDevice(platform, engine, o);
         StartInput(platform, engine, o);
         StartAudio(platform, engine, o);
         StartPhysics(platform, engine, o);
         StartStore(platform, engine, o);
+        StartMenus(platform, engine, o);
 
         std::string sceneName = o.scene;
         if (sceneName.empty() && runner) sceneName = runner->scene();

@@ -87,6 +87,8 @@ const std::vector<Flag>& Flags() {
          }},
         {"--autopilot", nullptr, "drive the player's train as a player would",
          [](AppOptions& o, const std::string&, std::string&) { return o.autopilot = true; }},
+        {"--offline", nullptr, "play as if the device had no network (no ads, no remote values)",
+         [](AppOptions& o, const std::string&, std::string&) { return o.offline = true; }},
         {"--help", nullptr, "show this text",
          [](AppOptions& o, const std::string&, std::string&) { return o.help = true; }},
     };

@@ -32,6 +32,9 @@ struct AppOptions {
     // ---- play aids ----
     bool autopilot = false;
 
+    // ---- device ----
+    bool offline = false;  // report no network reachability whatever the machine has
+
     // ---- add further flags above this line ----
 };
 

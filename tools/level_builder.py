@@ -5,8 +5,8 @@
 
 The route format is described in assets/README.md ("Route files"). The scene it writes holds the
 numbered Track pieces, the TrackManager, the GameManager with the driving HUD, the player trains,
-ground and simple scenery. Geometry uses the game's axes: +X right, +Y up, +Z forward, Euler
-read-out yaw (Y) x pitch (X) x roll (Z), rotations applied right factor first.
+ground and simple scenery. Axes, rotations and Euler angles follow korvane_scene/pose.py, which
+follows the engine.
 """
 
 import argparse
@@ -15,81 +15,9 @@ import math
 import shlex
 import sys
 
-# ---------------------------------------------------------------- pose algebra
-
-
-class Quat:
-    __slots__ = ("x", "y", "z", "w")
-
-    def __init__(self, x=0.0, y=0.0, z=0.0, w=1.0):
-        self.x, self.y, self.z, self.w = x, y, z, w
-
-    @staticmethod
-    def axis_angle(axis, degrees):
-        h = math.radians(degrees) * 0.5
-        s = math.sin(h)
-        return Quat(axis[0] * s, axis[1] * s, axis[2] * s, math.cos(h))
-
-    @staticmethod
-    def euler(pitch, yaw, roll):
-        # yaw (Y) x pitch (X) x roll (Z)
-        return Quat.axis_angle((0, 1, 0), yaw) * Quat.axis_angle((1, 0, 0), pitch) * Quat.axis_angle((0, 0, 1), roll)
-
-    def __mul__(self, o):
-        if isinstance(o, Quat):
-            return Quat(
-                self.w * o.x + self.x * o.w + self.y * o.z - self.z * o.y,
-                self.w * o.y - self.x * o.z + self.y * o.w + self.z * o.x,
-                self.w * o.z + self.x * o.y - self.y * o.x + self.z * o.w,
-                self.w * o.w - self.x * o.x - self.y * o.y - self.z * o.z,
-            )
-        # rotate a vector
-        qv = Quat(o[0], o[1], o[2], 0.0)
-        r = self * qv * self.inverse()
-        return (r.x, r.y, r.z)
-
-    def inverse(self):
-        return Quat(-self.x, -self.y, -self.z, self.w)
-
-    def json(self):
-        return {"x": round(self.x, 7), "y": round(self.y, 7), "z": round(self.z, 7), "w": round(self.w, 7)}
-
-
-def vadd(a, b):
-    return (a[0] + b[0], a[1] + b[1], a[2] + b[2])
-
-
-def vsub(a, b):
-    return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
-
-
-def vscale(a, s):
-    return (a[0] * s, a[1] * s, a[2] * s)
-
-
-def vround(a, n=4):
-    return [round(c, n) + 0.0 for c in a]
-
-
-class Pose:
-    """A point on the route: position, heading (yaw), grade (rise per run) and bank (roll)."""
-
-    def __init__(self, pos=(0.0, 0.0, 0.0), yaw=0.0, grade=0.0, bank=0.0):
-        self.pos, self.yaw, self.grade, self.bank = pos, yaw, grade, bank
-
-    def rotation(self):
-        # climbing means the nose goes up: negative pitch about +X
-        return Quat.euler(-math.degrees(math.atan(self.grade)), self.yaw, self.bank)
-
-    def forward(self):
-        return self.rotation() * (0.0, 0.0, 1.0)
-
-    def right(self):
-        return Quat.euler(0, self.yaw, 0) * (1.0, 0.0, 0.0)
-
-    def copy(self):
-        return Pose(self.pos, self.yaw, self.grade, self.bank)
-
+from korvane_scene.objects import comp, obj, ref, visual
+from korvane_scene.pose import Pose, Quat, heading, relative, vadd, vround, vscale, vsub
+from level_hud import build_hud
 
 # ---------------------------------------------------------------- route description
 
@@ -168,9 +96,9 @@ def arc_pieces(pose, radius, angle, side, grade_to, bank_to, index_of):
             chord_h = run
         else:
             chord_h = 2.0 * radius * math.sin(math.radians(abs(turn)) / 2.0)
-        mid_yaw = math.radians(cur.yaw + turn / 2.0)
         rise = run * (cur.grade + end.grade) / 2.0
-        d = (math.sin(mid_yaw) * chord_h, rise, math.cos(mid_yaw) * chord_h)
+        across, _, along = vscale(heading(cur.yaw + turn / 2.0), chord_h)
+        d = (across, rise, along)
         end.pos = vadd(cur.pos, d)
         chord = math.sqrt(d[0] ** 2 + d[1] ** 2 + d[2] ** 2)
         a = math.radians(abs(turn))
@@ -181,7 +109,7 @@ def arc_pieces(pose, radius, angle, side, grade_to, bank_to, index_of):
     return out
 
 
-def parse_route(text, label="route"):
+def parse_route(text, source="route"):
     r = Route()
     pose = Pose()
     pending_junction = None
@@ -189,7 +117,7 @@ def parse_route(text, label="route"):
         line = raw.split("#", 1)[0].strip()
         if not line:
             continue
-        where = f"{label}:{lineno}"
+        where = f"{source}:{lineno}"
         words = shlex.split(line)
         cmd, args = words[0], words[1:]
 
@@ -296,9 +224,9 @@ def parse_route(text, label="route"):
         else:
             raise RouteError(f"{where}: unknown command '{cmd}'")
     if not r.pieces:
-        raise RouteError(f"{label}: the route has no pieces")
+        raise RouteError(f"{source}: the route has no pieces")
     if pending_junction is not None:
-        raise RouteError(f"{label}: a junction needs a piece after it")
+        raise RouteError(f"{source}: a junction needs a piece after it")
     if not r.trains:
         r.trains.append({"name": "Train1", "cars": 2, "colour": [0.8, 0.1, 0.1]})
     for i, p in enumerate(r.pieces):
@@ -335,62 +263,7 @@ def point_at(route, distance):
     raise AssertionError("unreachable")
 
 
-# ---------------------------------------------------------------- scene objects
-
-
-def obj(oid, name, pos=(0, 0, 0), rot=None, scale=None, components=(), children=(), tag=None, layer=None, active=None):
-    o = {"id": oid, "name": name}
-    if tag:
-        o["tag"] = tag
-    if layer is not None:
-        o["layer"] = layer
-    if active is not None:
-        o["active"] = active
-    t = {"position": vround(pos)}
-    if rot is not None:
-        t["rotation"] = rot.json() if isinstance(rot, Quat) else vround(rot, 3)
-    if scale is not None:
-        t["scale"] = vround(scale)
-    o["transform"] = t
-    if components:
-        o["components"] = list(components)
-    if children:
-        o["children"] = list(children)
-    return o
-
-
-def comp(type_name, **fields):
-    c = {"type": type_name}
-    if fields:
-        c["fields"] = fields
-    return c
-
-
-def ref(oid):
-    return {"ref": oid}
-
-
-def call(target, component, operation, argument=None, dynamic=False):
-    c = {"target": ref(target), "component": component, "operation": operation}
-    if argument is not None:
-        c["argument"] = argument
-    if dynamic:
-        c["dynamic"] = True
-    return c
-
-
-def visual(oid, name, mesh, colour, pos=(0, 0, 0), scale=(1, 1, 1), rot=None, unlit=False):
-    r = comp("MeshRenderer", color=list(colour) + [1.0])
-    if unlit:
-        r["fields"]["unlit"] = True
-    return obj(oid, name, pos, rot, scale, [comp("MeshFilter", mesh=mesh), r])
-
-
-def relative(start, end):
-    """End pose in the start pose's frame."""
-    qs = start.rotation()
-    inv = qs.inverse()
-    return inv * vsub(end.pos, start.pos), inv * end.rotation()
+# ---------------------------------------------------------------- level objects
 
 
 CART_LENGTH = 2.2
@@ -660,129 +533,6 @@ def main(argv=None):
         f.write(text)
     print(f"{a.output}: {len(route.pieces)} route pieces, {route.length:.0f} units, {len(route.trains)} trains")
     return 0
-
-
-# ---------------------------------------------------------------- driving display (1280 x 720 landscape)
-
-
-def rt(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=None, stretch=False):
-    if stretch:
-        return comp("RectTransform", anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[0, 0], anchoredPosition=[0, 0])
-    f = {"anchorMin": list(anchor), "anchorMax": list(anchor), "anchoredPosition": list(pos), "sizeDelta": list(size)}
-    if pivot is not None:
-        f["pivot"] = list(pivot)
-    return comp("RectTransform", **f)
-
-
-def image(colour, sprite=None, alpha=1.0, raycast=True):
-    f = {"color": list(colour) + [alpha]}
-    if sprite:
-        f["sprite"] = sprite
-    if not raycast:
-        f["raycastTarget"] = False
-    return comp("Image", **f)
-
-
-def label(text, size=28, colour=(1, 1, 1), align=4):
-    return comp("Text", text=text, fontSize=size, color=list(colour) + [1.0], alignment=align, raycastTarget=False)
-
-
-def ui(oid, name, rect, *components, children=(), active=None):
-    return obj(oid, name, components=[rect] + list(components), children=children, active=active)
-
-
-def gm_call(op, argument=None):
-    return call("gamemanager", "GameManager", op, argument)
-
-
-def button(oid, name, anchor, pos, size, text, colour, on_click, sprite="rounded", text_size=24, active=None):
-    return ui(oid, name, rt(anchor, pos, size), image(colour, sprite), comp("Button", onClick=on_click),
-              children=[ui(oid + "_label", "Label", rt(stretch=True), label(text, text_size))], active=active)
-
-
-def hold_button(oid, name, anchor, pos, size, text, colour, down, up, sprite="circle"):
-    return ui(oid, name, rt(anchor, pos, size), image(colour, sprite), comp("EventTrigger", onPointerDown=down, onPointerUp=up),
-              children=[ui(oid + "_label", "Label", rt(stretch=True), label(text, 22))])
-
-
-def build_hud(route, roots, gm_fields):
-    dark = (0.08, 0.1, 0.14)
-    lever = ui("accel", "AccelSlider", rt((1, 0), (-90, 250), (70, 360)), image(dark, "rounded", 0.75),
-               comp("Slider", minValue=0.0, maxValue=1.0, direction=2, fillRect=ref("accel_fill"), handleRect=ref("accel_handle")),
-               children=[
-                   ui("accel_fillarea", "Fill Area", rt(stretch=True), children=[
-                       ui("accel_fill", "Fill", rt(stretch=True), image((0.2, 0.75, 0.35), "rounded", 0.9, raycast=False))]),
-                   ui("accel_handlearea", "Handle Slide Area", rt(stretch=True), children=[
-                       ui("accel_handle", "Handle", rt(size=(96, 44)), image((0.92, 0.92, 0.92), "rounded"))]),
-                   ui("accel_caption", "Caption", rt((0.5, 1), (0, 22), (140, 30)), label("THROTTLE", 18)),
-               ])
-    turn = ui("turnslider", "TurnSlider", rt((0, 0), (200, 60), (240, 44)), image(dark, "rounded", 0.7),
-              comp("TurnSlider", Thumb=ref("turn_thumb"), canvas=ref("hud")),
-              children=[
-                  ui("turn_thumb", "Thumb", rt(size=(56, 56)), image((1.0, 0.8, 0.2), "circle", raycast=False)),
-                  ui("turn_caption", "Caption", rt((0.5, 1), (0, 22), (240, 30)), label("< JUNCTION >", 18)),
-              ])
-    controls = ui("uicontrols", "UIControlls", rt(stretch=True), children=[
-        lever,
-        hold_button("brake", "BrakeButton", (1, 0), (-210, 90), (120, 120), "BRAKE", (0.85, 0.15, 0.12),
-                    [gm_call("Brake", True), gm_call("BrakeSound", True)], [gm_call("Brake", False), gm_call("BrakeSound", False)]),
-        hold_button("horn", "HornButton", (1, 0), (-210, 230), (100, 100), "HORN", (0.95, 0.6, 0.1),
-                    [gm_call("HornButton", True)], [gm_call("HornButton", False)]),
-        button("reverse", "ReverseButton", (1, 0), (-210, 350), (120, 60), "REVERSE", (0.3, 0.3, 0.55), [gm_call("ToggeleReverse")], text_size=20),
-        button("camera", "CameraButton", (1, 1), (-160, -50), (110, 60), "CAMERA", (0.25, 0.45, 0.6), [gm_call("ChangeCamera")], text_size=20),
-        button("pause", "PauseButton", (1, 1), (-50, -50), (70, 60), "II", (0.25, 0.25, 0.3), [gm_call("PauseGame", True)]),
-        turn,
-        button("turnleft", "LeftTurnButton", (0, 0), (45, 60), (60, 60), "<", (0.3, 0.3, 0.35), [gm_call("TakeTurn", True)], text_size=30),
-        button("turnright", "RightTurnButton", (0, 0), (355, 60), (60, 60), ">", (0.3, 0.3, 0.35), [gm_call("TakeTurn", False)], text_size=30),
-    ])
-    dashboard = ui("dash", "Dashboard", rt((0, 1), (190, -75), (360, 130)), image(dark, "rounded", 0.7), children=[
-        ui("speed_caption", "SpeedCaption", rt((0, 1), (60, -25), (110, 30)), label("SPEED", 16)),
-        ui("speedtext", "SpeedText", rt((0, 1), (60, -70), (120, 56)), label("0", 44)),
-        ui("dist_caption", "DistanceCaption", rt((0, 1), (180, -25), (120, 30)), label("TO GO", 16)),
-        ui("distancetext", "DistanceText", rt((0, 1), (180, -70), (120, 56)), label("0", 34)),
-        ui("limit_caption", "LimitCaption", rt((0, 1), (300, -25), (110, 30)), label("LIMIT", 16)),
-        ui("speedlimittext", "SpeedLimitText", rt((0, 1), (300, -70), (100, 56)), label(str(route.speed_limit), 34, (1, 0.85, 0.3))),
-    ])
-    points = ui("xp", "Points", rt((0.5, 1), (0, -40), (220, 60)), image(dark, "rounded", 0.7), children=[
-        ui("xp_caption", "XPCaption", rt((0, 0.5), (45, 0), (80, 30)), label("XP", 20, (1, 0.85, 0.3))),
-        ui("xptext", "XPText", rt((0.5, 0.5), (25, 0), (140, 50)), label("0", 34)),
-    ])
-    arrows = [
-        obj("leftindicator", "LeftIndicator", active=False, rot=[0, 0, 180],
-            components=[rt((0.5, 0.5), (-90, 170), (90, 90)), image((1, 0.8, 0.2), "arrow", raycast=False)]),
-        obj("rightindicator", "RightIndicator", active=False,
-            components=[rt((0.5, 0.5), (90, 170), (90, 90)), image((1, 0.8, 0.2), "arrow", raycast=False)]),
-    ]
-    note = ui("notetextpop", "NoteTextPop", rt(size=(800, 70)), label("", 40), active=False)
-    doors = [
-        button("opendoors", "OpenDoorsButton", (0.5, 0), (-120, 110), (200, 80), "OPEN DOORS", (0.15, 0.6, 0.3), [gm_call("OpenDoors")], active=False),
-        button("closedoors", "CloseDoorsButton", (0.5, 0), (120, 110), (200, 80), "CLOSE DOORS", (0.6, 0.3, 0.15), [gm_call("CloseDoors")], active=False),
-    ]
-    pause = ui("pausepanel", "PausePanel", rt(stretch=True), image((0, 0, 0), alpha=0.6), active=False, children=[
-        ui("pause_title", "Title", rt((0.5, 0.5), (0, 170), (400, 80)), label("PAUSED", 54)),
-        button("resume", "ResumeButton", (0.5, 0.5), (0, 60), (260, 80), "RESUME", (0.2, 0.6, 0.3), [gm_call("PauseGame", False)], text_size=30),
-        button("restart", "RestartButton", (0.5, 0.5), (0, -40), (260, 80), "RESTART", (0.6, 0.45, 0.15), [gm_call("Restart")], text_size=30),
-        button("home", "HomeButton", (0.5, 0.5), (0, -140), (260, 80), "HOME", (0.3, 0.3, 0.6), [gm_call("Home")], text_size=30),
-    ])
-    life = ui("lifepanel", "LifePanel", rt(stretch=True), image((0.3, 0, 0), alpha=0.6), active=False, children=[
-        ui("life_title", "Title", rt((0.5, 0.5), (0, 60), (600, 80)), label("CRASHED!", 54)),
-    ])
-    loading = ui("loadingpanel", "LoadingPanel", rt(stretch=True), image((0.05, 0.05, 0.08)), active=False, children=[
-        ui("loading_title", "Title", rt(stretch=True), label("LOADING...", 48)),
-    ])
-    hud = obj("hud", "HUD", components=[
-        comp("RectTransform"),
-        comp("Canvas", renderMode=0, scaleMode=1, referenceResolution=[1280, 720], matchWidthOrHeight=0.5, sortingOrder=1),
-    ], children=[controls, dashboard, points] + arrows + [note] + doors + [pause, life, loading])
-    roots.append(hud)
-    gm = next(o for o in roots if o["id"] == "gamemanager")
-    f = gm["components"][0]["fields"]
-    f.update({
-        "AccelSlider": ref("accel"), "SpeedText": ref("speedtext"), "XPText": ref("xptext"), "DistanceText": ref("distancetext"),
-        "SpeedLimitText": ref("speedlimittext"), "NoteTextPop": ref("notetextpop"), "UIControlls": ref("uicontrols"),
-        "DoorsButtons": [ref("opendoors"), ref("closedoors")], "LifePanel": ref("lifepanel"), "PausePanel": ref("pausepanel"),
-        "LeftIndicator": ref("leftindicator"), "RightIndicator": ref("rightindicator"), "LoadingPanel": ref("loadingpanel"),
-    })
 
 
 if __name__ == "__main__":

@@ -29,7 +29,7 @@ TRAINS = 20
 CARS = 5
 
 # Addresses the menus open (settings of the scene, not of the code).
-MORE_GAMES = "market://search?q=pub:Korvane+Games"
+MORE_GAMES = "market://search?q=pub:Korvane"
 PRIVACY = "https://korvane.example/rail/privacy"
 WEBSITE = "https://korvane.example/rail"
 

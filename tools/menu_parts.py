@@ -1,6 +1,8 @@
 """Korvane Rail menu builder, its parts: the look of the menus and the scene objects they are made of
 (interface elements in 1280 x 720 reference units, and the showroom models), as scene-file JSON."""
 
+from korvane_scene.objects import call, comp, obj, ref
+
 MIN_TOUCH = 88  # reference units: the smallest side of anything the player taps
 
 
@@ -20,47 +22,6 @@ LEFT, CENTRE, RIGHT = 3, 4, 5  # TextAnchor: MiddleLeft, MiddleCenter, MiddleRig
 
 
 # ---------------------------------------------------------------- scene objects
-
-
-def r4(v):
-    return [round(float(x), 4) for x in v]
-
-
-def obj(oid, name, pos=(0, 0, 0), rot=None, scale=None, components=(), children=(), tag=None, active=None):
-    o = {"id": oid, "name": name}
-    if tag:
-        o["tag"] = tag
-    if active is not None:
-        o["active"] = active
-    t = {"position": r4(pos)}
-    if rot is not None:
-        t["rotation"] = r4(rot)
-    if scale is not None:
-        t["scale"] = r4(scale)
-    o["transform"] = t
-    if components:
-        o["components"] = list(components)
-    if children:
-        o["children"] = list(children)
-    return o
-
-
-def comp(type_name, **fields):
-    c = {"type": type_name}
-    if fields:
-        c["fields"] = fields
-    return c
-
-
-def ref(oid):
-    return {"ref": oid}
-
-
-def call(target, component, operation, argument=None):
-    c = {"target": ref(target), "component": component, "operation": operation}
-    if argument is not None:
-        c["argument"] = argument
-    return c
 
 
 def mm(op, argument=None):

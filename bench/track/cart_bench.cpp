@@ -9,10 +9,9 @@
 #include "engine/core/core.h"
 #include "engine/core/mesh.h"
 #include "engine/physics/physics.h"
-#include "game/level/level_types.h"
-#include "game/level/train_controller.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
+#include "game/track/train_driver.h"
 
 namespace {
 
@@ -20,6 +19,7 @@ using engine::Vec3;
 using Korvane::Track::ActDirection;
 using Korvane::Track::MakeRef;
 using Korvane::Track::SimpleTransform;
+using Korvane::Track::SteadyThrottle;
 using Korvane::Track::Track;
 using Korvane::Track::TrackCart;
 
@@ -34,10 +34,9 @@ struct Yard {
         engine::RegisterCoreTypes();
         engine::RegisterPhysicsTypes();
         Korvane::Track::RegisterTrackTypes();
-        RegisterLevelTypes();
         auto* trainObj = engine::GameObject::Create("Train");
         trainObj->SetActive(false);
-        auto* train = trainObj->AddComponent<TrainController>();
+        auto* train = trainObj->AddComponent<SteadyThrottle>();
         for (int i = 0; i < n; ++i) {
             // Parallel lines 3 units apart, long enough that no cart reaches an end.
             const Vec3 origin(3.0f * static_cast<float>(i), 0.0f, 0.0f);

@@ -7,12 +7,11 @@
 #include "engine/core/core.h"
 #include "engine/core/mesh.h"
 #include "engine/physics/physics.h"
-#include "game/level/level_types.h"
-#include "game/level/train_controller.h"
 #include "game/track/rail_models.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
 #include "game/track/track_curve.h"
+#include "game/track/train_driver.h"
 
 namespace {
 
@@ -86,8 +85,7 @@ void BM_CartStep(benchmark::State& state) {
     engine::Engine eng;
     engine::PhysicsSystem physics(eng);
     RegisterTrackTypes();
-    RegisterLevelTypes();
-    auto* train = engine::GameObject::Create("train")->AddComponent<TrainController>();
+    auto* train = engine::GameObject::Create("train")->AddComponent<SteadyThrottle>();
     train->Accel = 0.5f;
 
     std::vector<Track*> ring;
@@ -125,7 +123,7 @@ void BM_CartStep(benchmark::State& state) {
         box->size = Vec3(1.0f, 1.0f, 2.0f);
         auto* cart = cg->AddComponent<TrackCart>();
         cart->_currentTrack = engine::Handle<Track>(piece);
-        cart->TrainCont = engine::Handle<TrainController>(train);
+        cart->TrainCont = engine::Handle<TrainDriver>(train);
         cg->SetActive(true);
     }
     for (int i = 0; i < 50; ++i) eng.Tick(0.02f);  // guides built, speed picked up

@@ -1,9 +1,10 @@
 // Input state: one queue of events (SDL's and scripted ones alike) applied once per frame, so a frame
-// sees one consistent picture of touches, keys and buttons.
+// sees one consistent picture of touches, keys, buttons and controllers.
 #include "engine/input/input.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <set>
 
@@ -18,6 +19,16 @@ constexpr int kKeyCount = static_cast<int>(Key::Count);
 constexpr int kButtonCount = 3;
 constexpr float kMouseAxisScale = 0.1f;
 
+// The mouse's stand-in fingers, by id within the Mouse source: the button itself, Ctrl-drag's mirror,
+// the wheel's pair.
+constexpr std::int64_t kMouseFinger = 0, kMirrorFinger = 1, kWheelFingerA = 2, kWheelFingerB = 3;
+// The wheel's pinch: two fingers this far apart around the pointer, spread or closed by a step per
+// notch, lifted once the wheel has been still for a few frames.
+constexpr float kWheelSpan = 200.0f;
+constexpr float kWheelStep = 20.0f;
+constexpr float kWheelMinSpan = 20.0f;
+constexpr int kWheelHoldFrames = 6;
+
 struct TouchState {
     Touch touch;
     input_detail::TouchSource source = input_detail::TouchSource::Script;
@@ -31,34 +42,7 @@ struct TouchState {
     }
 };
 
-struct Pressable {
-    bool held = false, down = false, up = false;
-    bool upPending = false;  // pressed and released before a frame saw it: released next frame
-
-    void BeginFrame() {
-        down = up = false;
-        if (upPending) {
-            upPending = false;
-            held = false;
-            up = true;
-        }
-    }
-    void Press() {
-        upPending = false;
-        if (held) return;
-        held = true;
-        down = true;
-    }
-    void Release() {
-        if (!held || upPending) return;
-        if (down) {
-            upPending = true;
-            return;
-        }
-        held = false;
-        up = true;
-    }
-};
+using input_detail::Pressable;
 
 struct State {
     std::vector<input_detail::RawEvent> queue;
@@ -70,6 +54,11 @@ struct State {
     Vec2 mouseDelta{0.0f};
     bool mouseSeen = false;
     bool mouseAsTouch = true;
+    bool mirrorDown = false;
+    bool wheelPinch = false;
+    float wheelSpan = 0.0f;
+    Vec2 wheelCentre{0.0f};
+    int wheelStillFrames = 0;
     bool quit = false;
     std::set<std::string> unknownAxes;
 };
@@ -113,6 +102,7 @@ void TouchBegin(input_detail::TouchSource src, std::int64_t id, Vec2 pos) {
     t.touch.deltaPosition = Vec2(0.0f);
     t.touch.phase = TouchPhase::Began;
     t.touch.fromMouse = src == input_detail::TouchSource::Mouse;
+    t.touch.gestureOnly = t.touch.fromMouse && id != kMouseFinger;
     t.framePosition = pos;
     S().touchStates.push_back(t);
 }
@@ -140,12 +130,60 @@ void TouchEnd(input_detail::TouchSource src, std::int64_t id, const Vec2* pos, T
     t->touch.deltaPosition = p - t->framePosition;
 }
 
+Vec2 ScreenCentre() { return Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())) * 0.5f; }
+
+// Ctrl held with the mouse finger down puts a second finger opposite it, mirrored about the middle of
+// the screen, so dragging toward or away from the middle pinches.
+void UpdateMirror() {
+    State& s = S();
+    using input_detail::TouchSource;
+    bool ctrl = s.keys[static_cast<int>(Key::LeftControl)].held || s.keys[static_cast<int>(Key::RightControl)].held;
+    bool want = s.mouseAsTouch && ctrl && FindLive(TouchSource::Mouse, kMouseFinger);
+    Vec2 at = ScreenCentre() * 2.0f - s.mouse;
+    if (want && !s.mirrorDown) TouchBegin(TouchSource::Mouse, kMirrorFinger, at);
+    else if (want) TouchMove(TouchSource::Mouse, kMirrorFinger, at);
+    else if (s.mirrorDown) TouchEnd(TouchSource::Mouse, kMirrorFinger, nullptr, TouchPhase::Ended);
+    s.mirrorDown = want;
+}
+
+void PlaceWheelFingers() {
+    State& s = S();
+    Vec2 half(s.wheelSpan * 0.5f, 0.0f);
+    TouchMove(input_detail::TouchSource::Mouse, kWheelFingerA, s.wheelCentre - half);
+    TouchMove(input_detail::TouchSource::Mouse, kWheelFingerB, s.wheelCentre + half);
+}
+
+void WheelPinch(float notches) {
+    State& s = S();
+    if (!s.mouseAsTouch || !std::isfinite(notches) || notches == 0.0f) return;
+    if (!s.wheelPinch) {
+        s.wheelPinch = true;
+        s.wheelSpan = kWheelSpan;
+        s.wheelCentre = s.mouseSeen ? s.mouse : ScreenCentre();
+        Vec2 half(s.wheelSpan * 0.5f, 0.0f);
+        TouchBegin(input_detail::TouchSource::Mouse, kWheelFingerA, s.wheelCentre - half);
+        TouchBegin(input_detail::TouchSource::Mouse, kWheelFingerB, s.wheelCentre + half);
+    }
+    s.wheelSpan = std::max(kWheelMinSpan, s.wheelSpan + notches * kWheelStep);
+    PlaceWheelFingers();
+    s.wheelStillFrames = 0;
+}
+
+void EndWheelPinch() {
+    State& s = S();
+    if (!s.wheelPinch) return;
+    TouchEnd(input_detail::TouchSource::Mouse, kWheelFingerA, nullptr, TouchPhase::Ended);
+    TouchEnd(input_detail::TouchSource::Mouse, kWheelFingerB, nullptr, TouchPhase::Ended);
+    s.wheelPinch = false;
+}
+
 void Apply(const input_detail::RawEvent& e) {
     State& s = S();
     using K = input_detail::RawEvent::Kind;
     switch (e.kind) {
     case K::Key:
         if (ValidKey(e.key)) e.down ? s.keys[static_cast<int>(e.key)].Press() : s.keys[static_cast<int>(e.key)].Release();
+        UpdateMirror();
         break;
     case K::TouchBegin: TouchBegin(e.source, e.id, e.position); break;
     case K::TouchMove: TouchMove(e.source, e.id, e.position); break;
@@ -155,24 +193,33 @@ void Apply(const input_detail::RawEvent& e) {
         s.mouseDelta += e.position - s.mouse;
         s.mouse = e.position;
         s.mouseSeen = true;
-        TouchMove(input_detail::TouchSource::Mouse, 0, s.mouse);
+        TouchMove(input_detail::TouchSource::Mouse, kMouseFinger, s.mouse);
+        UpdateMirror();
         break;
+    case K::MouseWheel: WheelPinch(e.value); break;
+    case K::PadAdded:
+    case K::PadRemoved:
+    case K::PadButton:
+    case K::PadAxis: input_detail::ApplyPad(e); break;
     case K::MouseButton: {
         if (!ValidButton(e.button)) break;
         if (e.hasPosition) {
             s.mouseDelta += e.position - s.mouse;
             s.mouse = e.position;
             s.mouseSeen = true;
-            TouchMove(input_detail::TouchSource::Mouse, 0, s.mouse);
+            TouchMove(input_detail::TouchSource::Mouse, kMouseFinger, s.mouse);
         }
         Pressable& b = s.buttons[static_cast<int>(e.button)];
         if (e.down) {
             b.Press();
-            if (e.button == MouseButton::Left && s.mouseAsTouch) TouchBegin(input_detail::TouchSource::Mouse, 0, s.mouse);
+            if (e.button == MouseButton::Left && s.mouseAsTouch)
+                TouchBegin(input_detail::TouchSource::Mouse, kMouseFinger, s.mouse);
         } else {
             b.Release();
-            if (e.button == MouseButton::Left) TouchEnd(input_detail::TouchSource::Mouse, 0, &s.mouse, TouchPhase::Ended);
+            if (e.button == MouseButton::Left)
+                TouchEnd(input_detail::TouchSource::Mouse, kMouseFinger, &s.mouse, TouchPhase::Ended);
         }
+        UpdateMirror();
         break;
     }
     case K::Quit: s.quit = true; break;
@@ -324,6 +371,12 @@ void Input::InjectMouseButton(MouseButton b, bool down) {
     e.down = down;
     Queue(e);
 }
+void Input::InjectMouseWheel(float notches) {
+    input_detail::RawEvent e;
+    e.kind = input_detail::RawEvent::Kind::MouseWheel;
+    e.value = notches;
+    Queue(e);
+}
 void Input::InjectPointer(Vec2 position, bool down) {
     input_detail::RawEvent e;
     e.kind = input_detail::RawEvent::Kind::MouseButton;
@@ -351,6 +404,7 @@ void Input::Reset() {
     bool mouseAsTouch = s.mouseAsTouch;
     s = State{};
     s.mouseAsTouch = mouseAsTouch;
+    input_detail::ResetPads();
 }
 
 void Input::Update() {
@@ -373,19 +427,27 @@ void Input::Update() {
     for (Pressable& k : s.keys) k.BeginFrame();
     for (Pressable& b : s.buttons) b.BeginFrame();
     s.mouseDelta = Vec2(0.0f);
+    input_detail::BeginPadFrame();
+    if (s.wheelPinch) ++s.wheelStillFrames;
 
     input_detail::PollPlatformEvents();
     // Events queued while applying (none today) wait for the next frame.
     std::vector<input_detail::RawEvent> events = std::move(s.queue);
     s.queue.clear();
     for (const auto& e : events) Apply(e);
+    UpdateMirror();  // a Ctrl tapped within the last frame reads as released only now
+    if (s.wheelStillFrames > kWheelHoldFrames) EndWheelPinch();
+    input_detail::EndPadFrame();
 
     s.touches.clear();
     for (const TouchState& t : s.touchStates) s.touches.push_back(t.touch);
 }
 
 InputSystem::InputSystem(Engine& engine) : engine_(engine) { engine_.AddSystem(this); }
-InputSystem::~InputSystem() { engine_.RemoveSystem(this); }
+InputSystem::~InputSystem() {
+    input_detail::ClosePlatformInput();
+    engine_.RemoveSystem(this);
+}
 void InputSystem::BeginFrame() { Input::Update(); }
 
 void RegisterInputTypes() {}

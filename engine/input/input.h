@@ -1,6 +1,8 @@
-// Touch, pointer and keyboard input. On a desktop the left mouse button acts as one finger, so code
-// written against touches also works with a mouse. Tests, the scenario runner and the autopilot feed
-// the same state through the Inject* calls; everything queued is applied at the next BeginFrame.
+// Touch, pointer, keyboard and game-controller input. On a desktop the left mouse button acts as one
+// finger, so code written against touches also works with a mouse; Ctrl-drag and the wheel stand in for
+// a two-finger pinch. Menus read the navigation actions, which keys and controllers both feed. Tests,
+// the scenario runner and the autopilot feed the same state through the Inject* calls; everything
+// queued is applied at the next BeginFrame.
 #pragma once
 
 #include <string>
@@ -20,6 +22,9 @@ struct Touch {
     Vec2 deltaPosition{0.0f};  // movement since the previous frame
     TouchPhase phase = TouchPhase::Began;
     bool fromMouse = false;    // the desktop mouse standing in for a finger
+    // A finger the mouse makes up for a pinch (Ctrl-drag's mirror, the wheel's pair): gesture readers
+    // see it, the interface's pointers and the junction slider do not.
+    bool gestureOnly = false;
 };
 
 enum class Key {
@@ -38,6 +43,24 @@ Key KeyFromName(const std::string& name);
 const char* KeyName(Key k);
 
 enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
+
+// Game-controller buttons by position on the standard layout: A is the bottom face button, B the right.
+enum class GamepadButton {
+    A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
+    DpadUp, DpadDown, DpadLeft, DpadRight,
+    Count
+};
+// Sticks read -1..1 with +x right and +y up; triggers read 0..1.
+enum class GamepadAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+// "A", "DpadLeft", "LeftTrigger", ... as written above; Count for an unknown name.
+GamepadButton GamepadButtonFromName(const std::string& name);
+GamepadAxis GamepadAxisFromName(const std::string& name);
+const char* GamepadButtonName(GamepadButton b);
+const char* GamepadAxisName(GamepadAxis a);
+
+// What a menu does with input, whichever device it came from: the arrows, Enter and Esc (or the
+// phone's back key), a controller's d-pad or left stick, A and B.
+enum class NavAction { Up, Down, Left, Right, Submit, Cancel, Count };
 
 class Input {
 public:
@@ -66,6 +89,21 @@ public:
     static bool pointerDown();
     static bool pointerReleased();
 
+    // Game controllers, hot-plugged. Every connected controller feeds the one player: a button is held
+    // while any controller holds it, an axis reads the controller pushed furthest. Sticks and triggers
+    // have a dead zone (a resting stick reads 0).
+    static int gamepadCount();
+    static bool GetGamepadButton(GamepadButton b);
+    static bool GetGamepadButtonDown(GamepadButton b);
+    static bool GetGamepadButtonUp(GamepadButton b);
+    static float GetGamepadAxis(GamepadAxis a);
+
+    // Navigation, held / pressed this frame / released this frame. A stick counts as pressed past
+    // half way and as released once back under a third. Nothing repeats while held.
+    static bool GetNavigation(NavAction a);
+    static bool GetNavigationDown(NavAction a);
+    static bool GetNavigationUp(NavAction a);
+
     // "Horizontal" / "Vertical" (arrows and WASD, -1..1), "Mouse X" / "Mouse Y" (mouse movement
     // this frame, 0.1 per pixel). Unknown names log an error once and read 0.
     static float GetAxis(const std::string& name);
@@ -85,13 +123,22 @@ public:
     static void InjectTouchCancel(int fingerId);
     static void InjectMouseMove(Vec2 position);
     static void InjectMouseButton(MouseButton b, bool down);
+    // Wheel notches, positive away from the player (zooms in: the pinch fingers spread).
+    static void InjectMouseWheel(float notches);
     // A scripted pointer: the mouse moved to `position` and the left button pressed or released.
     static void InjectPointer(Vec2 position, bool down);
+    // Controllers by an id of the caller's choosing. Buttons and axes of a controller that is not
+    // connected are ignored, as they are from a real device that has gone.
+    static void InjectGamepadAdded(int id, const std::string& name = "Scripted controller");
+    static void InjectGamepadRemoved(int id);
+    static void InjectGamepadButton(int id, GamepadButton b, bool down);
+    static void InjectGamepadAxis(int id, GamepadAxis a, float value);
     static void InjectQuit();
     // A resize as the window would report it (keeps Screen in step).
     static void InjectResize(int width, int height);
 
-    // Forgets every touch, key, button and queued event (tests, scene restarts).
+    // Forgets every touch, key, button, scripted controller and queued event (tests, scene restarts).
+    // Real controllers stay connected, with nothing held.
     static void Reset();
     // Applies the queued events; the InputSystem calls this once per frame. Exposed for tools that
     // drive input without an engine.
@@ -116,7 +163,7 @@ private:
 };
 
 // Idempotent; input has no component types of its own yet. The scenario actions that drive input
-// ("key", "touch", "pointer") are registered with the UI's by RegisterUiTypes.
+// ("key", "touch", "pointer", "wheel", "controller") are registered with the UI's by RegisterUiTypes.
 void RegisterInputTypes();
 
 }  // namespace engine

@@ -1,6 +1,10 @@
-// SDL's events turned into input records. Positions become pixels of the drawing surface with the
+// SDL's events (window, keys, mouse, fingers, controllers) turned into input records. Positions become pixels of the drawing surface with the
 // origin at the bottom-left, whatever the window's own (top-left, possibly HiDPI) units are.
 #include <SDL.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
 
 #include "engine/core/mesh.h"
 #include "engine/input/sdl_events.h"
@@ -47,6 +51,88 @@ Vec2 FromWindow(Uint32 windowId, int x, int y) {
 
 Vec2 FromNormalised(float x, float y) {
     return Vec2(x * static_cast<float>(Screen::width()), (1.0f - y) * static_cast<float>(Screen::height()));
+}
+
+// Controllers we opened, by SDL instance id; SDL sends their events only while they are open.
+struct Controllers {
+    std::map<SDL_JoystickID, SDL_GameController*> open;
+    bool triedInit = false;
+    bool initialised = false;
+};
+Controllers& C() {
+    static Controllers c;
+    return c;
+}
+
+GamepadButton ButtonFromSdl(Uint8 b) {
+    switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: return GamepadButton::A;
+    case SDL_CONTROLLER_BUTTON_B: return GamepadButton::B;
+    case SDL_CONTROLLER_BUTTON_X: return GamepadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y: return GamepadButton::Y;
+    case SDL_CONTROLLER_BUTTON_BACK: return GamepadButton::Back;
+    case SDL_CONTROLLER_BUTTON_GUIDE: return GamepadButton::Guide;
+    case SDL_CONTROLLER_BUTTON_START: return GamepadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return GamepadButton::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return GamepadButton::RightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return GamepadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return GamepadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return GamepadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return GamepadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return GamepadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return GamepadButton::DpadRight;
+    default: return GamepadButton::Count;  // paddles, touchpad click, ...: not used
+    }
+}
+
+// SDL's axes are -32768..32767 with +y down; ours are -1..1 with +y up.
+bool AxisFromSdl(Uint8 a, Sint16 raw, GamepadAxis& axis, float& value) {
+    float v = std::max(-1.0f, static_cast<float>(raw) / 32767.0f);
+    bool flip = false;
+    switch (a) {
+    case SDL_CONTROLLER_AXIS_LEFTX: axis = GamepadAxis::LeftX; break;
+    case SDL_CONTROLLER_AXIS_LEFTY: axis = GamepadAxis::LeftY, flip = true; break;
+    case SDL_CONTROLLER_AXIS_RIGHTX: axis = GamepadAxis::RightX; break;
+    case SDL_CONTROLLER_AXIS_RIGHTY: axis = GamepadAxis::RightY, flip = true; break;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: axis = GamepadAxis::LeftTrigger; break;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: axis = GamepadAxis::RightTrigger; break;
+    default: return false;
+    }
+    value = flip ? -v : v;
+    return true;
+}
+
+void OpenController(int deviceIndex) {
+    SDL_GameController* gc = SDL_GameControllerOpen(deviceIndex);
+    if (!gc) {
+        Log::Warning(std::string("A controller was plugged in but cannot be opened: ") + SDL_GetError());
+        return;
+    }
+    SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gc));
+    if (C().open.count(id)) {  // announced twice (start-up and hot-plug can overlap)
+        SDL_GameControllerClose(gc);
+        return;
+    }
+    C().open[id] = gc;
+    RawEvent e;
+    e.kind = RawEvent::Kind::PadAdded;
+    e.source = TouchSource::Sdl;
+    e.id = id;
+    const char* name = SDL_GameControllerName(gc);
+    e.name = name ? name : "";
+    Push(e);
+}
+
+void CloseController(SDL_JoystickID id) {
+    auto it = C().open.find(id);
+    if (it == C().open.end()) return;
+    SDL_GameControllerClose(it->second);
+    C().open.erase(it);
+    RawEvent e;
+    e.kind = RawEvent::Kind::PadRemoved;
+    e.source = TouchSource::Sdl;
+    e.id = id;
+    Push(e);
 }
 
 void Translate(const SDL_Event& ev) {
@@ -103,6 +189,31 @@ void Translate(const SDL_Event& ev) {
         e.hasPosition = true;
         Push(e);
         break;
+    case SDL_MOUSEWHEEL:
+        if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;
+        e.kind = RawEvent::Kind::MouseWheel;
+        e.value = ev.wheel.preciseY * (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+        Push(e);
+        break;
+    case SDL_CONTROLLERDEVICEADDED: OpenController(ev.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: CloseController(ev.cdevice.which); break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (!C().open.count(ev.cbutton.which)) break;
+        e.kind = RawEvent::Kind::PadButton;
+        e.source = TouchSource::Sdl;
+        e.id = ev.cbutton.which;
+        e.padButton = ButtonFromSdl(ev.cbutton.button);
+        e.down = ev.type == SDL_CONTROLLERBUTTONDOWN;
+        if (e.padButton != GamepadButton::Count) Push(e);
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+        if (!C().open.count(ev.caxis.which)) break;
+        e.kind = RawEvent::Kind::PadAxis;
+        e.source = TouchSource::Sdl;
+        e.id = ev.caxis.which;
+        if (AxisFromSdl(ev.caxis.axis, ev.caxis.value, e.padAxis, e.value)) Push(e);
+        break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
@@ -123,8 +234,25 @@ void Translate(const SDL_Event& ev) {
 
 void PollPlatformEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    Controllers& c = C();
+    if (!c.triedInit) {
+        c.triedInit = true;
+        // Announces the controllers already plugged in as added devices on the next poll.
+        c.initialised = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        if (!c.initialised) Log::Warning(std::string("No game controllers: ") + SDL_GetError());
+    }
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) Translate(ev);
+}
+
+void ClosePlatformInput() {
+    Controllers& c = C();
+    // After SDL_Quit the handles are already gone.
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER))
+        for (auto& [id, gc] : c.open) SDL_GameControllerClose(gc);
+    c.open.clear();
+    if (c.initialised && SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    c = Controllers{};
 }
 
 }  // namespace engine::input_detail

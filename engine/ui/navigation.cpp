@@ -81,12 +81,12 @@ bool TakesInput(GameObject& g) {
 
 NavigationInput ReadNavigationInput() {
     NavigationInput in;
-    in.up = Input::GetKeyDown(Key::UpArrow);
-    in.down = Input::GetKeyDown(Key::DownArrow);
-    in.left = Input::GetKeyDown(Key::LeftArrow);
-    in.right = Input::GetKeyDown(Key::RightArrow);
-    in.submit = Input::GetKeyDown(Key::Return);
-    in.cancel = Input::backPressed();
+    in.up = Input::GetNavigationDown(NavAction::Up);
+    in.down = Input::GetNavigationDown(NavAction::Down);
+    in.left = Input::GetNavigationDown(NavAction::Left);
+    in.right = Input::GetNavigationDown(NavAction::Right);
+    in.submit = Input::GetNavigationDown(NavAction::Submit);
+    in.cancel = Input::GetNavigationDown(NavAction::Cancel);
     return in;
 }
 

@@ -1,6 +1,8 @@
-// Scenario steps that drive input and the interface as a tester would: touches, keys, the mouse, and
-// pressing, releasing, clicking or setting UI elements found by object path.
+// Scenario steps that drive input and the interface as a tester would: touches, keys, the mouse and its
+// wheel, controllers, and pressing, releasing, clicking or setting UI elements found by object path.
+#include <cmath>
 #include <map>
+#include <set>
 
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
@@ -110,6 +112,47 @@ void RegisterUiScenarioActions() {
         if (!s.contains("down")) Input::InjectMouseMove(p);
         else if (s["down"].is_boolean()) Input::InjectPointer(p, s["down"].get<bool>());
         else return "\"down\" is a boolean";
+        return "";
+    });
+    R::RegisterAction("wheel", [](R&, const Json& s) -> std::string {
+        if (!s.contains("notches") || !s["notches"].is_number())
+            return "\"wheel\" needs \"notches\": a number, positive away from the player";
+        Input::InjectMouseWheel(s["notches"].get<float>());
+        return "";
+    });
+    R::RegisterAction("controller", [](R&, const Json& s) -> std::string {
+        static std::set<int> connected;  // by the script, so a button on a controller never plugged in is refused
+        int pad = s.contains("pad") && s["pad"].is_number_integer() ? s["pad"].get<int>() : 0;
+        int parts = int(s.contains("connect")) + int(s.contains("button")) + int(s.contains("axis"));
+        if (parts != 1) return "\"controller\" needs one of \"connect\" (true / false), \"button\" or \"axis\"";
+        if (s.contains("connect")) {
+            if (!s["connect"].is_boolean()) return "\"connect\" is a boolean";
+            if (s["connect"].get<bool>()) {
+                connected.insert(pad);
+                Input::InjectGamepadAdded(pad);
+            } else {
+                connected.erase(pad);
+                Input::InjectGamepadRemoved(pad);
+            }
+            return "";
+        }
+        if (!connected.count(pad))
+            return "controller " + std::to_string(pad) + " is not connected: connect it first with \"connect\": true";
+        if (s.contains("button")) {
+            GamepadButton b = s["button"].is_string() ? GamepadButtonFromName(s["button"].get<std::string>()) : GamepadButton::Count;
+            if (b == GamepadButton::Count) return "\"button\" names a controller button like \"A\", \"Start\" or \"DpadLeft\"";
+            std::string state = s.value("state", std::string("press"));
+            if (state != "down" && state != "up" && state != "press")
+                return "\"state\" is press, down or up, not \"" + state + "\"";
+            if (state == "down" || state == "press") Input::InjectGamepadButton(pad, b, true);
+            if (state == "up" || state == "press") Input::InjectGamepadButton(pad, b, false);
+            return "";
+        }
+        GamepadAxis a = s["axis"].is_string() ? GamepadAxisFromName(s["axis"].get<std::string>()) : GamepadAxis::Count;
+        if (a == GamepadAxis::Count) return "\"axis\" names a controller axis like \"LeftX\" or \"RightTrigger\"";
+        if (!s.contains("value") || !s["value"].is_number() || !std::isfinite(s["value"].get<double>()))
+            return "\"axis\" needs \"value\": -1..1 for a stick, 0..1 for a trigger";
+        Input::InjectGamepadAxis(pad, a, s["value"].get<float>());
         return "";
     });
     auto pressLike = [](bool press, bool release) {

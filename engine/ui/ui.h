@@ -299,8 +299,8 @@ struct NavigationInput {
     bool submit = false, cancel = false;
     bool any() const { return up || down || left || right || submit || cancel; }
 };
-// This frame's navigation presses: the arrow keys, Enter, and Escape or the phone's back key. The
-// one place navigation is read, so that other devices join the keyboard here.
+// This frame's navigation presses, from the input's navigation actions: the arrow keys, Enter and
+// Escape (or the phone's back key), a controller's d-pad or left stick, A and B.
 NavigationInput ReadNavigationInput();
 
 // A part of the interface that takes the navigation keys while it is the frontmost one shown: a menu

@@ -169,6 +169,7 @@ void UiSystem::HandlePointers() {
     for (auto& p : pointers_) p->seen = false;
 
     for (const Touch& t : touches) {
+        if (t.gestureOnly) continue;  // the mouse's made-up pinch fingers press nothing
         auto it = std::find_if(pointers_.begin(), pointers_.end(), [&](auto& p) { return p->id == t.fingerId; });
         PointerEventData ev;
         ev.pointerId = t.fingerId;

@@ -7,16 +7,17 @@
 
 #include "engine/ui/ui.h"
 #include "game/level/game_manager.h"
-#include "game/level/track_manager.h"
 #include "game/level/train_controller.h"
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
+#include "game/track/track_manager.h"
 
 using namespace engine;
 using Korvane::Track::Track;
 using Korvane::Track::TrackCart;
+using Korvane::Track::TrackManager;
 
 namespace {
 

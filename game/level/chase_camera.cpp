@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/level/frame_rate.h"
 #include "game/level/game_manager.h"
 #include "game/level/train_controller.h"
 #include "game/track/track_cart.h"
@@ -22,8 +23,10 @@ void ChaseCamera::LateUpdate() {
     if (gm->Reverse) fwd = -fwd;
     const Vec3 right(fwd.z, 0.0f, -fwd.x);
     Vec3 goal = target.position() - fwd * distance + right * side + Vec3(0, height, 0);
-    // Real time, so the view still settles while the game is paused.
-    float t = placed_ ? std::clamp(Time::unscaledDeltaTime() * stiffness, 0.0f, 1.0f) : 1.0f;
+    // Real time, so the view still settles while the game is paused; the share closed each frame
+    // goes by the frame's length, so the view settles alike at every frame rate.
+    const float shareAt60Hz = std::clamp(stiffness / frame_rate::kTunedFrameRate, 0.0f, 1.0f);
+    float t = placed_ ? frame_rate::Share(shareAt60Hz, Time::unscaledDeltaTime()) : 1.0f;
     placed_ = true;
     transform().SetPosition(transform().position() + (goal - transform().position()) * t);
     transform().LookAt(target.position() + fwd * lookAhead + Vec3(0, 0.8f, 0));

@@ -1,8 +1,15 @@
-// Keyboard driving on a desktop: the same operations the level's buttons call.
-//   W / Up     throttle up (held)        S / Down   throttle down (held)
-//   Space      brake (held)              H          horn (held)
-//   R          reverse                   A / Left   turn left    D / Right  turn right (held)
-//   C          next camera               P / Escape pause and resume
+// Keyboard and game-controller driving: the same operations the level's on-screen controls call, each
+// only while its control is shown and a press there would reach it (not hidden, not greyed out, not
+// under a panel), so a key never does what the screen does not offer.
+//   key                      controller                 action
+//   W / Up (held)            right trigger, d-pad up    throttle up (a light pull raises it slowly)
+//   S / Down (held)          d-pad down                 throttle down
+//   Space (held)             left trigger               brake
+//   H (held)                 A                          horn
+//   R                        X                          reverse
+//   C                        Y                          next camera
+//   A / Left, D / Right      d-pad or left stick        turn left / right (held)
+//   P / Escape               Start; B resumes           pause and resume
 #pragma once
 
 #include "engine/core/core.h"
@@ -10,9 +17,19 @@
 class DesktopControls : public engine::Component {
 public:
     float throttleRate = 0.6f;  // lever travel per second while a throttle key is held
+    // The on-screen controls the keys stand for; the lever is the level controller's AccelSlider.
+    engine::Handle<engine::GameObject> brakeButton, hornButton, reverseButton, cameraButton, pauseButton,
+        resumeButton, turnSlider;
 
     void Update() override;
 
+    // Whether a press on `control` would reach it now: shown, interactable, and on top where it is
+    // drawn. Empty handles are never usable.
+    static bool Usable(engine::GameObject* control);
+
 private:
-    bool turnHeld_ = false;
+    bool brakeHeld_ = false, hornHeld_ = false, turnHeld_ = false;  // the inputs, pressed or not
+    bool braking_ = false, horning_ = false, turning_ = false;      // what they started
+    bool brakeTrigger_ = false;                                     // left trigger past its press point
+    bool stickLeft_ = false, stickRight_ = false;
 };

@@ -6,12 +6,14 @@
 
 #include "engine/audio/audio.h"
 #include "engine/scene/scene.h"
+#include "game/level/frame_rate.h"
 #include "game/level/hud_widgets.h"
-#include "game/level/track_manager.h"
 #include "game/level/train_controller.h"
 #include "game/menus/progress_store.h"
+#include "game/track/track_manager.h"
 
 using namespace engine;
+using Korvane::Track::TrackManager;
 
 GameManager* GameManager::Live() {
     GameManager* g = instance.Get();
@@ -90,8 +92,9 @@ void GameManager::Update() {
     TrainController* tc = trainController.Get();
     if (tc) tc->Accel = hud::SliderValue(AccelSlider) * (Reverse ? 0.5f : 1.0f);
     if (Braking) {
+        // A tenth of the way to 0 each 1/60 s of game time.
         float v = hud::SliderValue(AccelSlider);
-        hud::SetSliderValue(AccelSlider, v + (0.0f - v) * 0.1f);
+        hud::SetSliderValue(AccelSlider, v + (0.0f - v) * frame_rate::Share(0.1f, Time::deltaTime()));
     }
     hud::SetText(SpeedText, std::to_string(TrainSpeed));
     int total = 0;

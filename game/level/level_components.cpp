@@ -1,38 +1,18 @@
-// The level-side classes the track system reads: controllers and the route list.
+// Registration of the level play component types.
 #include "engine/audio/audio.h"
 #include "engine/ui/ui.h"
 #include "game/level/ai_train_controller.h"
+#include "game/level/autopilot.h"
 #include "game/level/chase_camera.h"
 #include "game/level/desktop_controls.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_types.h"
-#include "game/level/track_manager.h"
-#include "game/level/train_engine.h"
-#include "game/level/autopilot.h"
 #include "game/level/train_controller.h"
+#include "game/level/train_engine.h"
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
-
-using Korvane::Track::ActDirection;
-
-void TrackManager::Awake() { instance = engine::Handle<TrackManager>(this); }
-
-void TrackManager::Start() { Invoke("CalcTotalLength", 2.0f); }
-
-void TrackManager::CalcTotalLength() {
-    for (const auto& t : GameTracks)
-        if (auto* piece = t.Get()) TotalTrackLength += piece->Length();
-}
-
-void TrackManager::ChangeDirection(bool isReverse) {
-    ActDirection d = isReverse ? ActDirection::Backward : ActDirection::Forward;
-    for (const auto* list : {&GameTracks, &ExtraPlayerTracks})
-        for (const auto& t : *list)
-            if (auto* piece = t.Get())
-                if (piece->acceleration) piece->acceleration->direction = d;
-}
 
 void RegisterLevelTypes() {
     static bool done = false;
@@ -116,6 +96,7 @@ void RegisterLevelTypes() {
         .Op("ChangeCamera", &GameManager::ChangeCamera);
 
     engine::TypeBuilder<TrainController>("TrainController")
+        .Base("TrainDriver")
         .Field("Accel", &TrainController::Accel)
         .Field("AllCarts", &TrainController::AllCarts)
         .Field("Braking", &TrainController::Braking)
@@ -125,14 +106,9 @@ void RegisterLevelTypes() {
         .Op("StabilizeTrain", &TrainController::StabilizeTrain)
         .Op("ResetTrain", &TrainController::ResetTrain);
     engine::TypeBuilder<AITrainController>("AITrainController")
+        .Base("TrainDriver")
         .Field("Active", &AITrainController::Active)
         .Field("Accel", &AITrainController::Accel);
-    engine::TypeBuilder<TrackManager>("TrackManager")
-        .Field("GameTracks", &TrackManager::GameTracks)
-        .Field("ExtraPlayerTracks", &TrackManager::ExtraPlayerTracks)
-        .Field("TotalTrackLength", &TrackManager::TotalTrackLength)
-        .Op("CalcTotalLength", &TrackManager::CalcTotalLength)
-        .Op("ChangeDirection", &TrackManager::ChangeDirection);
     engine::TypeBuilder<TurnTrigger>("TurnTrigger")
         .Field("EntryTrack", &TurnTrigger::EntryTrack)
         .Field("LeftTrack", &TurnTrigger::LeftTrack)
@@ -141,7 +117,15 @@ void RegisterLevelTypes() {
         .Op("EnableLeft", &TurnTrigger::EnableLeft)
         .Op("EnableRight", &TurnTrigger::EnableRight);
     engine::TypeBuilder<TurnSlider>("TurnSlider").Field("Thumb", &TurnSlider::Thumb).Field("canvas", &TurnSlider::canvas);
-    engine::TypeBuilder<DesktopControls>("DesktopControls").Field("throttleRate", &DesktopControls::throttleRate);
+    engine::TypeBuilder<DesktopControls>("DesktopControls")
+        .Field("throttleRate", &DesktopControls::throttleRate)
+        .Field("brakeButton", &DesktopControls::brakeButton)
+        .Field("hornButton", &DesktopControls::hornButton)
+        .Field("reverseButton", &DesktopControls::reverseButton)
+        .Field("cameraButton", &DesktopControls::cameraButton)
+        .Field("pauseButton", &DesktopControls::pauseButton)
+        .Field("resumeButton", &DesktopControls::resumeButton)
+        .Field("turnSlider", &DesktopControls::turnSlider);
     engine::TypeBuilder<TrainEngine>("TrainEngine");
     engine::TypeBuilder<OpeningShotStandIn>("OpeningShotStandIn")
         .Field("openingSeconds", &OpeningShotStandIn::openingSeconds)

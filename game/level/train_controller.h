@@ -4,14 +4,17 @@
 
 #include <vector>
 
-#include "engine/core/core.h"
+#include "game/track/train_driver.h"
 
 namespace Korvane::Track {
 class TrackCart;
 }
 
-class TrainController : public engine::Component {
+class TrainController : public Korvane::Track::TrainDriver {
 public:
+    // What each cart's brakes get while the brake is held, every 1/60 s of game time.
+    static constexpr float kBrakeForce = 2.0f;
+
     float Accel = 0.0f;  // throttle factor, read by every cart each physics step
     std::vector<engine::Handle<Korvane::Track::TrackCart>> AllCarts;
     bool Braking = false;
@@ -26,6 +29,13 @@ public:
     void ResetTrain();
     // Distance of FirstCart along the numbered route.
     float Progress();
+
+    // What the carts read and publish goes through the level controller: its brake button, its
+    // speed display and its throttle lever.
+    float Throttle() const override { return Accel; }
+    bool BrakeHeld() const override;
+    void PublishDisplaySpeed(int speed) override;
+    void ThrottleToZero() override;
 
 private:
     float FinishedTracksLength = 0.0f;

@@ -37,7 +37,8 @@ void TurnSlider::Update() {
         // The screen's dividing line: the width halved in whole pixels.
         float half = static_cast<float>(Screen::width() / 2);
         for (const Touch& touch : touches) {
-            if (touch.fromMouse) continue;  // the knob follows fingers only
+            // The mouse is a finger like any other; the fingers it makes up for a pinch are not.
+            if (touch.gestureOnly) continue;
             if (!(touch.position.x < half)) continue;
             pos = Vec3(std::clamp(touch.position.x, MyRect.x, MyRect.x + MyRect.width), t.position().y, 0.0f);
             t.SetPosition(pos);

@@ -1,6 +1,6 @@
 // The junction turn slider: a knob dragged sideways on the left half of the screen picks the branch
 // at the next junction and springs back when released. It only records the choice; the junction
-// switches while Dragging is set.
+// switches while Dragging is set. On a desktop the mouse drags the knob as a finger would.
 #pragma once
 
 #include "engine/core/core.h"

@@ -108,5 +108,5 @@ void LevelButton::Tap() {
     MenuSeams::LevelToLoad(SceneName());
     Log::Info("Level " + std::to_string(LevelNum) + " selected: loading " + SceneName());
     if (SceneManager* sm = SceneManager::TryGet()) sm->LoadScene("Loading");
-    MenuSeams::CallAdFacade("ShowFakeLoading", false);
+    MenuSeams::AskFakeLoading(false);
 }

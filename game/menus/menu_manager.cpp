@@ -93,7 +93,7 @@ void MenuManager::MoreGames() {
 }
 
 void MenuManager::ShowAd() {
-    MenuSeams::CallAdFacade("ShowInterstitial");
+    MenuSeams::AskInterstitial();
 }
 
 void MenuManager::RefreshMoney() {

@@ -29,7 +29,7 @@ public:
     engine::Handle<engine::Text> MoneyAvail;
     std::vector<engine::Handle<engine::GameObject>> AllMenus;
     // The maker's page of apps in the store.
-    std::string MoreGamesUrl = "market://search?q=pub:Korvane+Games";
+    std::string MoreGamesUrl = "market://search?q=pub:Korvane";
 
     // The menu manager of the loaded menu scene (empty once that scene is gone).
     static inline engine::Handle<MenuManager> instance;

@@ -1,6 +1,7 @@
 // The menus' calls into the loading, device and ads modules, through the hooks the app sets.
 #include "game/menus/menu_seams.h"
 
+#include "engine/core/core.h"
 #include "engine/input/input.h"
 
 namespace MenuSeams {
@@ -10,6 +11,9 @@ void Reset() {
     OpenUrl = nullptr;
     Quit = nullptr;
     SetSleepTimeout = nullptr;
+    AdFacadeLive = nullptr;
+    ShowInterstitial = nullptr;
+    ShowFakeLoading = nullptr;
     ShowRewarded = nullptr;
 }
 
@@ -39,22 +43,20 @@ void KeepScreenAwake() {
     if (SetSleepTimeout) SetSleepTimeout(-1);
 }
 
-engine::Component* AdFacade() {
-    engine::Engine* e = engine::Engine::TryGet();
-    if (!e) return nullptr;
-    engine::Component* found = nullptr;
-    e->ForEachObject([&](engine::GameObject& g) {
-        if (!found) found = g.GetComponent("AD_Wrapper");
-    });
-    return found;
+bool HasAdFacade() {
+    return AdFacadeLive && AdFacadeLive();
 }
 
-void CallAdFacade(const std::string& operation, const engine::Value& argument) {
-    if (engine::Component* ad = AdFacade()) engine::Engine::CallOperation(*ad, operation, argument);
+void AskInterstitial() {
+    if (HasAdFacade() && ShowInterstitial) ShowInterstitial();
+}
+
+void AskFakeLoading(bool interstitialAtEnd) {
+    if (HasAdFacade() && ShowFakeLoading) ShowFakeLoading(interstitialAtEnd);
 }
 
 bool RewardedAdsOffered() {
-    return ShowRewarded && AdFacade();
+    return HasAdFacade() && ShowRewarded;
 }
 
 }  // namespace MenuSeams

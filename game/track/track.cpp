@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/physics/physics.h"
-#include "game/level/track_manager.h"
+#include "game/track/track_manager.h"
 
 namespace Korvane::Track {
 

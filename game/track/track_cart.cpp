@@ -3,11 +3,7 @@
 
 #include <cmath>
 
-#include "engine/ui/ui.h"
-#include "game/level/ai_train_controller.h"
-#include "game/level/game_manager.h"
-#include "game/level/track_manager.h"
-#include "game/level/train_controller.h"
+#include "game/track/track_manager.h"
 
 namespace Korvane::Track {
 
@@ -65,13 +61,11 @@ void TrackCart::Start() {
 }
 
 void TrackCart::FixedUpdate() {
-    if (isAITrain) {
-        AITrainController* controller = AITrainCont.Get();
-        if (!controller || !controller->Active) return;
-    } else if (isFirstCart) {
-        if (GameManager* gm = GameManager::Live())
-            gm->TrainSpeed = static_cast<int>(std::trunc(Speed * kDisplaySpeedFactor));
-    }
+    TrainDriver* driver = Driver();
+    // An AI cart stays where it is until its train runs.
+    if (isAITrain && (!driver || !driver->Running())) return;
+    if (!isAITrain && isFirstCart && driver)
+        driver->PublishDisplaySpeed(static_cast<int>(std::trunc(Speed * kDisplaySpeedFactor)));
     if (brakesCooldown > 0) --brakesCooldown;
     if (!CurrentTrack() || !cartRB) return;
     if (!guide) SetupGuide();
@@ -282,14 +276,12 @@ float TrackCart::PushThings(const SimpleTransform& tangent, bool& handled) {
             if (r < force) force = r;
         }
         Vec3 d = f * static_cast<float>(aA);
+        if (isAITrain && cartReversed) d = -d;
         float k = 0.0f;
-        if (isAITrain) {
-            if (AITrainController* c = AITrainCont.Get()) k = c->Accel;
-            if (cartReversed) d = -d;
-        } else {
-            // Without its controller a cart is not driven.
-            if (TrainController* c = TrainCont.Get()) k = c->Accel;
-            if (GameManager* gm = GameManager::Live(); gm && gm->Braking) d = -d;
+        // Without its train a cart is not driven.
+        if (TrainDriver* driver = Driver()) {
+            k = driver->Throttle();
+            if (driver->BrakeHeld()) d = -d;
         }
         AddForceFromTrack(d * force * k);
     }
@@ -399,7 +391,8 @@ engine::Routine TrackCart::SetVelocityAfterStep(Vec3 velocity) {
 // ---------------------------------------------------------------- commands
 
 void TrackCart::ApplyBrakes(float BreakForce) {
-    if (Rigidbody* body = Body()) body->drag += (2.0f - body->drag) * math::Clamp01(BreakForce * 0.0001f);
+    if (Rigidbody* body = Body())
+        body->drag += (kBrakedDrag - body->drag) * math::Clamp01(BreakForce * kBrakeDragShare);
 }
 
 void TrackCart::HardSTop() {
@@ -418,8 +411,7 @@ void TrackCart::MoveNow() {
 }
 
 void TrackCart::ResetCart() {
-    if (GameManager* gm = GameManager::Live())
-        if (engine::Slider* lever = gm->AccelSlider.Get()) lever->SetValue(0.0f);
+    if (TrainDriver* driver = Driver()) driver->ThrottleToZero();
     if (Rigidbody* body = Body()) {
         body->SetVelocity(Vec3(0.0f));
         body->drag = 5.0f;

@@ -10,9 +10,7 @@
 #include "engine/physics/physics.h"
 #include "game/track/simple_transform.h"
 #include "game/track/track.h"
-
-class AITrainController;
-class TrainController;
+#include "game/track/train_driver.h"
 
 namespace Korvane::Track {
 
@@ -23,10 +21,14 @@ public:
     static constexpr float kDisplaySpeedFactor = 16.5f;
     // Below this forward speed a cart on a stopping brake counts as standing.
     static constexpr float kStandingSpeed = 0.006f;
+    // Brake drag: ApplyBrakes moves the drag toward kBrakedDrag by this share of the gap per unit of
+    // BreakForce.
+    static constexpr float kBrakedDrag = 2.0f;
+    static constexpr float kBrakeDragShare = 0.0001f;
 
     bool isAITrain = false;
-    engine::Handle<AITrainController> AITrainCont;
-    engine::Handle<TrainController> TrainCont;
+    engine::Handle<TrainDriver> AITrainCont;
+    engine::Handle<TrainDriver> TrainCont;
     static inline bool DebugDrawTracking = false;
     static inline bool DebugDrawSpeed = false;
     bool isFirstCart = false;
@@ -56,6 +58,8 @@ public:
     void OnJointBreak(float breakForce) override;
 
     Track* CurrentTrack() const { return _currentTrack.Get(); }
+    // The train this cart belongs to: its AI controller on an AI train, else its train controller.
+    TrainDriver* Driver() const { return isAITrain ? AITrainCont.Get() : TrainCont.Get(); }
     // Leaves the old piece (callbacks, collisions) and enters the new one; none takes the cart off.
     void SetCurrentTrack(Track* track);
     void RemoveFromTrack() { SetCurrentTrack(nullptr); }

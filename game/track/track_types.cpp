@@ -1,12 +1,15 @@
 // Registration of the track system's types and source models.
+#include "engine/audio/audio.h"
 #include "engine/core/mesh.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/ui.h"
 #include "game/track/rail_models.h"
-#include "game/level/ai_train_controller.h"
-#include "game/level/train_controller.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
 #include "game/track/track_codecs.h"
 #include "game/track/track_components.h"
+#include "game/track/track_manager.h"
+#include "game/track/train_driver.h"
 
 namespace Korvane::Track {
 
@@ -96,6 +99,12 @@ void RegisterTrackTypes() {
         .Field("onCartLeave", &Track::onCartLeave)
         .Op("ResetMeshGenerator", &Track::ResetMeshGenerator);
 
+    // The trains that drive carts register on this base, so a cart's links accept any of them.
+    engine::TypeBuilder<TrainDriver>("TrainDriver");
+    engine::TypeBuilder<SteadyThrottle>("SteadyThrottle")
+        .Base("TrainDriver")
+        .Field("Accel", &SteadyThrottle::Accel);
+
     engine::TypeBuilder<TrackCart>("TrackCart")
         .Field("isAITrain", &TrackCart::isAITrain)
         .Field("AITrainCont", &TrackCart::AITrainCont)
@@ -116,7 +125,70 @@ void RegisterTrackTypes() {
         .Op("ResetCart", &TrackCart::ResetCart)
         .Op("RemoveFromTrack", &TrackCart::RemoveFromTrack);
 
-    RegisterTrackComponentTypes();
+    engine::TypeBuilder<TrackManager>("TrackManager")
+        .Field("GameTracks", &TrackManager::GameTracks)
+        .Field("ExtraPlayerTracks", &TrackManager::ExtraPlayerTracks)
+        .Field("TotalTrackLength", &TrackManager::TotalTrackLength)
+        .Op("CalcTotalLength", &TrackManager::CalcTotalLength)
+        .Op("ChangeDirection", &TrackManager::ChangeDirection);
+
+    engine::RegisterGameSounds();
+    engine::TypeBuilder<TrackSwitcher>("TrackSwitcher")
+        .Field("positions", &TrackSwitcher::positions)
+        .Field("switchSpeed", &TrackSwitcher::switchSpeed)
+        .Field("switchSide", &TrackSwitcher::switchSide)
+        .Field("track", &TrackSwitcher::track)
+        .Field("switching", &TrackSwitcher::switching)
+        .Field("desiredPosition", &TrackSwitcher::desiredPosition)
+        .Field("switchStartTime", &TrackSwitcher::switchStartTime)
+        .Op("Switch", static_cast<void (TrackSwitcher::*)()>(&TrackSwitcher::Switch))
+        .Op("SwitchTo", static_cast<void (TrackSwitcher::*)(int)>(&TrackSwitcher::Switch));
+    engine::TypeBuilder<TriggerTrackSwitch>("TriggerTrackSwitch")
+        .Field("triggerCart", &TriggerTrackSwitch::triggerCart)
+        .Field("triggerTrack", &TriggerTrackSwitch::triggerTrack)
+        .Field("switched", &TriggerTrackSwitch::switched)
+        .Field("switchedTo", &TriggerTrackSwitch::switchedTo);
+    engine::TypeBuilder<TouchSwitch>("TouchSwitch").Field("switcher", &TouchSwitch::switcher);
+    engine::TypeBuilder<WheelSpin>("WheelSpin")
+        .Field("wheelRadius", &WheelSpin::wheelRadius)
+        .Field("cart", &WheelSpin::cart);
+    engine::TypeBuilder<AnimationCurve>("AnimationCurve").Field("keys", &AnimationCurve::keys);
+    engine::TypeBuilder<CartSoundClipInfo>("CartSoundClipInfo")
+        .Field("clip", &CartSoundClipInfo::clip)
+        .Field("referenceSpeedPercent", &CartSoundClipInfo::referenceSpeedPercent)
+        .Field("speedScale", &CartSoundClipInfo::speedScale)
+        .Field("volumeVsSpeed", &CartSoundClipInfo::volumeVsSpeed);
+    engine::TypeBuilder<TrackCartSound>("TrackCartSound")
+        .Field("maxSpeed", &TrackCartSound::maxSpeed)
+        .Field("rotationAmplification", &TrackCartSound::rotationAmplification)
+        .Field("accelerationAmplification", &TrackCartSound::accelerationAmplification)
+        .Field("clips", &TrackCartSound::clips)
+        .Field("primarySource", &TrackCartSound::primarySource)
+        .Field("cart", &TrackCartSound::cart)
+        .Field("trackiness", &TrackCartSound::trackiness);
+    engine::TypeBuilder<CartFreezer>("CartFreezer")
+        .Field("cartsToFreeze", &CartFreezer::cartsToFreeze)
+        .Field("unlockCar", &CartFreezer::unlockCar)
+        .Field("unlockPoint", &CartFreezer::unlockPoint);
+    engine::TypeBuilder<ReverseForce>("ReverseForce")
+        .Field("thingToReverse", &ReverseForce::thingToReverse)
+        .Field("triggerDistance", &ReverseForce::triggerDistance)
+        .Field("force", &ReverseForce::force);
+    engine::TypeBuilder<LiftControl>("LiftControl")
+        .Field("liftedTrack", &LiftControl::liftedTrack)
+        .Field("feedIn", &LiftControl::feedIn)
+        .Field("feedOut", &LiftControl::feedOut)
+        .Field("lifterCart", &LiftControl::lifterCart)
+        .Field("lifterTracks", &LiftControl::lifterTracks)
+        .Field("liftSpeed", &LiftControl::liftSpeed)
+        .Field("liftForce", &LiftControl::liftForce)
+        .Field("atTop", &LiftControl::atTop);
+    engine::TypeBuilder<SpeedControl>("SpeedControl")
+        .Field("sliders", &SpeedControl::sliders)
+        .Field("courses", &SpeedControl::courses)
+        .Field("cart", &SpeedControl::cart)
+        .Field("followDistance", &SpeedControl::followDistance)
+        .Field("followHeight", &SpeedControl::followHeight);
 }
 
 }  // namespace Korvane::Track

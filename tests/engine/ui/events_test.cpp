@@ -146,6 +146,36 @@ TEST_F(EventsTest, ButtonClicksItsBindingsUnlessNotInteractable) {
     EXPECT_TRUE(ctx.events().Take().empty());
 }
 
+TEST_F(EventsTest, TheMouseMadeUpPinchFingersPressNothing) {
+    Canvas& canvas = MakeCanvas("Canvas");
+    Recorder& rec = ctx.MakeWith<Recorder>("Driver");
+    rec.recordFrames = false;
+    auto makeButton = [&](const std::string& name, Vec2 pos) {
+        Button* b = MakeImage(name, canvas, pos, {100, 60}).gameObject().AddComponent<Button>();
+        b->onClick.calls.push_back(
+            PersistentCall{Handle<GameObject>(&rec.gameObject()), "Recorder", "Say", Value(name), false});
+    };
+    makeButton("Near", {200, 0});   // under the mouse at (840, 360)
+    makeButton("Far", {-200, 0});   // where Ctrl-drag mirrors it, and under the wheel's pair
+    ctx.Frame();
+    ctx.events().Clear();
+
+    Input::InjectMouseMove({550, 360});
+    Input::InjectMouseWheel(1);  // its fingers land 110 px either side of the pointer: one on Far
+    ctx.Frame();
+    ASSERT_EQ(Input::touchCount(), 2);
+    ctx.Run(10);
+    EXPECT_TRUE(ctx.events().Take().empty());
+
+    Input::InjectKey(Key::LeftControl, true);
+    Input::InjectPointer({840, 360}, true);
+    ctx.Frame();
+    Input::InjectPointer({840, 360}, false);
+    Input::InjectKey(Key::LeftControl, false);
+    ctx.Run(2);
+    EXPECT_EQ(ctx.events().Take(), (std::vector<std::string>{"Driver.Say(Near)"}));
+}
+
 class SliderTest : public UiFixture {
 protected:
     // A 200 px track centred on the screen: x 540..740; fill and handle inside a fill area.

@@ -13,13 +13,14 @@
 #include "engine/ui/ui.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_types.h"
-#include "game/level/track_manager.h"
 #include "game/level/train_controller.h"
+#include "game/track/track_manager.h"
 #include "tests/support/test_support.h"
 
 namespace level_test {
 
 using namespace engine;
+using Korvane::Track::TrackManager;
 
 // Records the messages the controller broadcasts to a train, and the camera manager's calls.
 class MessageLog : public Component {

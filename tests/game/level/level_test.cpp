@@ -4,6 +4,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
+#include "game/level/ai_train_controller.h"
 #include "game/level/autopilot.h"
 #include "game/level/turn_trigger.h"
 #include "game/track/track.h"
@@ -159,12 +160,13 @@ TEST_F(LevelTest, ThrottleIsHalvedInReverseAndTheBrakeBleedsTheLever) {
     gm.Reverse = false;
     lever->SetValue(1.0f);
     gm.Braking = true;
-    ctx.Frame();
+    constexpr float k60Hz = 1.0f / 60.0f;  // the frame the figures are given for
+    ctx.Frame(k60Hz);
     EXPECT_NEAR(lever->value(), 0.9f, 1e-6f);
-    ctx.Run(9);
+    ctx.Run(9, k60Hz);
     EXPECT_NEAR(lever->value(), std::pow(0.9f, 10.0f), 1e-5f);  // about 0.35
     gm.Braking = false;
-    ctx.Run(3);
+    ctx.Run(3, k60Hz);
     EXPECT_NEAR(lever->value(), std::pow(0.9f, 10.0f), 1e-5f);  // stays where it came to rest
 }
 
@@ -385,13 +387,95 @@ TEST_F(RouteTest, RouteDistanceOfAPointBesideTheLine) {
     EXPECT_NEAR(RouteDistanceOf(Vec3(0.0f, 0.0f, 400.0f)), 190.0f, 0.5f);  // beyond the end: the end
 }
 
+// What the carts of a train read and publish reaches the level controller through the train.
+TEST_F(RouteTest, TrainAnswersItsCartsThroughTheLevelController) {
+    GameManager& gm = MakeController();
+    TrainController& tc = MakeTrain();
+    for (TrackCart* c : carts) EXPECT_EQ(c->Driver(), &tc);
+    Korvane::Track::TrainDriver& driver = tc;
+    tc.Accel = 0.6f;
+    EXPECT_EQ(driver.Throttle(), 0.6f);
+    EXPECT_TRUE(driver.Running());
+    EXPECT_FALSE(driver.BrakeHeld());
+    gm.Braking = true;  // the brake button, not the train's own flag
+    EXPECT_TRUE(driver.BrakeHeld());
+    gm.Braking = false;
+    driver.PublishDisplaySpeed(42);
+    EXPECT_EQ(gm.TrainSpeed, 42);
+
+    lever->SetValue(0.7f);
+    int heard = 0;
+    lever->onValueChanged.AddListener([&](const Value&) { ++heard; });
+    driver.ThrottleToZero();
+    EXPECT_EQ(lever->value(), 0.0f);
+    EXPECT_EQ(heard, 1);  // the lever's listeners are told
+    lever->SetValue(0.5f);
+    tc.ResetTrain();  // through every cart's reset
+    EXPECT_EQ(lever->value(), 0.0f);
+
+    AITrainController& ai = *ctx.Make("AITrain").AddComponent<AITrainController>();
+    ai.Accel = 0.3f;
+    EXPECT_FALSE(ai.Running());
+    ai.Active = true;
+    EXPECT_TRUE(ai.Running());
+    EXPECT_EQ(ai.Throttle(), 0.3f);
+    gm.Braking = true;
+    EXPECT_FALSE(ai.BrakeHeld());  // the player's brake button is not the AI train's
+}
+
 TEST_F(RouteTest, BrakingDecaysTheThrottleByOneTwentiethPerFrame) {
     MakeController();
     TrainController& tc = MakeTrain();
     tc.Accel = 1.0f;
     tc.Braking = true;
+    ctx.Frame(1.0f / 60.0f);  // the frame time the update goes by
     tc.Update();
     EXPECT_NEAR(tc.Accel, 0.95f, 1e-6f);
+}
+
+// Braking goes by game time, not by frames: the lever, the throttle and the carts' drag come out the
+// same after half a second at 30, 60 or 144 frames a second, and one 1/60 s frame keeps the figures
+// of one frame (lever 0.9, throttle 0.95, ApplyBrakes(2) on each cart).
+TEST_F(RouteTest, BrakingTakesTheSameGameTimeAtAnyFrameRate) {
+    GameManager& gm = MakeController();
+    ctx.Frame();
+    // A train of its own, so that the controller's lever does not overwrite its throttle.
+    GameObject& train = ctx.Make("Braked", nullptr, false);
+    std::vector<Rigidbody*> bodies;
+    for (const char* name : {"Loco", "Car"}) {
+        GameObject& car = ctx.Make(name, &train);
+        bodies.push_back(car.AddComponent<Rigidbody>());
+        car.AddComponent<TrackCart>();
+    }
+    TrainController& tc = *train.AddComponent<TrainController>();
+    train.SetActive(true);
+
+    struct Case {
+        float dt;
+        int frames;
+        int framesAt60Hz;  // the same game time in 1/60 s frames
+    };
+    const Case cases[] = {
+        {1.0f / 60.0f, 1, 1}, {1.0f / 30.0f, 15, 30}, {1.0f / 60.0f, 30, 30}, {1.0f / 144.0f, 72, 30}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.frames << " frames of " << k.dt << " s");
+        lever->SetValue(1.0f);
+        tc.Accel = 1.0f;
+        for (Rigidbody* b : bodies) b->drag = 0.3f;
+        gm.Braking = tc.Braking = true;
+        ctx.Run(k.frames, k.dt);
+        gm.Braking = tc.Braking = false;
+        const double n = k.framesAt60Hz;
+        EXPECT_NEAR(lever->value(), std::pow(0.9, n), 2e-6);
+        EXPECT_NEAR(tc.Accel, std::pow(0.95, n), 2e-6);
+        for (Rigidbody* b : bodies) EXPECT_NEAR(b->drag, 2.0 - 1.7 * std::pow(1.0 - 2 * 0.0001, n), 2e-6);
+        if (k.frames == 1) {
+            EXPECT_EQ(lever->value(), 0.9f);
+            EXPECT_EQ(tc.Accel, 0.95f);
+            const float once = 0.3f + (2.0f - 0.3f) * (2.0f * 0.0001f);
+            for (Rigidbody* b : bodies) EXPECT_EQ(b->drag, once);
+        }
+    }
 }
 
 TEST_F(RouteTest, ReverseTwiceLeavesEveryDrivenPieceForward) {

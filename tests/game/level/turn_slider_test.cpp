@@ -1,4 +1,5 @@
-// The junction turn slider: thresholds, clamping, the half-screen split, spring back, screen rect.
+// The junction turn slider: thresholds, clamping, the half-screen split, spring back, screen rect, the
+// mouse as a finger.
 #include <set>
 
 #include "engine/input/input.h"
@@ -129,6 +130,40 @@ TEST_F(TurnSliderTest, ReleasedKnobSpringsBackOneSixthPerFrameAtSixtyHertz) {
     EXPECT_NEAR(KnobX(), 200.0f + 60.0f * 5.0f / 6.0f, 1e-3f);
     ctx.Frame(1.0f / 60.0f);
     EXPECT_NEAR(KnobX(), 200.0f + 60.0f * 25.0f / 36.0f, 1e-3f);
+}
+
+TEST_F(TurnSliderTest, TheMouseDragsTheKnobAsAFingerWould) {
+    GameManager& gm = MakeController();
+    MakeSlider();
+    ctx.Frame();
+    gm.LeftTurn = false;
+    Input::InjectPointer({200, 70}, true);  // on the slider: the interface tells it the pointer is down
+    ctx.Frame();
+    EXPECT_TRUE(TurnSlider::Dragging);
+    Input::InjectMouseMove({120, 70});
+    ctx.Frame();
+    EXPECT_FLOAT_EQ(KnobX(), 120.0f);
+    EXPECT_TRUE(gm.LeftTurn);
+    Input::InjectMouseMove({700, 70});  // past the middle of the screen: ignored, as a finger there is
+    ctx.Frame();
+    EXPECT_FLOAT_EQ(KnobX(), 120.0f);
+    Input::InjectPointer({700, 70}, false);
+    ctx.Frame();
+    EXPECT_FALSE(TurnSlider::Dragging);
+}
+
+TEST_F(TurnSliderTest, TheMouseMadeUpPinchFingersLeaveTheKnobAlone) {
+    GameManager& gm = MakeController();
+    MakeSlider();
+    ctx.Frame();
+    TurnSlider::Dragging = true;
+    gm.LeftTurn = false;
+    Input::InjectMouseMove({150, 70});
+    Input::InjectMouseWheel(1);  // fingers at x 40 and 260, both on the left half
+    ctx.Frame();
+    ASSERT_EQ(Input::touchCount(), 2);
+    EXPECT_FLOAT_EQ(KnobX(), 200.0f);
+    EXPECT_FALSE(gm.LeftTurn);
 }
 
 TEST_F(TurnSliderTest, PointerDownAndUpSetTheSharedFlag) {

@@ -1,6 +1,6 @@
 // A headless engine with a fresh progress store, the interface and input running, a scene manager over
-// a small build list of our own ("Level1", "Level2", "Loading"), a stand-in ad facade, and recording
-// hooks for the modules the menus reach.
+// a small build list of our own ("Level1", "Level2", "Loading"), and recording hooks standing in for
+// the loading, device and ads modules.
 #pragma once
 
 #include <filesystem>
@@ -24,36 +24,16 @@ namespace menus_test {
 using namespace engine;
 using engine::test::TestContext;
 
-// Registered as "AD_Wrapper": what the menus ask of the ad facade lands in `calls`.
-class FakeAdFacade : public Component {
-public:
-    static inline std::vector<std::string>* calls = nullptr;
-    void Note(const std::string& s) {
-        if (calls) calls->push_back(s);
-    }
-};
-
-inline void RegisterFakeAdFacade() {
-    TypeBuilder<FakeAdFacade>("AD_Wrapper")
-        .OpFn("ShowInterstitial", ArgKind::None,
-              [](FakeAdFacade& f, const Value&) { f.Note("ShowInterstitial"); })
-        .OpFn("ShowFakeLoading", ArgKind::Bool, [](FakeAdFacade& f, const Value& v) {
-            f.Note(std::string("ShowFakeLoading(") + (std::get<bool>(v) ? "true" : "false") + ")");
-        });
-}
-
 class MenuTest : public ::testing::Test {
 protected:
     MenuTest() {
         RegisterMenuTypes();
-        RegisterFakeAdFacade();
         Input::Reset();
         Input::SetMouseAsTouch(true);
         Screen::SetSize(1280, 720);
         AudioListener::SetVolume(1.0f);
         MenuManager::DefaultMenu = Menu::MainMenu;
         MenuSeams::Reset();
-        FakeAdFacade::calls = &adCalls;
         namespace fs = std::filesystem;
         fs::create_directories(fs::path(ctx.dir().path()) / "assets" / "scenes");
         Write("build_list.json", R"({"scenes": ["Level1", "Level2", "Loading"]})");
@@ -71,7 +51,6 @@ protected:
         AudioListener::SetVolume(1.0f);
         MenuManager::DefaultMenu = Menu::MainMenu;
         MenuSeams::Reset();
-        FakeAdFacade::calls = nullptr;
     }
 
     void Write(const std::string& file, const std::string& text) {
@@ -84,7 +63,14 @@ protected:
         MenuSeams::Quit = [this] { ++quits; };
         MenuSeams::SetSleepTimeout = [this](int s) { sleepTimeout = s; };
     }
-    void AddAdFacade() { ctx.Make("AdFacade").AddComponent<FakeAdFacade>(); }
+    // A stand-in for the ad facade: what the menus ask of it lands in adCalls.
+    void AddAdFacade() {
+        MenuSeams::AdFacadeLive = [] { return true; };
+        MenuSeams::ShowInterstitial = [this] { adCalls.push_back("ShowInterstitial"); };
+        MenuSeams::ShowFakeLoading = [this](bool inter) {
+            adCalls.push_back(std::string("ShowFakeLoading(") + (inter ? "true" : "false") + ")");
+        };
+    }
 
     // An element of the canvas: a rect with an image.
     GameObject& Element(const std::string& name, GameObject* parent = nullptr, Vec2 pos = {0, 0},

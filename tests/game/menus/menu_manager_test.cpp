@@ -131,7 +131,7 @@ TEST_F(MenuManagerTest, ExitPageQuitLinksAndTheInterstitialHook) {
     // Without the device module an address cannot be opened (and says so); quitting still ends the run.
     m.MoreGames();
     EXPECT_TRUE(ctx.log().Contains(
-        LogLevel::Warning, "No device module in this build to open market://search?q=pub:Korvane+Games"));
+        LogLevel::Warning, "No device module in this build to open market://search?q=pub:Korvane"));
     m.quit();
     ctx.Frame();
     EXPECT_TRUE(Input::quitRequested());
@@ -142,7 +142,7 @@ TEST_F(MenuManagerTest, ExitPageQuitLinksAndTheInterstitialHook) {
     m.quit();
     ModeSelection& links = ctx.MakeWith<ModeSelection>("Links");
     links.OpenLink("https://korvane.example/news");
-    EXPECT_EQ(opened, (std::vector<std::string>{"market://search?q=pub:Korvane+Games",
+    EXPECT_EQ(opened, (std::vector<std::string>{"market://search?q=pub:Korvane",
                                                 "https://korvane.example/news"}));
     EXPECT_EQ(quits, 1);
 

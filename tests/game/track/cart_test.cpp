@@ -2,12 +2,8 @@
 #include <cmath>
 
 #include "engine/physics/physics.h"
-#include "engine/ui/ui.h"
-#include "game/level/ai_train_controller.h"
-#include "game/level/game_manager.h"
-#include "game/level/track_manager.h"
-#include "game/level/train_controller.h"
 #include "game/track/track_cart.h"
+#include "game/track/track_manager.h"
 #include "track_fixture.h"
 
 namespace Korvane::Track::testing {
@@ -22,11 +18,7 @@ constexpr float kMass = 10.0f;
 
 class CartTest : public TrackFixture {
 protected:
-    CartTest() : physics(eng) {
-        auto* gmObj = engine::GameObject::Create("GameManager");
-        gm = gmObj->AddComponent<GameManager>();
-        train = engine::GameObject::Create("Train")->AddComponent<TrainController>();
-    }
+    CartTest() : physics(eng) { train = engine::GameObject::Create("Train")->AddComponent<TestDriver>(); }
 
     // A cart standing at `pos`, facing `rot`, on `piece` (none: left to the route list).
     TrackCart* MakeCart(Track* piece, const Vec3& pos, const Quat& rot = math::Identity(), float speed = 0.0f) {
@@ -41,7 +33,7 @@ protected:
         box->center = Vec3(0, 0.4f, 0);
         auto* cart = g->AddComponent<TrackCart>();
         cart->_currentTrack = engine::Handle<Track>(piece);
-        cart->TrainCont = engine::Handle<TrainController>(train);
+        cart->TrainCont = engine::Handle<TrainDriver>(train);
         g->SetActive(true);
         return cart;
     }
@@ -62,8 +54,7 @@ protected:
     }
 
     engine::PhysicsSystem physics;
-    GameManager* gm = nullptr;
-    TrainController* train = nullptr;
+    TestDriver* train = nullptr;
 };
 
 TEST_F(CartTest, FirstPieceComesFromTheSceneOrTheRouteList) {
@@ -113,7 +104,7 @@ TEST_F(CartTest, DriveForceIsProratedAndScaledByTheThrottle) {
     Track* t = MakeStraight("t", 50);
     t->acceleration->direction = ActDirection::Forward;  // 80 / 600 from creation
     TrackCart* c = MakeCart(t, Vec3(0, 0, 2));
-    train->Accel = 0.5f;
+    train->throttle = 0.5f;
     Step();  // the cart starts, then takes its first physics step
     // min(600, 80 * m / dt) * 0.5 over one step.
     const float dv = std::min(600.0f, 80.0f * kMass / kDt) * 0.5f / kMass * kDt;
@@ -127,7 +118,7 @@ TEST_F(CartTest, DriveForceIsProratedAndScaledByTheThrottle) {
     // With the brake held the throttle pushes backward.
     t->acceleration->targetSpeed = 80;
     float before = Along(c);
-    gm->Braking = true;
+    train->brakeHeld = true;
     Step();
     EXPECT_NEAR(Along(c), before - dv, dv * 0.05f);
 }
@@ -135,7 +126,7 @@ TEST_F(CartTest, DriveForceIsProratedAndScaledByTheThrottle) {
 TEST_F(CartTest, BackwardDriveWaitsUntilTheTrainSlows) {
     Track* t = MakeStraight("t", 200);
     t->acceleration->direction = ActDirection::Backward;
-    train->Accel = 1.0f;
+    train->throttle = 1.0f;
     TrackCart* c = MakeCart(t, Vec3(0, 0, 2), math::Identity(), 3.0f);
     Step(2);
     EXPECT_NEAR(Along(c), 3.0f, 0.02f);  // rolling forward faster than 1: no drive
@@ -360,31 +351,39 @@ TEST_F(CartTest, LeadCartPublishesSpeedOneStepLate) {
     t->acceleration->maxForce = 0;
     TrackCart* c = MakeCart(t, Vec3(0, 0, 2), math::Identity(), 2.0f);
     c->isFirstCart = true;
-    gm->TrainSpeed = 99;
+    TrackCart* other = MakeCart(t, Vec3(0, 0, 10), math::Identity(), 3.0f);
+    auto* otherTrain = engine::GameObject::Create("Other")->AddComponent<TestDriver>();
+    other->TrainCont = engine::Handle<TrainDriver>(otherTrain);
     Step();
-    EXPECT_EQ(gm->TrainSpeed, 0);  // published before the first push had measured anything
+    EXPECT_EQ(train->shownSpeed, 0);  // published before the first push had measured anything
     EXPECT_NEAR(c->Speed, 2.0f, 0.01f);
     Body(c)->SetVelocity(Vec3(0, 0, 1.0f));
     float previous = c->Speed;
     Step();
-    EXPECT_EQ(gm->TrainSpeed, static_cast<int>(std::trunc(previous * 16.5f)));
+    EXPECT_EQ(train->shownSpeed, static_cast<int>(std::trunc(previous * 16.5f)));
     EXPECT_NEAR(c->Speed, 1.0f, 0.01f);
     Step();
-    EXPECT_EQ(gm->TrainSpeed, 16);  // 1.0 x 16.5, truncated
+    EXPECT_EQ(train->shownSpeed, 16);       // 1.0 x 16.5, truncated
+    EXPECT_EQ(otherTrain->shownSpeed, -1);  // only the cart flagged first shows its speed
 }
 
 TEST_F(CartTest, InactiveAITrainIsFrozen) {
     Track* t = MakeStraight("t", 50);
-    auto* ai = engine::GameObject::Create("AI")->AddComponent<AITrainController>();
+    auto* ai = engine::GameObject::Create("AI")->AddComponent<TestDriver>();
+    ai->running = false;
     TrackCart* c = MakeCart(t, Vec3(0, 0, 2));
     c->isAITrain = true;
-    c->AITrainCont = engine::Handle<AITrainController>(ai);
+    c->AITrainCont = engine::Handle<TrainDriver>(ai);
+    train->throttle = 1.0f;  // the player's train link is not an AI cart's
     c->brakesCooldown = 5;
     Step(3);
     EXPECT_FALSE(c->guide);
     EXPECT_EQ(c->brakesCooldown, 5);
-    ai->Active = true;
-    ai->Accel = 1.0f;
+    ai->running = true;
+    Step(2);
+    EXPECT_TRUE(c->guide);
+    EXPECT_NEAR(Along(c), 0.0f, 1e-4f);  // running, but at no throttle
+    ai->throttle = 1.0f;
     Step(2);
     EXPECT_TRUE(c->guide);
     EXPECT_GT(Along(c), 0.0f);  // driven by the AI throttle
@@ -407,15 +406,9 @@ TEST_F(CartTest, CommandsSetDragAndVelocity) {
     c->MoveNow();
     EXPECT_EQ(rb->drag, 0.3f);
 
-    auto* lever = engine::GameObject::Create("AccelSlider")->AddComponent<engine::Slider>();
-    lever->SetValue(0.7f);
-    int heard = 0;
-    lever->onValueChanged.AddListener([&](const engine::Value&) { ++heard; });
-    gm->AccelSlider = engine::Handle<engine::Slider>(lever);
     rb->SetVelocity(Vec3(0, 0, 1));
     c->ResetCart();
-    EXPECT_EQ(lever->value(), 0.0f);
-    EXPECT_EQ(heard, 1);  // the lever's listeners are told
+    EXPECT_EQ(train->throttleResets, 1);  // the train puts its throttle control back to 0
     EXPECT_EQ(rb->velocity(), Vec3(0.0f));
     EXPECT_EQ(rb->drag, 5.0f);
     Frames(99, kDt);  // 1.98 s
@@ -523,7 +516,7 @@ TEST_F(CartTest, LeavingAMovingTrackDropsTheSidewaysVelocityAfterTheStep) {
 TEST_F(CartTest, MissingBrakesRecordWarnsAndSkipsThePush) {
     Track* t = MakeStraight("t", 50);
     t->brakes.reset();
-    train->Accel = 1.0f;
+    train->throttle = 1.0f;
     TrackCart* c = MakeCart(t, Vec3(0, 0, 2));
     engine::Log::Capture cap;
     Step(3);

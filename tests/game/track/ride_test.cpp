@@ -12,8 +12,6 @@
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
-#include "game/level/level_types.h"
-#include "game/level/train_controller.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
 #include "game/track/track_components.h"
@@ -48,7 +46,6 @@ protected:
         engine::RegisterInputTypes();
         engine::RegisterUiTypes();
         RegisterTrackTypes();
-        RegisterLevelTypes();
         engine::Input::Reset();
     }
 

@@ -7,17 +7,30 @@
 
 #include "engine/core/core.h"
 #include "engine/core/mesh.h"
-#include "game/level/level_types.h"
 #include "game/track/track.h"
+#include "game/track/train_driver.h"
 
 namespace Korvane::Track::testing {
 
+// A train as its carts see it, set by hand; it keeps what the carts publish and ask for.
+class TestDriver : public TrainDriver {
+public:
+    float throttle = 0.0f;
+    bool brakeHeld = false;
+    bool running = true;
+    int shownSpeed = -1;  // the last speed published; -1 before any
+    int throttleResets = 0;
+
+    float Throttle() const override { return throttle; }
+    bool BrakeHeld() const override { return brakeHeld; }
+    bool Running() const override { return running; }
+    void PublishDisplaySpeed(int speed) override { shownSpeed = speed; }
+    void ThrottleToZero() override { ++throttleResets; }
+};
+
 class TrackFixture : public ::testing::Test {
 protected:
-    TrackFixture() {
-        RegisterTrackTypes();
-        RegisterLevelTypes();
-    }
+    TrackFixture() { RegisterTrackTypes(); }
 
     // A piece as a scene would create it: fields set before it wakes. `setup` runs before Awake.
     template <class F>

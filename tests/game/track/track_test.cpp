@@ -1,9 +1,9 @@
 // Track pieces: defaults, the coincident-end repair, registration, neighbours and the dirty rules,
 // snapping and alignment, poses and the collision-ignoring walk.
 #include "engine/physics/physics.h"
-#include "game/level/track_manager.h"
 #include "game/track/rail_models.h"
 #include "game/track/track_cart.h"
+#include "game/track/track_manager.h"
 #include "track_fixture.h"
 
 namespace Korvane::Track::testing {

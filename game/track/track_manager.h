@@ -1,4 +1,5 @@
-// The level's route list: numbered route pieces, extra player pieces and the route's length.
+// The level's route list: the numbered route pieces (joined by their TrackIndex), the extra pieces
+// the player may drive on, and the route's length.
 #pragma once
 
 #include <vector>
@@ -6,16 +7,16 @@
 #include "engine/core/core.h"
 
 namespace Korvane::Track {
+
 class Track;
-}
 
 class TrackManager : public engine::Component {
 public:
     static inline engine::Handle<TrackManager> instance;
 
     // Element k - 1 is the piece numbered k; the scene sizes the list.
-    std::vector<engine::Handle<Korvane::Track::Track>> GameTracks;
-    std::vector<engine::Handle<Korvane::Track::Track>> ExtraPlayerTracks;
+    std::vector<engine::Handle<Track>> GameTracks;
+    std::vector<engine::Handle<Track>> ExtraPlayerTracks;
     float TotalTrackLength = 0.0f;
 
     void Awake() override;
@@ -24,3 +25,5 @@ public:
     // Points the whole route's drive backward (reverse) or forward.
     void ChangeDirection(bool isReverse);
 };
+
+}  // namespace Korvane::Track

@@ -1,10 +1,11 @@
 // Switches: the bending piece, the one-shot re-linking trigger and the tap target.
+#include "game/track/track_switches.h"
+
 #include <string>
 
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
-#include "game/track/track_components.h"
 
 namespace Korvane::Track {
 

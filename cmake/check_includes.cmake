@@ -1,0 +1,55 @@
+# The include half of the layer check (the link half runs when the project is configured, see
+# korvane_layer). Fails when a source file under DIRS includes a header of a game module other than
+# those in USES:
+#   cmake -DROOT=<source dir> -DDIRS=game/track -DUSES=track -DMODULES=track,level,... -P check_includes.cmake
+# Lists are comma-separated. With -DSELF_TEST=<scratch dir> it checks itself on files it writes there.
+
+cmake_minimum_required(VERSION 3.25)
+
+function(korvane_find_bad_includes root dirs uses modules out)
+  set(forbidden)
+  foreach(m IN LISTS modules)
+    if(NOT m IN_LIST uses)
+      list(APPEND forbidden ${m})
+    endif()
+  endforeach()
+  set(found)
+  if(forbidden)
+    list(JOIN forbidden "|" alternatives)
+    foreach(d IN LISTS dirs)
+      file(GLOB_RECURSE files ${root}/${d}/*.h ${root}/${d}/*.hpp ${root}/${d}/*.cpp ${root}/${d}/*.cc)
+      list(SORT files)
+      foreach(f IN LISTS files)
+        file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]game/(${alternatives})/")
+        file(RELATIVE_PATH rel ${root} ${f})
+        foreach(l IN LISTS lines)
+          string(STRIP "${l}" l)
+          list(APPEND found "${rel}: ${l}")
+        endforeach()
+      endforeach()
+    endforeach()
+  endif()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+if(SELF_TEST)
+  file(REMOVE_RECURSE ${SELF_TEST})
+  file(WRITE ${SELF_TEST}/game/track/fine.cpp "#include \"game/track/track.h\"\n#include \"engine/core/core.h\"\n")
+  file(WRITE ${SELF_TEST}/game/track/deep/wrong.h "// game/level/ is named here only\n  #  include <game/level/game_manager.h>\n")
+  korvane_find_bad_includes(${SELF_TEST} "game/track" "track" "track;level;stations" found)
+  if(NOT found STREQUAL "game/track/deep/wrong.h: #  include <game/level/game_manager.h>")
+    message(FATAL_ERROR "The include check found [${found}] instead of the one wrong include it was given")
+  endif()
+  message(STATUS "The include check finds a wrong include and passes the right ones")
+  return()
+endif()
+
+foreach(v DIRS USES MODULES)
+  string(REPLACE "," ";" ${v} "${${v}}")
+endforeach()
+korvane_find_bad_includes(${ROOT} "${DIRS}" "${USES}" "${MODULES}" found)
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "The game's libraries form a tree (track below level); these files include above "
+                      "their place (allowed: ${USES}):\n  ${text}")
+endif()

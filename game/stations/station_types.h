@@ -1,0 +1,4 @@
+// Registration of the stations component types.
+#pragma once
+
+void RegisterStationTypes();
