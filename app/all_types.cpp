@@ -12,6 +12,7 @@
 #include "game/ads/ad_manager.h"
 #include "game/level/level_types.h"
 #include "game/loading/loading.h"
+#include "game/menus/menu_types.h"
 #include "game/stations/station_types.h"
 #include "game/track/track.h"
 
@@ -32,6 +33,7 @@ void RegisterAllTypes() {
     RegisterLoadingTypes();
     RegisterAdsTypes();
     RegisterStationTypes();
+    RegisterMenuTypes();
     // ---- game modules: add their RegisterXxxTypes() here (track, level, stations, ...) ----
     RegisterSampleTypes();
 }

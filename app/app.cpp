@@ -74,6 +74,7 @@ int RunApp(const AppOptions& o) {
         StartAudio(platform, engine, o);
         StartPhysics(platform, engine, o);
         StartStore(platform, engine, o);
+        StartMenus(platform, engine, o);
 
         std::string sceneName = o.scene;
         if (sceneName.empty() && runner) sceneName = runner->scene();

@@ -10,8 +10,11 @@
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
+#include "game/ads/ad_wrapper.h"
 #include "game/level/autopilot.h"
 #include "game/level/level_types.h"
+#include "game/loading/loading.h"
+#include "game/menus/menu_seams.h"
 #include "game/track/track.h"
 
 void StartInput(Platform& p, engine::Engine& engine, const AppOptions& o) {
@@ -80,6 +83,26 @@ void StartDevice(Platform& p, engine::Engine& engine, const AppOptions& o) {
     const engine::Renderer* r = engine::Renderer::Current();
     if (!p.windowed || !r || !r->hasWindow()) engine::Device::SetOpener(engine::Device::NullOpener());
     engine::Device::ApplySleepTimeout();
+}
+
+void StartMenus(Platform& p, engine::Engine& engine, const AppOptions& o) {
+    (void)p, (void)engine, (void)o;
+    MenuSeams::SetLevelToLoad = [](const std::string& scene) { Loading::LevelToLoad = scene; };
+    MenuSeams::OpenUrl = [](const std::string& address) { engine::Device::OpenURL(address); };
+    MenuSeams::Quit = [] { engine::Device::Quit(); };
+    MenuSeams::SetSleepTimeout = [](int seconds) { engine::Device::SetSleepTimeout(seconds); };
+    MenuSeams::AdFacadeLive = [] { return AD_Wrapper::Live() != nullptr; };
+    MenuSeams::ShowInterstitial = [] {
+        if (AD_Wrapper* ad = AD_Wrapper::Live()) ad->ShowInterstitial();
+    };
+    MenuSeams::ShowFakeLoading = [](bool interstitialAtEnd) {
+        if (AD_Wrapper* ad = AD_Wrapper::Live()) ad->ShowFakeLoading(interstitialAtEnd);
+    };
+    MenuSeams::ShowRewarded = [](std::function<void()> done) {
+        AD_Wrapper* ad = AD_Wrapper::Live();
+        if (ad) ad->ShowRewarded(std::move(done));
+        return ad != nullptr;
+    };
 }
 
 bool QuitRequested(Platform& p, engine::Engine& engine) {

@@ -30,6 +30,8 @@ void StartRender(Platform& p, engine::Engine& engine, const AppOptions& o);
 // Device services: --offline, and no browser from headless runs; after StartRender, which may
 // bring up the window system the sleep timeout applies to.
 void StartDevice(Platform& p, engine::Engine& engine, const AppOptions& o);
+// The menus' links to the loading scene, the device and the ad facade (game/menus/menu_seams.h).
+void StartMenus(Platform& p, engine::Engine& engine, const AppOptions& o);
 // Called after every frame; true ends the run (window closed, the game quit).
 bool QuitRequested(Platform& p, engine::Engine& engine);
 void StopPlatform(Platform& p);

@@ -1,7 +1,7 @@
 // Mixing cost: 16 sources of the game's own sounds, looped and resampled, into 48 kHz stereo.
 // The figure that matters is CPU time per second of audio (items/s: frames mixed per second of CPU).
 #include "engine/audio/audio.h"
-#include "game/level/level_sounds.h"
+#include "game/sounds/game_sounds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +10,7 @@
 using namespace engine;
 
 static void BM_Mix16Sources(benchmark::State& state) {
-    RegisterLevelSounds();
+    RegisterGameSounds();
     const char* names[] = {"horn", "brake", "rail", "click", "menu_music"};
     AudioMixer mixer(48000);
     for (int i = 0; i < 16; ++i) {
@@ -37,7 +37,7 @@ BENCHMARK(BM_Mix16Sources)->Arg(1024)->Arg(256);
 static void BM_SynthesiseGameSounds(benchmark::State& state) {
     for (auto _ : state) {
         for (const char* n : {"horn", "brake", "rail", "click", "menu_music"}) AudioClips::Remove(n);
-        RegisterLevelSounds();
+        RegisterGameSounds();
     }
 }
 BENCHMARK(BM_SynthesiseGameSounds)->Unit(benchmark::kMillisecond);

@@ -132,6 +132,13 @@ void EndPadFrame() {
 
     auto key = [](Key k) { return Input::GetKey(k); };
     auto pad = [](GamepadButton b) { return Input::GetGamepadButton(b); };
+    // Released and pressed again since the last frame: a new press even though it reads as held.
+    auto keyAgain = [](Key k) { return Input::GetKeyDown(k) && Input::GetKeyUp(k); };
+    auto padAgain = [&s](GamepadButton b) {
+        for (const Pad& p : s.pads)
+            if (p.buttons[static_cast<int>(b)].down && p.buttons[static_cast<int>(b)].up) return true;
+        return false;
+    };
     const std::array<bool, kNavCount> now = {
         key(Key::UpArrow) || pad(GamepadButton::DpadUp) || s.stick[0],
         key(Key::DownArrow) || pad(GamepadButton::DpadDown) || s.stick[1],
@@ -140,8 +147,16 @@ void EndPadFrame() {
         key(Key::Return) || pad(GamepadButton::A),
         key(Key::Escape) || key(Key::Back) || pad(GamepadButton::B),
     };
+    const std::array<bool, kNavCount> again = {
+        keyAgain(Key::UpArrow) || padAgain(GamepadButton::DpadUp),
+        keyAgain(Key::DownArrow) || padAgain(GamepadButton::DpadDown),
+        keyAgain(Key::LeftArrow) || padAgain(GamepadButton::DpadLeft),
+        keyAgain(Key::RightArrow) || padAgain(GamepadButton::DpadRight),
+        keyAgain(Key::Return) || padAgain(GamepadButton::A),
+        keyAgain(Key::Escape) || keyAgain(Key::Back) || padAgain(GamepadButton::B),
+    };
     for (int i = 0; i < kNavCount; ++i) {
-        s.down[i] = now[i] && !s.held[i];
+        s.down[i] = now[i] && (!s.held[i] || again[i]);
         s.up[i] = !now[i] && s.held[i];
         s.held[i] = now[i];
     }

@@ -75,6 +75,8 @@ float Canvas::effectiveScale() const {
     if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
     float logW = std::log2(static_cast<float>(Screen::width()) / referenceResolution.x);
     float logH = std::log2(static_cast<float>(Screen::height()) / referenceResolution.y);
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::exp2(std::min(logW, logH));
+    if (screenMatchMode == ScreenMatchMode::Shrink) return std::exp2(std::max(logW, logH));
     float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(logW + (logH - logW) * m);
 }

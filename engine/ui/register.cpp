@@ -12,6 +12,10 @@ const std::vector<std::string>& EnumNames(ScaleMode) {
     static const std::vector<std::string> n{"ConstantPixelSize", "ScaleWithScreenSize"};
     return n;
 }
+const std::vector<std::string>& EnumNames(ScreenMatchMode) {
+    static const std::vector<std::string> n{"MatchWidthOrHeight", "Expand", "Shrink"};
+    return n;
+}
 const std::vector<std::string>& EnumNames(FillMethod) {
     static const std::vector<std::string> n{"None", "Horizontal", "Vertical", "Radial360"};
     return n;
@@ -48,7 +52,8 @@ void RegisterUiTypes() {
         .Field("scaleMode", &Canvas::scaleMode)
         .Field("scaleFactor", &Canvas::scaleFactor)
         .Field("referenceResolution", &Canvas::referenceResolution)
-        .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+        .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .Field("screenMatchMode", &Canvas::screenMatchMode);
 
     TypeBuilder<Image>("Image")
         .Field<Vec4>("color", &Image::color)
@@ -95,6 +100,15 @@ void RegisterUiTypes() {
         .Field("onPointerDown", &EventTrigger::onPointerDown)
         .Field("onPointerUp", &EventTrigger::onPointerUp)
         .Field("onPointerClick", &EventTrigger::onPointerClick);
+
+    TypeBuilder<NavigationScope>("NavigationScope")
+        .Field("onCancel", &NavigationScope::onCancel)
+        .Field("onLeft", &NavigationScope::onLeft)
+        .Field("onRight", &NavigationScope::onRight)
+        .Field("onUp", &NavigationScope::onUp)
+        .Field("onDown", &NavigationScope::onDown)
+        .Field("firstSelected", &NavigationScope::firstSelected)
+        .Field("pointerOnly", &NavigationScope::pointerOnly);
 }
 
 }  // namespace engine

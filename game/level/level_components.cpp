@@ -6,7 +6,7 @@
 #include "game/level/chase_camera.h"
 #include "game/level/desktop_controls.h"
 #include "game/level/game_manager.h"
-#include "game/level/level_sounds.h"
+#include "game/sounds/game_sounds.h"
 #include "game/level/level_types.h"
 #include "game/level/train_controller.h"
 #include "game/level/train_engine.h"
@@ -21,7 +21,7 @@ void RegisterLevelTypes() {
     done = true;
     engine::RegisterUiTypes();
     engine::RegisterAudioTypes();
-    RegisterLevelSounds();
+    RegisterGameSounds();
     Korvane::Track::RegisterTrackTypes();
 
     engine::TypeBuilder<GameManager>("GameManager")

@@ -185,6 +185,34 @@ TEST_F(GamepadTest, NavigationIsOneActionWhateverHoldsIt) {
     EXPECT_TRUE(Input::GetNavigation(NavAction::Left));
 }
 
+TEST_F(GamepadTest, QuickTapsFrameAfterFrameAreEachANavigationPress) {
+    Input::InjectGamepadAdded(0);
+    ctx.Frame();
+    struct Case {
+        const char* what;
+        std::function<void(bool)> press;
+        NavAction action;
+    } cases[] = {
+        {"Enter", [](bool d) { Input::InjectKey(Key::Return, d); }, NavAction::Submit},
+        {"Right arrow", [](bool d) { Input::InjectKey(Key::RightArrow, d); }, NavAction::Right},
+        {"B", [](bool d) { Input::InjectGamepadButton(0, GamepadButton::B, d); }, NavAction::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Pressed and released before a frame sees it, three frames running.
+        for (int tap = 0; tap < 3; ++tap) {
+            c.press(true);
+            c.press(false);
+            ctx.Frame();
+            EXPECT_TRUE(Input::GetNavigationDown(c.action)) << "tap " << tap;
+        }
+        ctx.Frame();
+        EXPECT_FALSE(Input::GetNavigationDown(c.action));
+        EXPECT_TRUE(Input::GetNavigationUp(c.action));
+        EXPECT_FALSE(Input::GetNavigation(c.action));
+    }
+}
+
 TEST_F(GamepadTest, StickPressesPastHalfWayAndLetsGoUnderAThird) {
     Input::InjectGamepadAdded(0);
     struct Step {

@@ -120,6 +120,33 @@ TEST_F(LayoutTest, ScaleWithScreenSizeMatchesWidthHeightOrBetween) {
     }
 }
 
+TEST_F(LayoutTest, ExpandKeepsTheWholeReferenceAreaOnScreenAndShrinkCoversIt) {
+    struct Case {
+        int w, h;
+        ScreenMatchMode mode;
+        float scale;
+    };
+    const Case cases[] = {
+        {1280, 720, ScreenMatchMode::Expand, 1},     {2400, 1080, ScreenMatchMode::Expand, 1.5f},  // a wide phone
+        {1024, 768, ScreenMatchMode::Expand, 0.8f},  {2400, 1080, ScreenMatchMode::Shrink, 1.875f},
+        {1024, 768, ScreenMatchMode::Shrink, 768.0f / 720.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " " << EnumNames(k.mode)[static_cast<int>(k.mode)]);
+        Screen::SetSize(k.w, k.h);
+        Canvas& canvas = MakeCanvas("Canvas");
+        canvas.scaleMode = ScaleMode::ScaleWithScreenSize;
+        canvas.screenMatchMode = k.mode;
+        canvas.matchWidthOrHeight = 0.5f;  // not used by these modes
+        ctx.Frame();
+        EXPECT_NEAR(canvas.effectiveScale(), k.scale, 1e-4f);
+        Rect r = canvas.GetComponent<RectTransform>()->rect();
+        if (k.mode == ScreenMatchMode::Expand) EXPECT_TRUE(r.width >= 1280 - 1e-3f && r.height >= 720 - 1e-3f);
+        else EXPECT_TRUE(r.width <= 1280 + 1e-3f && r.height <= 720 + 1e-3f);
+        ctx.engine().DestroyImmediate(&canvas.gameObject());
+    }
+}
+
 TEST_F(LayoutTest, MovingTheTransformFromCodeMovesTheAnchoredPosition) {
     Canvas& canvas = MakeCanvas("Canvas");
     RectTransform& r = MakeRect("Card", canvas, {0, 0}, {100, 100});

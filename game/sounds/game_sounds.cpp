@@ -1,6 +1,6 @@
 // The game's sounds, made here at start-up rather than shipped as files. Every generator is deterministic;
 // loops are built circularly (tails wrap onto the head, tones complete whole cycles) so they repeat seamlessly.
-#include "game/level/level_sounds.h"
+#include "game/sounds/game_sounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,7 +151,7 @@ std::vector<float> MenuMusic() {
 }
 }  // namespace
 
-void RegisterLevelSounds() {
+void RegisterGameSounds() {
     namespace AudioClips = engine::AudioClips;
     using engine::AudioClip;
     struct Def {

@@ -3,4 +3,4 @@
 
 // Adds the sounds to the audio clip library (idempotent): "horn" (two-tone, loopable), "brake"
 // (squeal), "rail" (clatter loop), "click", "menu_music" (loop).
-void RegisterLevelSounds();
+void RegisterGameSounds();

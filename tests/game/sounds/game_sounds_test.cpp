@@ -1,5 +1,5 @@
 // The synthesised game sounds: present, audible but not clipping, loops that join without a click.
-#include "game/level/level_sounds.h"
+#include "game/sounds/game_sounds.h"
 
 #include "engine/audio/audio.h"
 
@@ -18,8 +18,8 @@ float LargestStep(const AudioClip& c) {
     return m;
 }
 
-TEST(LevelSounds, EachSoundIsThereWithASensibleShape) {
-    RegisterLevelSounds();
+TEST(GameSounds, EachSoundIsThereWithASensibleShape) {
+    RegisterGameSounds();
     struct Case {
         const char* name;
         float minLength, maxLength, minPeak, maxPeak;
@@ -49,10 +49,10 @@ TEST(LevelSounds, EachSoundIsThereWithASensibleShape) {
     }
 }
 
-TEST(LevelSounds, RegisteringTwiceKeepsTheSameClips) {
-    RegisterLevelSounds();
+TEST(GameSounds, RegisteringTwiceKeepsTheSameClips) {
+    RegisterGameSounds();
     auto horn = AudioClips::Find("horn");
-    RegisterLevelSounds();
+    RegisterGameSounds();
     EXPECT_EQ(AudioClips::Find("horn"), horn);
 }
 
