@@ -12,6 +12,7 @@
 #include "game/ads/ad_manager.h"
 #include "game/level/level_types.h"
 #include "game/loading/loading.h"
+#include "game/menus/menu_types.h"
 #include "game/track/track.h"
 
 void RegisterSampleTypes();  // sample.cpp
@@ -30,6 +31,7 @@ void RegisterAllTypes() {
     RegisterLevelTypes();
     RegisterLoadingTypes();
     RegisterAdsTypes();
+    RegisterMenuTypes();
     // ---- game modules: add their RegisterXxxTypes() here (track, level, stations, ...) ----
     RegisterSampleTypes();
 }

@@ -96,6 +96,14 @@ void RegisterUiTypes() {
         .Field("onPointerUp", &EventTrigger::onPointerUp)
         .Field("onPointerClick", &EventTrigger::onPointerClick);
 
+    TypeBuilder<NavigationScope>("NavigationScope")
+        .Field("onCancel", &NavigationScope::onCancel)
+        .Field("onLeft", &NavigationScope::onLeft)
+        .Field("onRight", &NavigationScope::onRight)
+        .Field("onUp", &NavigationScope::onUp)
+        .Field("onDown", &NavigationScope::onDown)
+        .Field("firstSelected", &NavigationScope::firstSelected);
+
     RegisterUiScenarioActions();
 }
 

@@ -18,6 +18,7 @@ namespace engine {
 
 class Canvas;
 class Graphic;
+class UiSystem;
 
 // An axis-aligned rectangle: x, y is the lower-left corner.
 struct Rect {
@@ -285,6 +286,90 @@ void TextTriangles(const Text& text, const Rect& r, std::vector<UiLocalVertex>& 
 bool Covers(const std::vector<UiLocalVertex>& tris, Vec2 p);
 }  // namespace UiGeometry
 
+// ---------------------------------------------------------------- keyboard navigation
+
+// The navigation presses of one frame.
+struct NavigationInput {
+    bool up = false, down = false, left = false, right = false;
+    bool submit = false, cancel = false;
+    bool any() const { return up || down || left || right || submit || cancel; }
+};
+// This frame's navigation presses: the arrow keys, Enter, and Escape or the phone's back key. The
+// one place navigation is read, so that other devices join the keyboard here.
+NavigationInput ReadNavigationInput();
+
+// A part of the interface that takes the navigation keys while it is the frontmost one shown: a menu
+// page, a dialog, or a cover that swallows the keys while it is up. Its own object (or the first object
+// below it) needs a graphic: the scope drawn frontmost is the one in charge. The focus moves only between
+// the selectable elements inside that scope.
+class NavigationScope : public Component {
+public:
+    Event onCancel;  // Escape / back
+    // An arrow whose event is bound browses (a carousel) instead of moving the focus.
+    Event onLeft, onRight, onUp, onDown;
+    // Focused when the scope first comes to the front: this element, or the first one inside it (a group
+    // whose buttons come and go); without one, the first element in reading order.
+    Handle<GameObject> firstSelected;
+
+    ~NavigationScope() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    // Scopes enabled right now, in the order they were enabled.
+    static const std::vector<NavigationScope*>& active();
+};
+
+// The keyboard focus, kept by the UiSystem. While a NavigationScope is shown: the arrows move the focus
+// to the nearest selectable element in that direction (or browse, see NavigationScope), Enter presses the
+// focused element as a tap on it would, Escape calls the scope's onCancel. A pointer press moves the
+// focus to what it pressed. Selectable: an active button or slider that is interactable, or any element
+// taking clicks, whose centre nothing drawn over it covers. With no scope shown, keys are left alone.
+class UiNavigation {
+public:
+    explicit UiNavigation(UiSystem& ui) : ui_(ui) {}
+
+    GameObject* focused() const { return focus_.Get(); }
+    // Moves the focus to `g`; false (focus unchanged) when `g` is not selectable in the current scope.
+    bool SetFocus(GameObject* g);
+    // The frontmost scope shown, as of the last frame.
+    NavigationScope* currentScope() const { return scope_.Get(); }
+    bool IsSelectable(GameObject& g);
+
+    // The highlight is drawn around the focus once a navigation key was used, until the pointer is.
+    bool highlightShown() const { return keyboard_ && focus_; }
+    // Where the highlight goes, in screen pixels; false when it is not shown.
+    bool HighlightRect(Rect& out) const;
+    Vec4 highlightColor{1.0f, 0.78f, 0.18f, 1.0f};
+    float highlightWidth = 5.0f;  // canvas units
+
+    // Called by the UiSystem after the pointers, and when drawing.
+    void Frame(const NavigationInput& in);
+    void Draw();
+
+private:
+    struct Remembered {
+        Handle<NavigationScope> scope;
+        Handle<GameObject> focus;
+    };
+    NavigationScope* FindFrontScope();
+    void EnterScope(NavigationScope* scope);
+    bool Selectable(GameObject& g, NavigationScope* scope);
+    void Collect(GameObject& g, NavigationScope* scope, std::vector<GameObject*>& out);
+    GameObject* FirstInReadingOrder(NavigationScope* scope);
+    GameObject* Nearest(Vec2 from, NavigationScope* scope);
+    void Move(Vec2 direction);
+    void Activate(GameObject& g);
+    bool StepSlider(GameObject& g, Vec2 direction);
+
+    UiSystem& ui_;
+    Handle<GameObject> focus_;
+    Handle<NavigationScope> scope_;
+    std::vector<Remembered> remembered_;
+    std::vector<std::pair<const Graphic*, int>> drawIndex_;  // sorted by pointer, for lookups
+    Vec2 lastCentre_{0.0f};  // of the focus, kept after it goes away
+    bool hasCentre_ = false;
+    bool keyboard_ = false;
+};
+
 // ---------------------------------------------------------------- system
 
 // Lays out every canvas and routes pointers in BeginFrame (after input), draws in Render (before the
@@ -315,6 +400,8 @@ public:
 
     // Pointers that are pressing an element right now.
     int activePointers() const;
+    // The keyboard focus.
+    UiNavigation& navigation() { return *navigation_; }
     // Triangles submitted by the last Render (screen and world lists).
     int lastTriangles() const { return lastTriangles_; }
 
@@ -323,6 +410,7 @@ private:
     void HandlePointers();
     Engine& engine_;
     std::vector<std::unique_ptr<Pointer>> pointers_;
+    std::unique_ptr<UiNavigation> navigation_;
     int lastTriangles_ = 0;
     bool stale_ = true;
 };

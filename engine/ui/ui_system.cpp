@@ -64,7 +64,7 @@ namespace {
 std::vector<UiCanvasLayout>& Frame();
 }
 
-UiSystem::UiSystem(Engine& engine) : engine_(engine) {
+UiSystem::UiSystem(Engine& engine) : engine_(engine), navigation_(std::make_unique<UiNavigation>(*this)) {
     engine_.AddSystem(this);
     g_current = this;
     Frame().clear();
@@ -148,6 +148,7 @@ int UiSystem::activePointers() const { return static_cast<int>(pointers_.size())
 void UiSystem::BeginFrame() {
     Layout();
     HandlePointers();
+    navigation_->Frame(ReadNavigationInput());
 }
 
 void UiSystem::HandlePointers() {
@@ -313,6 +314,7 @@ void UiSystem::Render() {
     }
     b.Flush();
     lastTriangles_ = b.triangles;
+    navigation_->Draw();
 }
 
 }  // namespace engine

@@ -1,0 +1,135 @@
+// Page switching, the loading cover, the coin balance and the audio settings of the menu scene.
+#include "game/menus/menu_manager.h"
+
+#include <algorithm>
+
+#include "engine/audio/audio.h"
+#include "engine/ui/ui.h"
+#include "game/menus/menu_seams.h"
+#include "game/menus/progress_store.h"
+
+using namespace engine;
+
+namespace {
+
+void SetShown(const Handle<GameObject>& h, bool on) {
+    if (GameObject* g = h.Get()) g->SetActive(on);
+}
+
+// Pages that take a moment to build behind the cover: trains, levels, and the two extra pages.
+bool CoveredPage(int menu) { return menu == 1 || menu == 2 || menu == 5 || menu == 6; }
+
+// A back stack longer than this only remembers the latest pages.
+constexpr size_t kHistory = 16;
+
+}  // namespace
+
+// ---------------------------------------------------------------- menu manager
+
+void MenuManager::Start() {
+    MenuSeams::KeepScreenAwake();
+    Time::SetTimeScale(1.0f);
+    ShowMenu(static_cast<int>(DefaultMenu));
+    instance = Handle<MenuManager>(this);
+    RefreshMoney();
+    ProgressStore store;
+    store.EnsureAudioDefaults();
+    AudioListener::SetVolume(store.Music());
+}
+
+void MenuManager::ShowMenu(int menu) {
+    if (menu < 0 || menu >= static_cast<int>(AllMenus.size())) {
+        Log::Error("MenuManager: no page " + std::to_string(menu) + " in AllMenus (" +
+                   std::to_string(AllMenus.size()) + " pages)");
+        return;
+    }
+    if (menu == static_cast<int>(Menu::MainMenu)) history_.clear();
+    else if (current_ >= 0 && current_ != menu) history_.push_back(current_);
+    if (history_.size() > kHistory) history_.erase(history_.begin());
+    Show(menu);
+}
+
+void MenuManager::Back() {
+    int to = static_cast<int>(Menu::MainMenu);
+    if (!history_.empty()) {
+        to = history_.back();
+        history_.pop_back();
+    }
+    if (to < 0 || to >= static_cast<int>(AllMenus.size())) to = static_cast<int>(Menu::MainMenu);
+    if (to == current_) return;
+    Show(to);
+}
+
+void MenuManager::Show(int menu) {
+    for (const auto& page : AllMenus) SetShown(page, false);
+    SetShown(AllMenus[static_cast<size_t>(menu)], true);
+    current_ = menu;
+    // A purchase on another page may have changed the balance since the scene started.
+    RefreshMoney();
+    if (CoveredPage(menu)) {
+        SetShown(LoadingPanel, true);
+        Invoke("closeLoading", kLoadingCoverSeconds);
+    }
+}
+
+void MenuManager::closeLoading() { SetShown(LoadingPanel, false); }
+
+void MenuManager::showExit(bool show) { SetShown(ExitPage, show); }
+
+void MenuManager::quit() { MenuSeams::QuitGame(); }
+
+void MenuManager::MoreGames() { MenuSeams::Open(MoreGamesUrl); }
+
+void MenuManager::ShowAd() { MenuSeams::CallAdFacade("ShowInterstitial"); }
+
+void MenuManager::RefreshMoney() {
+    if (Text* t = MoneyAvail.Get()) t->text = std::to_string(ProgressStore().TotalMoney());
+}
+
+// ---------------------------------------------------------------- settings
+
+void Settings::Start() {
+    ProgressStore store;
+    store.EnsureAudioDefaults();
+    // Showing the stored values is not a change by the player: nothing is written back.
+    if (Slider* s = MusicSlider.Get()) s->SetValueWithoutNotify(store.Music());
+    if (Slider* s = SoundSlider.Get()) s->SetValueWithoutNotify(store.Sound());
+    int icon = AudioListener::volume() != 0.0f ? 1 : 0;
+    ShowIcon(SoundButn, SoundSprites, icon);
+    ShowIcon(MusicButton, MusicSprites, icon);
+}
+
+void Settings::ShowIcon(const Handle<Image>& button, const std::vector<std::string>& sprites, int which) {
+    Image* img = button.Get();
+    if (!img) return;
+    if (which < 0 || which >= static_cast<int>(sprites.size())) {
+        Log::Error("Settings: no icon " + std::to_string(which) + " for " + img->gameObject().name());
+        return;
+    }
+    img->sprite = sprites[static_cast<size_t>(which)];
+}
+
+void Settings::Mute() {
+    bool on = AudioListener::volume() == 0.0f;
+    AudioListener::SetVolume(on ? 1.0f : 0.0f);
+    ShowIcon(SoundButn, SoundSprites, on ? 1 : 0);
+}
+
+void Settings::Mute1() {
+    bool on = AudioListener::volume() == 0.0f;
+    AudioListener::SetVolume(on ? 1.0f : 0.0f);
+    ShowIcon(MusicButton, MusicSprites, on ? 1 : 0);
+}
+
+void Settings::UpdateAudioSettings() {
+    ProgressStore store;
+    if (Slider* s = SoundSlider.Get()) store.SetSound(s->value());
+    if (Slider* s = MusicSlider.Get()) store.SetMusic(s->value());
+    AudioListener::SetVolume(store.Music());
+}
+
+void Settings::Prviacy() { MenuSeams::Open(PrivacyUrl); }
+
+// ---------------------------------------------------------------- links
+
+void ModeSelection::OpenLink(std::string link) { MenuSeams::Open(link); }

@@ -1,0 +1,52 @@
+// The menus' calls into the loading, device and ads modules, through the hooks the app sets.
+#include "game/menus/menu_seams.h"
+
+#include "engine/input/input.h"
+
+namespace MenuSeams {
+
+void Reset() {
+    SetLevelToLoad = nullptr;
+    OpenUrl = nullptr;
+    Quit = nullptr;
+    SetSleepTimeout = nullptr;
+    ShowRewarded = nullptr;
+}
+
+void LevelToLoad(const std::string& scene) {
+    if (SetLevelToLoad) SetLevelToLoad(scene);
+    else engine::Log::Warning("No loading module in this build to take the level " + scene);
+}
+
+void Open(const std::string& address) {
+    if (OpenUrl) OpenUrl(address);
+    else engine::Log::Warning("No device module in this build to open " + address);
+}
+
+void QuitGame() {
+    // Without the device module the app's own quit request ends the run just the same.
+    if (Quit) Quit();
+    else engine::Input::InjectQuit();
+}
+
+void KeepScreenAwake() {
+    if (SetSleepTimeout) SetSleepTimeout(-1);
+}
+
+engine::Component* AdFacade() {
+    engine::Engine* e = engine::Engine::TryGet();
+    if (!e) return nullptr;
+    engine::Component* found = nullptr;
+    e->ForEachObject([&](engine::GameObject& g) {
+        if (!found) found = g.GetComponent("AD_Wrapper");
+    });
+    return found;
+}
+
+void CallAdFacade(const std::string& operation, const engine::Value& argument) {
+    if (engine::Component* ad = AdFacade()) engine::Engine::CallOperation(*ad, operation, argument);
+}
+
+bool RewardedAdsOffered() { return ShowRewarded && AdFacade(); }
+
+}  // namespace MenuSeams

@@ -1,0 +1,678 @@
+#!/usr/bin/env python3
+"""Korvane Rail menu builder: writes the menu scene "Menu".
+
+    python3 tools/menu_builder.py -o assets/scenes/Menu.json [--check]
+
+The scene holds the MenuManager with its pages (main menu, train selection, level selection, store,
+settings, the exit page and car selection, in that order of AllMenus), the loading cover, and the
+showrooms the train and car pages turn their models in. Laid out for a 1280 x 720 landscape screen and
+scaled to any other; every button is at least 88 units on each side. The trains that have models are
+the ones the level scenes switch on, read from the `train` lines of the first level's route file.
+"""
+
+import argparse
+import json
+import os
+import shlex
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+DEFAULT_ROUTE = os.path.join(ROOT, "assets", "levels", "Level1.route")
+
+LEVELS = 20
+TRAINS = 20
+CARS = 5
+MIN_TOUCH = 88  # reference units: the smallest side of anything the player taps
+
+# ---------------------------------------------------------------- look
+
+BG = (0.055, 0.075, 0.12)
+TOPBAR = (0.035, 0.05, 0.085)
+PANEL = (0.11, 0.145, 0.22)
+PANEL_LIGHT = (0.19, 0.24, 0.35)
+ACCENT = (1.0, 0.74, 0.2)
+GREEN = (0.2, 0.68, 0.36)
+RED = (0.78, 0.25, 0.22)
+WHITE = (1.0, 1.0, 1.0)
+MUTED = (0.7, 0.77, 0.88)
+DARK_TEXT = (0.07, 0.08, 0.12)
+LEFT, CENTRE, RIGHT = 3, 4, 5  # TextAnchor: MiddleLeft, MiddleCenter, MiddleRight
+
+# ---------------------------------------------------------------- catalogue
+
+# name, top speed (km/h), power (kW), price in coins. The first entries are the trains of the levels.
+TRAIN_TABLE = [
+    ("Express", 160, 3200, 0),
+    ("Commuter", 120, 2100, 500),
+    ("Freight", 100, 4200, 1500),
+    ("Coastal Sprinter", 140, 2600, 2500),
+    ("Mountain Climber", 90, 4800, 3500),
+    ("Night Mail", 150, 3000, 5000),
+    ("Valley Shuttle", 110, 1800, 6500),
+    ("Iron Duke", 125, 3900, 8000),
+    ("Silver Arrow", 200, 5200, 10000),
+    ("Northern Star", 175, 4400, 12000),
+    ("Harbour Pilot", 80, 1500, 14500),
+    ("Highland Flyer", 165, 4100, 17000),
+    ("Red Kestrel", 185, 4700, 20000),
+    ("Blue Pullman", 145, 3300, 23000),
+    ("Steel Bison", 95, 6000, 26000),
+    ("Amber Comet", 210, 5600, 30000),
+    ("Granite Hauler", 85, 6400, 34000),
+    ("Midnight Limited", 190, 5000, 38000),
+    ("Golden Falcon", 220, 6100, 43000),
+    ("Korvane Crown", 240, 7000, 50000),
+]
+TRAIN_CARS = [2, 3, 2, 3, 2, 4, 3, 2, 5, 4, 1, 3, 4, 6, 2, 5, 2, 6, 4, 8]
+
+# name, seats, weight (t), price, colour. Car 2 is never sold.
+CAR_TABLE = [
+    ("Standard Coach", 64, 34, 0, (0.82, 0.84, 0.8)),
+    ("Dining Car", 32, 46, 0, (0.55, 0.12, 0.14)),
+    ("Sleeper", 30, 52, 1200, (0.14, 0.2, 0.42)),
+    ("Observation Car", 48, 40, 2400, (0.2, 0.5, 0.55)),
+    ("Royal Saloon", 18, 55, 5000, (0.38, 0.16, 0.45)),
+]
+UNBUYABLE_CAR = 2
+
+LEVEL_NAMES = [
+    "Hillfoot Line", "Riverside Loop", "Quarry Branch", "Harbour Run", "Pine Valley", "Viaduct Crossing",
+    "Market Town", "Old Mill Junction", "Lakeshore", "Summit Pass", "Coal Road", "Seaview Halt",
+    "Northern Plains", "Canyon Cut", "Twin Tunnels", "Foggy Moor", "Capital Approach", "Glacier Line",
+    "Desert Express", "The Grand Tour",
+]
+SKIES = [(0.45, 0.65, 0.9), (0.95, 0.62, 0.35), (0.35, 0.45, 0.7), (0.6, 0.78, 0.85)]
+GROUNDS = [(0.3, 0.55, 0.28), (0.55, 0.5, 0.3), (0.85, 0.88, 0.92), (0.62, 0.5, 0.32)]
+
+
+def route_trains(path):
+    """The `train NAME [cars=N] [colour=R,G,B]` lines of a route file, in order."""
+    trains = []
+    with open(path, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            words = shlex.split(line.split("#", 1)[0])
+            if not words or words[0] != "train":
+                continue
+            if len(words) < 2:
+                raise ValueError(f"{path}:{n}: a train needs a name")
+            t = {"name": words[1], "cars": 2, "colour": (0.8, 0.2, 0.2)}
+            for w in words[2:]:
+                key, _, value = w.partition("=")
+                if key == "cars":
+                    t["cars"] = int(value)
+                elif key in ("colour", "color"):
+                    t["colour"] = tuple(float(v) for v in value.split(","))
+            trains.append(t)
+    return trains
+
+
+# ---------------------------------------------------------------- scene objects
+
+
+def r4(v):
+    return [round(float(x), 4) for x in v]
+
+
+def obj(oid, name, pos=(0, 0, 0), rot=None, scale=None, components=(), children=(), tag=None, active=None):
+    o = {"id": oid, "name": name}
+    if tag:
+        o["tag"] = tag
+    if active is not None:
+        o["active"] = active
+    t = {"position": r4(pos)}
+    if rot is not None:
+        t["rotation"] = r4(rot)
+    if scale is not None:
+        t["scale"] = r4(scale)
+    o["transform"] = t
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def comp(type_name, **fields):
+    c = {"type": type_name}
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def ref(oid):
+    return {"ref": oid}
+
+
+def call(target, component, operation, argument=None):
+    c = {"target": ref(target), "component": component, "operation": operation}
+    if argument is not None:
+        c["argument"] = argument
+    return c
+
+
+def mm(op, argument=None):
+    return call("menumanager", "MenuManager", op, argument)
+
+
+def rgba(colour, alpha=1.0):
+    return [round(c, 4) for c in colour] + [alpha]
+
+
+def rt(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), pivot=None, stretch=False, inset=0):
+    if stretch:
+        return comp("RectTransform", anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[-2 * inset, -2 * inset],
+                    anchoredPosition=[0, 0])
+    f = {"anchorMin": list(anchor), "anchorMax": list(anchor), "anchoredPosition": list(pos), "sizeDelta": list(size)}
+    if pivot is not None:
+        f["pivot"] = list(pivot)
+    return comp("RectTransform", **f)
+
+
+def image(colour, sprite=None, alpha=1.0, raycast=True, **extra):
+    f = {"color": rgba(colour, alpha)}
+    if sprite:
+        f["sprite"] = sprite
+    if not raycast:
+        f["raycastTarget"] = False
+    f.update(extra)
+    return comp("Image", **f)
+
+
+def label(text, size=32, colour=WHITE, align=CENTRE):
+    return comp("Text", text=text, fontSize=size, color=rgba(colour), alignment=align, raycastTarget=False)
+
+
+def ui(oid, name, rect, *components, children=(), active=None):
+    return obj(oid, name, components=[rect] + list(components), children=children, active=active)
+
+
+def text(oid, name, pos, size, words, font=32, colour=WHITE, align=CENTRE, anchor=(0.5, 0.5), pivot=None):
+    return ui(oid, name, rt(pos, size, anchor, pivot), label(words, font, colour, align))
+
+
+def icon(oid, sprite, pos, size, colour=WHITE, name="Icon", anchor=(0.5, 0.5)):
+    return ui(oid, name, rt(pos, (size, size), anchor), image(colour, sprite, raycast=False))
+
+
+def button(oid, name, pos, size, words, colour, on_click, icon_sprite=None, font=34, text_colour=WHITE,
+           shape="shape_pill", anchor=(0.5, 0.5), active=None):
+    assert min(size) >= MIN_TOUCH, f"{name} is smaller than a finger: {size}"
+    kids = []
+    if icon_sprite:
+        side = round(size[1] * 0.5)
+        at = (-size[0] / 2 + size[1] * 0.55, 0) if words else (0, 0)
+        kids.append(icon(oid + "_icon", icon_sprite, at, side, text_colour))
+    if words:
+        shift = size[1] * 0.3 if icon_sprite else 0
+        kids.append(text(oid + "_label", "Label", (shift, 0), (size[0] - 2 * shift - 20, size[1]), words, font, text_colour))
+    return ui(oid, name, rt(pos, size, anchor), image(colour, shape), comp("Button", onClick=on_click),
+              children=kids, active=active)
+
+
+def round_button(oid, name, pos, sprite, on_click, side=104, colour=PANEL_LIGHT, anchor=(0.5, 0.5)):
+    return button(oid, name, pos, (side, side), "", colour, on_click, icon_sprite=sprite, shape="shape_panel",
+                  anchor=anchor)
+
+
+def top_bar(prefix, title, money_id=None, back=True):
+    kids = []
+    if back:
+        kids.append(round_button(prefix + "_back", "BackButton", (66, -55), "icon_left", [mm("Back")], side=92,
+                                 anchor=(0, 1)))
+    kids.append(text(prefix + "_title", "Title", (130 if back else 40, -55), (760, 70), title, 44, WHITE, LEFT,
+                     anchor=(0, 1), pivot=(0, 0.5)))
+    if money_id:
+        kids.append(ui(prefix + "_coins", "Coins", rt((-36, -55), (250, 76), (1, 1), (1, 0.5)),
+                       image(PANEL, "shape_pill", raycast=False), children=[
+                           icon(prefix + "_coinicon", "icon_coin", (44, 0), 54, ACCENT, anchor=(0, 0.5)),
+                           ui(money_id, "Amount", rt((-26, 0), (160, 60), (1, 0.5), (1, 0.5)),
+                              label("0", 36, WHITE, RIGHT)),
+                       ]))
+    bar = ui(prefix + "_topbar", "TopBar", rt((0, 0), (0, 110), (0, 1), (0.5, 1)), image(TOPBAR, alpha=0.94),
+             children=kids)
+    # The bar stretches across the top.
+    bar["components"][0]["fields"]["anchorMax"] = [1, 1]
+    return bar
+
+
+def scope(on_cancel, first=None, left=None, right=None):
+    f = {"onCancel": on_cancel}
+    if first:
+        f["firstSelected"] = ref(first)
+    if left:
+        f["onLeft"] = left
+    if right:
+        f["onRight"] = right
+    return comp("NavigationScope", **f)
+
+
+def entrance(**groups):
+    return comp("PageEntrance", **{k: [ref(i) for i in v] for k, v in groups.items()})
+
+
+def page(oid, name, background, components, children):
+    return ui(oid, name, rt(stretch=True), background, *components, children=children, active=False)
+
+
+def rails_strip(prefix, y, right=1.0):
+    """Two rails on their ties across a page, from its left edge to `right` (a fraction of its width)."""
+    ties = round(22 * right)
+    kids = [ui(f"{prefix}_tie{i}", "Tie", rt((-30 * ties + 30 + i * 60, 0), (22, 46)),
+               image((0.32, 0.24, 0.18), raycast=False)) for i in range(ties)]
+    kids += [ui(f"{prefix}_rail{k}", "Rail", rt((0, dy), (0, 8), (0, 0.5)), image((0.62, 0.64, 0.68), raycast=False))
+             for k, dy in enumerate((-12, 12))]
+    for r in kids[-2:]:
+        r["components"][0]["fields"]["anchorMax"] = [1, 0.5]
+    strip = ui(prefix + "_rails", "Rails", rt((0, y), (0, 46), (0, 0.5)), children=kids)
+    strip["components"][0]["fields"]["anchorMax"] = [right, 0.5]
+    return strip
+
+
+# ---------------------------------------------------------------- pages
+
+
+def main_page():
+    stack_x, w, h = 300, 420, 100
+    buttons = [
+        button("main_play", "PlayButton", (stack_x, 150), (w, h + 10), "PLAY", GREEN, [mm("ShowMenu", 1), mm("ShowAd")],
+               "icon_play", font=42),
+        button("main_cars", "CarsButton", (stack_x, 30), (w, h), "CARS", PANEL_LIGHT, [mm("ShowMenu", 6)]),
+        button("main_store", "StoreButton", (stack_x, -85), (w, h), "COINS", PANEL_LIGHT, [mm("ShowMenu", 3)], "icon_coin"),
+        button("main_settings", "SettingsButton", (stack_x, -200), (w, h), "SETTINGS", PANEL_LIGHT, [mm("ShowMenu", 4)],
+               "icon_gear"),
+        button("main_moregames", "MoreGamesButton", (stack_x - 107, -310), (206, 88), "MORE GAMES", PANEL, [mm("MoreGames")],
+               font=24),
+        button("main_exit", "ExitButton", (stack_x + 107, -310), (206, 88), "EXIT", RED, [mm("showExit", True)], font=28),
+    ]
+    title = ui("main_title", "TitleBlock", rt((-290, 90), (560, 300)), children=[
+        text("main_name1", "Korvane", (0, 80), (560, 120), "KORVANE", 104, WHITE),
+        text("main_name2", "Rail", (0, -30), (560, 120), "RAIL", 104, ACCENT),
+        text("main_tag", "Tagline", (0, -125), (560, 50), "Drive the line. Stop on the mark.", 28, MUTED),
+    ])
+    coins = ui("main_coins", "Coins", rt((-36, -50), (250, 76), (1, 1), (1, 0.5)), image(PANEL, "shape_pill", raycast=False),
+               children=[
+                   icon("main_coinicon", "icon_coin", (44, 0), 54, ACCENT, anchor=(0, 0.5)),
+                   ui("main_money", "Amount", rt((-26, 0), (160, 60), (1, 0.5), (1, 0.5)), label("0", 36, WHITE, RIGHT)),
+               ])
+    return page("mainmenu", "MainMenu", image(BG), [
+        scope([mm("showExit", True)], first="main_play"),
+        entrance(fromLeft=["main_title"], fromRight=[b["id"] for b in buttons[:4]], fromBottom=["main_moregames", "main_exit"],
+                 fromTop=["main_coins"]),
+    ], [rails_strip("main", -150, 0.52), title, coins] + buttons)
+
+
+def cart_model(prefix, colour, is_loco, z, length=2.2):
+    """One cart as the levels draw it: body, stripe, roof, bogies; the locomotive with cab and lamp."""
+    dark = [c * 0.45 for c in colour]
+    body = colour if is_loco else (0.85, 0.85, 0.82)
+
+    def part(pid, name, mesh, col, pos, scale, unlit=False):
+        r = comp("MeshRenderer", color=rgba(col))
+        if unlit:
+            r["fields"]["unlit"] = True
+        return obj(f"{prefix}_{pid}", name, pos, scale=scale, components=[comp("MeshFilter", mesh=mesh), r])
+
+    parts = [
+        part("body", "Body", "box", body, (0, 0.55 + 0.12, z), (0.62, 0.7, length)),
+        part("stripe", "Stripe", "box", dark, (0, 0.45 + 0.12, z), (0.64, 0.12, length * 1.002)),
+        part("roof", "Roof", "box", dark if is_loco else (0.35, 0.35, 0.38), (0, 0.93 + 0.12, z), (0.56, 0.08, length * 0.98)),
+        part("bogie0", "Bogie", "box", (0.15, 0.15, 0.15), (0, 0.24, z + length * 0.32), (0.4, 0.16, 0.5)),
+        part("bogie1", "Bogie", "box", (0.15, 0.15, 0.15), (0, 0.24, z - length * 0.32), (0.4, 0.16, 0.5)),
+    ]
+    if is_loco:
+        parts.append(part("cab", "CabWindow", "box", (0.1, 0.12, 0.16), (0, 0.84, z + length / 2), (0.5, 0.25, 0.02)))
+        parts.append(part("lamp", "HeadLamp", "sphere", (1.0, 0.95, 0.7), (0, 0.52, z + length / 2), (0.12, 0.12, 0.05),
+                          unlit=True))
+    return parts
+
+
+def coach_model(prefix, colour, z=0.0, length=3.0, glass=False):
+    dark = [c * 0.5 for c in colour]
+
+    def part(pid, name, mesh, col, pos, scale):
+        return obj(f"{prefix}_{pid}", name, pos, scale=scale,
+                   components=[comp("MeshFilter", mesh=mesh), comp("MeshRenderer", color=rgba(col))])
+
+    parts = [
+        part("body", "Body", "box", colour, (0, 0.67, z), (0.66, 0.72, length)),
+        part("windows", "Windows", "box", (0.55, 0.75, 0.85) if glass else (0.12, 0.14, 0.18), (0, 0.8 if not glass else 0.9, z),
+             (0.672, 0.2 if not glass else 0.34, length * 0.9)),
+        part("stripe", "Stripe", "box", dark, (0, 0.45, z), (0.674, 0.08, length * 1.002)),
+        part("roof", "Roof", "box", (0.3, 0.3, 0.33), (0, 1.07, z), (0.6, 0.08, length * 0.98)),
+        part("bogie0", "Bogie", "box", (0.15, 0.15, 0.15), (0, 0.24, z + length * 0.33), (0.4, 0.16, 0.55)),
+        part("bogie1", "Bogie", "box", (0.15, 0.15, 0.15), (0, 0.24, z - length * 0.33), (0.4, 0.16, 0.55)),
+    ]
+    return parts
+
+
+def showroom(oid, name, models):
+    floor = [
+        obj(f"{oid}_floor", "Floor", (0, -0.05, 0), scale=(4.9, 0.1, 4.9),
+            components=[comp("MeshFilter", mesh="cylinder"), comp("MeshRenderer", color=rgba((0.16, 0.19, 0.26)))]),
+        obj(f"{oid}_edge", "Edge", (0, -0.08, 0), scale=(5.1, 0.06, 5.1),
+            components=[comp("MeshFilter", mesh="cylinder"), comp("MeshRenderer", color=rgba((0.62, 0.46, 0.16)))]),
+    ]
+    track = [obj(f"{oid}_rail{k}", "Rail", (x, 0.07, 0), scale=(0.06, 0.08, 4.7),
+                 components=[comp("MeshFilter", mesh="box"), comp("MeshRenderer", color=rgba((0.6, 0.62, 0.66)))])
+             for k, x in enumerate((-0.36, 0.36))]
+    track += [obj(f"{oid}_tie{i}", "Tie", (0, 0.02, -2.2 + i * 0.55), scale=(1.1, 0.06, 0.22),
+                  components=[comp("MeshFilter", mesh="box"), comp("MeshRenderer", color=rgba((0.3, 0.22, 0.16)))])
+              for i in range(9)]
+    return obj(oid, name, (-2.1, 0, 0), rot=(0, 35, 0), active=False,
+               components=[comp("Turntable", degreesPerSecond=22.0)], children=floor + track + models)
+
+
+def selection_page(kind, oid, name, title, entries, screen_type, prices_field, buy_op, play_calls, play_words,
+                   showroom_id, placeholder_words):
+    """The train or car page: showroom arrows, specification panels, price, buy and play."""
+    p = kind
+    specs = []
+    for n, e in enumerate(entries, 1):
+        rows = [text(f"{p}spec{n}_name", "Name", (0, 112), (360, 60), e["name"], 38, ACCENT)]
+        for k, (what, value) in enumerate(e["rows"]):
+            y = 40 - k * 62
+            rows.append(text(f"{p}spec{n}_k{k}", what.title(), (-165, y), (200, 50), what, 24, MUTED, LEFT, pivot=(0, 0.5)))
+            rows.append(text(f"{p}spec{n}_v{k}", what.title() + "Value", (165, y), (200, 50), value, 30, WHITE, RIGHT,
+                             pivot=(1, 0.5)))
+        specs.append(ui(f"{p}spec{n}", f"Spec ({n})", rt((0, 0), (380, 330)), image(PANEL, "shape_panel", alpha=0.92,
+                                                                                     raycast=False),
+                        children=rows, active=False))
+    spec_block = ui(f"{p}_specs", "Specs", rt((400, 60), (380, 330)), children=specs)
+    money = f"{p}_money"
+    price = ui(f"{p}_price", "PricePatch", rt((0, 58), (300, 64)), image(PANEL, "shape_pill", raycast=False), active=False,
+               children=[icon(f"{p}_priceicon", "icon_coin", (38, 0), 46, ACCENT, anchor=(0, 0.5)),
+                         ui(f"{p}_pricetext", "Price", rt((20, 0), (200, 56)), label("0", 34, WHITE))])
+    buy = button(f"{p}_buy", "BuyButton", (0, -38), (380, 96), "BUY", ACCENT, [call(oid, screen_type, buy_op)],
+                 text_colour=DARK_TEXT, font=38, active=False)
+    play = button(f"{p}_play", "PlayButton", (0, -10), (380, 116), play_words, GREEN, play_calls, "icon_play", font=40,
+                  active=False)
+    actions = ui(f"{p}_actions", "Actions", rt((400, -200), (380, 200)), children=[price, buy, play])
+    prev = round_button(f"{p}_prev", "PreviousButton", (-560, 40), "icon_left",
+                        [call(oid, screen_type, "UpdateIndex", False)], side=104)
+    nxt = round_button(f"{p}_next", "NextButton", (160, 40), "icon_right", [call(oid, screen_type, "UpdateIndex", True)],
+                       side=104)
+    lock = ui(f"{p}_lock", "Lock", rt((-200, 200), (230, 72)), image(RED, "shape_pill", alpha=0.92, raycast=False),
+              active=False, children=[icon(f"{p}_lockicon", "icon_lock", (36, 0), 44, WHITE, anchor=(0, 0.5)),
+                                      text(f"{p}_locktext", "Text", (24, 0), (150, 60), "LOCKED", 28)])
+    holder = ui(f"{p}_placeholder", "Placeholder", rt((-200, 40), (480, 220)), image(PANEL, "shape_wide", alpha=0.92,
+                                                                                      raycast=False),
+                active=False, children=[
+                    text(f"{p}_ph_title", "Title", (0, 45), (440, 60), "NOT IN SERVICE YET", 36, ACCENT),
+                    text(f"{p}_ph_line1", "Line1", (0, -20), (440, 44), placeholder_words[0], 26, MUTED),
+                    text(f"{p}_ph_line2", "Line2", (0, -60), (440, 44), placeholder_words[1], 26, MUTED),
+                ])
+    rope = ui(f"{p}_rope", "Rope", rt((-200, -215), (520, 40)), children=[
+        ui(f"{p}_rope_line", "Line", rt((0, 4), (480, 6)), image(ACCENT, alpha=0.8, raycast=False)),
+        ui(f"{p}_rope_post0", "Post", rt((-240, 0), (14, 40)), image((0.75, 0.6, 0.3), raycast=False)),
+        ui(f"{p}_rope_post1", "Post", rt((240, 0), (14, 40)), image((0.75, 0.6, 0.3), raycast=False)),
+    ])
+    index = text(f"{p}_index", "Index", (-200, -270), (240, 50), "1 / " + str(len(entries)), 30, MUTED)
+    fields = {
+        "AllCars": [ref(e["model"]) if e["model"] else None for e in entries],
+        "AllSpecs": [ref(s["id"]) for s in specs],
+        "PricePatch": ref(price["id"]),
+        "PriceText": ref(f"{p}_pricetext"),
+        "MoneyAvail": ref(money),
+        "BuyButton": ref(buy["id"]),
+        "PlayButton": ref(play["id"]),
+        "Lock": ref(lock["id"]),
+        prices_field: [e["price"] for e in entries],
+        "RopeObj": ref(rope["id"]),
+        "Placeholder": ref(holder["id"]),
+        "Showroom": ref(showroom_id),
+        "IndexText": ref(index["id"]),
+    }
+    return page(oid, name, image(BG, alpha=0.0), [
+        comp(screen_type, **fields),
+        scope([mm("Back")], first=actions["id"], left=[call(oid, screen_type, "UpdateIndex", False)],
+              right=[call(oid, screen_type, "UpdateIndex", True)]),
+        entrance(fromTop=[f"{p}_topbar"], fromRight=[spec_block["id"]], fromBottom=[actions["id"]],
+                 popIn=[prev["id"], nxt["id"]]),
+    ], [top_bar(p, title, money), spec_block, actions, prev, nxt, lock, holder, rope, index])
+
+
+def level_card(n):
+    sky, ground = SKIES[(n - 1) % len(SKIES)], GROUNDS[(n - 1) // 5 % len(GROUNDS)]
+    c = f"card{n}"
+    # Everything inside the picture's own rectangle: the interface draws without clipping.
+    picture = ui(f"{c}_picture", "Picture", rt((0, 20), (380, 200)), image(sky, raycast=False), children=[
+        ui(f"{c}_sun", "Sun", rt((120 - (n * 37) % 240, 50), (56, 56)), image((1.0, 0.92, 0.6), "circle", raycast=False)),
+        ui(f"{c}_hill0", "Hill", rt((-80, -30), (200, 120)), image([g * 0.8 for g in ground], "circle", raycast=False)),
+        ui(f"{c}_hill1", "Hill", rt((95, -40), (180, 100)), image([g * 0.9 for g in ground], "circle", raycast=False)),
+        ui(f"{c}_ground", "Ground", rt((0, -70), (380, 60)), image(ground, raycast=False)),
+        ui(f"{c}_rail0", "Rail", rt((0, -64), (380, 5)), image((0.7, 0.7, 0.74), raycast=False)),
+        ui(f"{c}_rail1", "Rail", rt((0, -80), (380, 5)), image((0.7, 0.7, 0.74), raycast=False)),
+    ])
+    stars = [icon(f"{c}_star{k}", "icon_star", (-80 + 80 * k, -165), 64, ACCENT, name=f"Star{k + 1}") for k in range(3)]
+    for s in stars:
+        s["active"] = False
+    lock = ui(f"{c}_lock", "Lock", rt((0, 20), (380, 200)), image((0, 0, 0), alpha=0.6, raycast=False), children=[
+        icon(f"{c}_lockicon", "icon_lock", (0, 22), 96, WHITE),
+        text(f"{c}_locktext", "Text", (0, -58), (300, 44), "LOCKED", 30),
+    ])
+    soon = ui(f"{c}_soon", "ComingSoon", rt((0, 20), (380, 74)), image(ACCENT, raycast=False), active=False,
+              children=[text(f"{c}_soontext", "Text", (0, 0), (360, 60), "COMING SOON", 36, DARK_TEXT)])
+    return ui(c, f"Level ({n})", rt((0, 0), (440, 440)), image(PANEL, "shape_panel"),
+              comp("LevelButton", LevelText=ref(f"{c}_title"), Lock=ref(lock["id"]), Stars=[ref(s["id"]) for s in stars],
+                   LevelToLoad=n, ComingSoon=ref(soon["id"])),
+              active=False, children=[
+                  text(f"{c}_title", "LevelText", (0, 172), (400, 64), f"LEVEL {n}", 46, WHITE),
+                  picture,
+                  text(f"{c}_name", "RouteName", (0, -112), (400, 44), LEVEL_NAMES[n - 1], 28, MUTED),
+                  lock, soon,
+              ] + stars)
+
+
+def level_page():
+    cards = [level_card(n) for n in range(1, LEVELS + 1)]
+    deck = ui("level_cards", "Cards", rt((0, -35), (440, 440)), children=cards)
+    prev = round_button("level_prev", "PreviousButton", (-340, -35), "icon_left",
+                        [call("levelselection", "LevelSelection", "ChangeLevel", -1)], side=110)
+    nxt = round_button("level_next", "NextButton", (340, -35), "icon_right",
+                       [call("levelselection", "LevelSelection", "ChangeLevel", 1)], side=110)
+    hint = text("level_hint", "Hint", (0, -288), (900, 40), "Tap a card to drive it. Finish a level to open the next.",
+                24, MUTED)
+    return page("levelselection", "LevelSelection", image(BG), [
+        comp("LevelSelection", Levels=[ref(c["id"]) for c in cards]),
+        scope([mm("Back")], first="level_cards", left=[call("levelselection", "LevelSelection", "ChangeLevel", -1)],
+              right=[call("levelselection", "LevelSelection", "ChangeLevel", 1)]),
+        entrance(fromTop=["level_topbar"], popIn=["level_cards", "level_prev", "level_next"]),
+    ], [rails_strip("level", -332), top_bar("level", "CHOOSE A LEVEL"), deck, prev, nxt, hint])
+
+
+def store_page():
+    panel = ui("store_panel", "Panel", rt((0, 70), (900, 300)), image(PANEL, "shape_wide", raycast=False), children=[
+        icon("store_bigcoin", "icon_coin", (-360, 85), 100, ACCENT),
+        text("store_heading", "Heading", (60, 85), (660, 64), "COINS ARE EARNED, NOT SOLD", 38, ACCENT),
+        text("store_line1", "Line1", (0, 10), (840, 44), "Finish a level to earn its coin reward:", 30, WHITE),
+        text("store_line2", "Line2", (0, -32), (840, 44), "the results screen shows what each level pays.", 30, WHITE),
+        text("store_line3", "Line3", (0, -84), (840, 44), "Spend your coins on new trains and cars.", 30, MUTED),
+    ])
+    reward = button("store_reward", "RewardButton", (0, -285), (520, 96), "WATCH AN AD: +100 COINS", ACCENT,
+                    [call("store", "StorePage", "WatchAdForCoins")], "icon_play", font=30, text_colour=DARK_TEXT,
+                    active=False)
+    levels = button("store_levels", "PlayToEarnButton", (0, -170), (520, 96), "PLAY TO EARN", GREEN, [mm("ShowMenu", 2)],
+                    "icon_play", font=34)
+    return page("store", "Store", image(BG), [
+        comp("StorePage", RewardCoins=100, RewardButton=ref(reward["id"]), MoneyAvail=ref("store_money")),
+        scope([mm("Back")], first=levels["id"]),
+        entrance(fromTop=["store_topbar"], popIn=["store_panel"], fromBottom=[reward["id"], levels["id"]]),
+    ], [top_bar("store", "COIN STORE", "store_money"), panel, reward, levels])
+
+
+def slider_row(prefix, what, y, icon_on, mute_op):
+    fill, handle = f"{prefix}_fill", f"{prefix}_handle"
+    slider = ui(f"{prefix}_slider", f"{what.title()}Slider", rt((150, y), (520, 88)), image((0.05, 0.07, 0.11), "shape_pill"),
+                comp("Slider", minValue=0.0, maxValue=1.0, value=1.0, fillRect=ref(fill), handleRect=ref(handle),
+                     onValueChanged=[call("settings", "Settings", "UpdateAudioSettings")]),
+                children=[
+                    ui(f"{prefix}_fillarea", "Fill Area", rt(stretch=True, inset=10), children=[
+                        ui(fill, "Fill", rt(stretch=True), image(ACCENT, "shape_pill", raycast=False))]),
+                    ui(f"{prefix}_handlearea", "Handle Slide Area", rt(stretch=True), children=[
+                        ui(handle, "Handle", rt(size=(80, -8)), image(WHITE, "circle", raycast=False))]),
+                ])
+    slider["children"][1]["components"][0]["fields"]["sizeDelta"] = [-80, 0]
+    mute = ui(f"{prefix}_mute", f"{what.title()}Mute", rt((-210, y), (100, 100)), image(PANEL_LIGHT, "shape_panel"),
+              comp("Button", onClick=[call("settings", "Settings", mute_op)]),
+              children=[icon(f"{prefix}_muteicon", icon_on, (0, 0), 64, WHITE)])
+    caption = text(f"{prefix}_caption", "Caption", (-400, y), (180, 60), what, 32, WHITE, LEFT, pivot=(0, 0.5))
+    return caption, mute, slider
+
+
+def settings_page():
+    music = slider_row("music", "MUSIC", 65, "icon_music", "Mute1")
+    sound = slider_row("sound", "SOUND", -65, "icon_sound", "Mute")
+    panel = ui("settings_panel", "Panel", rt((0, 50), (960, 320)), image(PANEL, "shape_wide", raycast=False),
+               children=list(music) + list(sound))
+    privacy = button("privacy", "PrivacyButton", (0, -230), (420, 92), "PRIVACY POLICY", PANEL_LIGHT,
+                     [call("settings", "Settings", "Prviacy")], font=30)
+    return page("settings", "Settings", image(BG), [
+        comp("Settings", SoundSprites=["icon_sound_off", "icon_sound"], MusicSprites=["icon_music_off", "icon_music"],
+             SoundButn=ref("sound_muteicon"), MusicButton=ref("music_muteicon"), MusicSlider=ref("music_slider"),
+             SoundSlider=ref("sound_slider")),
+        scope([mm("Back")], first="music_slider"),
+        entrance(fromTop=["settings_topbar"], fromBottom=["settings_panel", privacy["id"]]),
+    ], [top_bar("settings", "SETTINGS"), panel, privacy])
+
+
+def exit_page():
+    dialog = ui("exit_dialog", "Dialog", rt((0, 0), (640, 340)), image(PANEL, "shape_wide"), children=[
+        text("exit_question", "Question", (0, 80), (600, 70), "LEAVE KORVANE RAIL?", 42, WHITE),
+        text("exit_note", "Note", (0, 20), (600, 44), "Your progress is saved.", 28, MUTED),
+        button("exit_stay", "StayButton", (-145, -90), (250, 100), "STAY", GREEN, [mm("showExit", False)]),
+        button("exit_quit", "QuitButton", (145, -90), (250, 100), "QUIT", RED, [mm("quit")]),
+    ])
+    return page("exitpage", "ExitPage", image((0, 0, 0), alpha=0.7), [
+        scope([mm("showExit", False)], first="exit_stay"),
+        entrance(popIn=["exit_dialog"]),
+    ], [dialog])
+
+
+def loading_panel():
+    spinner = ui("loading_spinner", "Spinner", rt((0, 40), (120, 120)),
+                 image(ACCENT, "ring", raycast=False, fillMethod="Radial360", fillAmount=0.72),
+                 comp("Turntable", degreesPerSecond=-300.0, axis=[0, 0, 1]))
+    return ui("loadingpanel", "LoadingPanel", rt(stretch=True), image(BG), comp("NavigationScope"), active=False,
+              children=[spinner, text("loading_text", "Text", (0, -70), (600, 70), "LOADING...", 44, WHITE)])
+
+
+# ---------------------------------------------------------------- the scene
+
+
+def train_entries(route):
+    trains = route_trains(route)
+    out = []
+    for n in range(1, TRAINS + 1):
+        name, speed, power, price = TRAIN_TABLE[n - 1]
+        cars = TRAIN_CARS[n - 1]
+        model = None
+        if n <= len(trains):
+            name, cars = trains[n - 1]["name"], trains[n - 1]["cars"]
+            model = f"trainmodel{n}"
+        out.append({"name": name.upper(), "model": model, "price": price,
+                    "rows": [("TOP SPEED", f"{speed} km/h"), ("POWER", f"{power} kW"), ("CARS", str(cars))]})
+    return trains, out
+
+
+def car_entries():
+    out = []
+    for n, (name, seats, weight, price, _) in enumerate(CAR_TABLE, 1):
+        sale = "NOT FOR SALE" if n == UNBUYABLE_CAR else ("INCLUDED" if price == 0 else f"{price} coins")
+        out.append({"name": name.upper(), "model": f"carmodel{n}", "price": price,
+                    "rows": [("SEATS", str(seats)), ("WEIGHT", f"{weight} t"), ("PRICE", sale)]})
+    return out
+
+
+def build_scene(route):
+    trains, train_list = train_entries(route)
+    car_list = car_entries()
+    train_models = []
+    for n, t in enumerate(trains, 1):
+        parts = cart_model(f"trainmodel{n}_loco", t["colour"], True, 1.3) + cart_model(f"trainmodel{n}_car", t["colour"],
+                                                                                       False, -1.25)
+        train_models.append(obj(f"trainmodel{n}", f"TrainModel ({n})", active=False, children=parts))
+    car_models = [obj(f"carmodel{n}", f"CarModel ({n})", active=False,
+                      children=coach_model(f"carmodel{n}", c[4], glass=(n == 4)))
+                  for n, c in enumerate(CAR_TABLE, 1)]
+
+    trains_page = selection_page("trains", "trainselection", "TrainSelection", "CHOOSE YOUR TRAIN", train_list,
+                                 "TrainSelection", "TrainPrices", "BuyTrain",
+                                 [call("trainselection", "TrainSelection", "GotoLevel"), mm("ShowMenu", 2)], "DRIVE",
+                                 "trainshowroom", ("This train joins the line", "in a later update."))
+    cars_page = selection_page("cars", "carselection", "CarSelection", "CHOOSE YOUR CAR", car_list, "CarSelection",
+                               "CarPrices", "BuyCar", [call("carselection", "CarSelection", "GotoLevel")], "RIDE",
+                               "carshowroom", ("This car joins the line", "in a later update."))
+    pages = [main_page(), trains_page, level_page(), store_page(), settings_page(), exit_page(), cars_page]
+    all_menus = [ref(p["id"]) for p in pages]  # 0..6 as MenuManager counts them
+    # Drawn in this order: the exit page over whichever page it asks about, the cover over everything.
+    canvas_children = [p for p in pages if p["id"] != "exitpage"] + [pages[5], loading_panel()]
+    canvas = obj("canvas", "MenuCanvas", components=[
+        comp("RectTransform"),
+        comp("Canvas", renderMode=0, scaleMode=1, referenceResolution=[1280, 720], matchWidthOrHeight=0.5),
+    ], children=canvas_children)
+
+    manager = obj("menumanager", "MenuManager", components=[
+        comp("MenuManager", LoadingPanel=ref("loadingpanel"), ExitPage=ref("exitpage"), MoneyAvail=ref("main_money"),
+             AllMenus=all_menus, MoreGamesUrl="market://search?q=pub:Korvane+Games"),
+        comp("AudioSource", clip="menu_music", loop=True, volume=0.6, playOnAwake=True),
+        comp("ModeSelection"),
+    ])
+    camera = obj("camera", "ShowroomCamera", (0, 2.1, -7.0), rot=(11, 0, 0), tag="MainCamera", components=[
+        comp("Camera", fieldOfView=55.0, backgroundColor=rgba(BG)),
+        comp("AudioListener"),
+    ])
+    light = obj("light", "Directional Light", (0, 10, 0), rot=(45, -35, 0), components=[comp("Light", intensity=1.05)])
+    render = obj("render", "Render Settings", components=[comp("RenderSettings", ambientColor=[0.42, 0.44, 0.5, 1.0])])
+    return {
+        "comment": "Menu: generated by tools/menu_builder.py; do not edit by hand.",
+        "objects": [manager, camera, light, render,
+                    showroom("trainshowroom", "TrainShowroom", train_models),
+                    showroom("carshowroom", "CarShowroom", car_models),
+                    canvas],
+    }
+
+
+def check_ids(scene):
+    seen = set()
+
+    def walk(o):
+        if o["id"] in seen:
+            raise ValueError(f"two objects with the id {o['id']}")
+        seen.add(o["id"])
+        for c in o.get("children", []):
+            walk(c)
+
+    for o in scene["objects"]:
+        walk(o)
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("-o", "--output", required=True, help="scene file to write")
+    ap.add_argument("--route", default=DEFAULT_ROUTE, help="route file whose trains have showroom models")
+    ap.add_argument("--check", action="store_true", help="only report whether the output is up to date")
+    a = ap.parse_args(argv)
+    try:
+        scene = build_scene(a.route)
+        check_ids(scene)
+    except (OSError, ValueError) as e:
+        print(f"menu_builder: {e}", file=sys.stderr)
+        return 1
+    text_out = json.dumps(scene, indent=1) + "\n"
+    if a.check:
+        try:
+            with open(a.output, encoding="utf-8") as f:
+                same = f.read() == text_out
+        except OSError:
+            same = False
+        print(f"{a.output} is {'up to date' if same else 'out of date'}")
+        return 0 if same else 1
+    with open(a.output, "w", encoding="utf-8") as f:
+        f.write(text_out)
+    print(f"{a.output}: {LEVELS} level cards, {TRAINS} trains ({len(route_trains(a.route))} with models), {CARS} cars")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
