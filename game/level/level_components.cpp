@@ -6,6 +6,7 @@
 #include "game/level/desktop_controls.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_types.h"
+#include "game/level/results.h"
 #include "game/level/track_manager.h"
 #include "game/level/train_engine.h"
 #include "game/level/autopilot.h"
@@ -41,6 +42,7 @@ void RegisterLevelTypes() {
     engine::RegisterUiTypes();
     engine::RegisterAudioTypes();
     Korvane::Track::RegisterTrackTypes();
+    RegisterResultsTypes();
 
     engine::TypeBuilder<GameManager>("GameManager")
         .Field("AccelSlider", &GameManager::AccelSlider)
