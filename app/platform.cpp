@@ -1,6 +1,8 @@
 // Where each engine module joins the app. Fill in your module's function; keep the others as they are.
 #include "app/platform.h"
 
+#include "app/screens.h"
+
 #include "engine/audio/audio.h"
 #include "engine/core/mesh.h"
 #include "engine/device/device.h"
@@ -10,8 +12,11 @@
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
+#include "game/ads/ad_wrapper.h"
 #include "game/level/autopilot.h"
 #include "game/level/level_types.h"
+#include "game/loading/loading.h"
+#include "game/menus/menu_seams.h"
 #include "game/track/track.h"
 
 void StartInput(Platform& p, engine::Engine& engine, const AppOptions& o) {
@@ -69,6 +74,7 @@ void StartRender(Platform& p, engine::Engine& engine, const AppOptions& o) {
     g_quitAfterScreenshots = !r->hasWindow() && !o.screenshots.empty() && o.seconds < 0 && o.frames < 0;
     p.windowed = true;
     p.systems.push_back(std::move(r));
+    if (!o.screensDir.empty()) p.systems.push_back(std::make_unique<ScreenShots>(engine, o.screensDir));
 }
 
 void StartDevice(Platform& p, engine::Engine& engine, const AppOptions& o) {
@@ -80,6 +86,16 @@ void StartDevice(Platform& p, engine::Engine& engine, const AppOptions& o) {
     const engine::Renderer* r = engine::Renderer::Current();
     if (!p.windowed || !r || !r->hasWindow()) engine::Device::SetOpener(engine::Device::NullOpener());
     engine::Device::ApplySleepTimeout();
+    // The menus reach the loading scene, the device and the ad facade through these hooks.
+    MenuSeams::SetLevelToLoad = [](const std::string& scene) { Loading::LevelToLoad = scene; };
+    MenuSeams::OpenUrl = [](const std::string& address) { engine::Device::OpenURL(address); };
+    MenuSeams::Quit = [] { engine::Device::Quit(); };
+    MenuSeams::SetSleepTimeout = [](int seconds) { engine::Device::SetSleepTimeout(seconds); };
+    MenuSeams::ShowRewarded = [](std::function<void()> done) {
+        AD_Wrapper* ads = AD_Wrapper::Live();
+        if (ads) ads->ShowRewarded(std::move(done));
+        return ads != nullptr;
+    };
 }
 
 bool QuitRequested(Platform& p, engine::Engine& engine) {
@@ -89,6 +105,7 @@ bool QuitRequested(Platform& p, engine::Engine& engine) {
 }
 
 void StopPlatform(Platform& p) {
+    MenuSeams::Reset();
     while (!p.systems.empty()) p.systems.pop_back();
     if (p.storeOpen) engine::Prefs::Close();
     p.storeOpen = false;

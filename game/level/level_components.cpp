@@ -151,7 +151,10 @@ void RegisterLevelTypes() {
         .Op("ShotEnded", &OpeningShotStandIn::ShotEnded);
     engine::TypeBuilder<Autopilot>("Autopilot")
         .Field("cruiseThrottle", &Autopilot::cruiseThrottle)
-        .Field("dwellSeconds", &Autopilot::dwellSeconds);
+        .Field("dwellSeconds", &Autopilot::dwellSeconds)
+        .Field("menuDwellSeconds", &Autopilot::menuDwellSeconds)
+        .Field("resultsDwellSeconds", &Autopilot::resultsDwellSeconds)
+        .Field("maxRetries", &Autopilot::maxRetries);
     engine::TypeBuilder<ChaseCamera>("ChaseCamera")
         .Field("distance", &ChaseCamera::distance)
         .Field("height", &ChaseCamera::height)
