@@ -2,7 +2,6 @@
 #include "app/platform.h"
 
 #include "app/screens.h"
-
 #include "engine/audio/audio.h"
 #include "engine/core/mesh.h"
 #include "engine/device/device.h"

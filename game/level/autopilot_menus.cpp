@@ -21,8 +21,12 @@ constexpr int kFinger = 900;
 // After a tap, time for the press to take effect before the next one.
 constexpr float kTapSettle = 0.5f;
 
-bool Shown(const GameObject* g) { return g && g->activeInHierarchy(); }
-bool Shown(const Handle<GameObject>& h) { return Shown(h.Get()); }
+bool Shown(const GameObject* g) {
+    return g && g->activeInHierarchy();
+}
+bool Shown(const Handle<GameObject>& h) {
+    return Shown(h.Get());
+}
 
 // The first object named `name` at or below `root`, shown or not.
 GameObject* FindNamed(GameObject& root, const std::string& name) {
@@ -58,10 +62,12 @@ bool Autopilot::Tap(GameObject* element) {
     Canvas* root = canvas;
     for (Transform* t = &canvas->transform(); t; t = t->parent())
         if (Canvas* above = t->gameObject().GetComponent<Canvas>()) root = above;
-    const Vec2 at = RectTransformUtility::WorldToScreenPoint(root->eventCamera(), (corners[0] + corners[2]) * 0.5f);
+    const Vec2 at =
+        RectTransformUtility::WorldToScreenPoint(root->eventCamera(), (corners[0] + corners[2]) * 0.5f);
     // Only where a finger would reach it: not under a cover, not while it ignores touches.
     Graphic* hit = ui->Raycast(at);
-    if (!hit || !(&hit->gameObject() == element || hit->transform().IsChildOf(&element->transform()))) return false;
+    if (!hit || !(&hit->gameObject() == element || hit->transform().IsChildOf(&element->transform())))
+        return false;
     Input::InjectTouchBegin(kFinger, at);
     Input::InjectTouchEnd(kFinger, at);
     nextTapAt_ = Time::unscaledTime() + kTapSettle;
@@ -95,8 +101,9 @@ void Autopilot::DriveResults(Results& r) {
         failedLevel_ = level;
     }
     if (failures_ > maxRetries) {
-        if (!leaving_) Log::Info("Autopilot: level " + std::to_string(level) + " failed " + std::to_string(failures_) +
-                                 " times; leaving the game");
+        if (!leaving_)
+            Log::Info("Autopilot: level " + std::to_string(level) + " failed " + std::to_string(failures_) +
+                      " times; leaving the game");
         leaving_ = true;
         Tap(FindNamed(r.LFPanel, "HomeButton"));
         return;
@@ -107,7 +114,8 @@ void Autopilot::DriveResults(Results& r) {
 void Autopilot::DriveMenu(MenuManager& mm) {
     if (Shown(mm.LoadingPanel)) return;  // the cover is up: nothing under it can be tapped
     const int page = mm.currentMenu();
-    if (page < 0 || page >= static_cast<int>(mm.AllMenus.size()) || !mm.AllMenus[static_cast<size_t>(page)]) return;
+    if (page < 0 || page >= static_cast<int>(mm.AllMenus.size()) || !mm.AllMenus[static_cast<size_t>(page)])
+        return;
     GameObject& shown = *mm.AllMenus[static_cast<size_t>(page)].Get();
     if (leaving_) {
         Leave(mm);
@@ -118,24 +126,26 @@ void Autopilot::DriveMenu(MenuManager& mm) {
         return;
     }
     switch (static_cast<Menu>(page)) {
-    case Menu::MainMenu:
-        if (Ready("Menu/main", menuDwellSeconds)) Tap(FindNamed(shown, "PlayButton"));
-        return;
-    case Menu::TrainSelection: {
-        if (!Ready("Menu/trains", menuDwellSeconds)) return;
-        // Drive the train on show when it is owned; otherwise browse back toward train 1, always owned.
-        GameObject* play = FindNamed(shown, "PlayButton");
-        if (Shown(play)) Tap(play);
-        else Tap(FindNamed(shown, "PreviousButton"));
-        return;
-    }
-    case Menu::LevelSelection:
-        DriveLevelSelection(mm, shown);
-        return;
-    default:
-        // Store, settings, cars and the rest: back to where the levels are.
-        if (Ready("Menu/" + std::to_string(page), menuDwellSeconds)) Tap(FindNamed(shown, "BackButton"));
-        return;
+        case Menu::MainMenu:
+            if (Ready("Menu/main", menuDwellSeconds)) Tap(FindNamed(shown, "PlayButton"));
+            return;
+        case Menu::TrainSelection: {
+            if (!Ready("Menu/trains", menuDwellSeconds)) return;
+            // Drive the train on show when it is owned; otherwise browse back toward train 1, always owned.
+            GameObject* play = FindNamed(shown, "PlayButton");
+            if (Shown(play))
+                Tap(play);
+            else
+                Tap(FindNamed(shown, "PreviousButton"));
+            return;
+        }
+        case Menu::LevelSelection:
+            DriveLevelSelection(mm, shown);
+            return;
+        default:
+            // Store, settings, cars and the rest: back to where the levels are.
+            if (Ready("Menu/" + std::to_string(page), menuDwellSeconds)) Tap(FindNamed(shown, "BackButton"));
+            return;
     }
 }
 
@@ -154,7 +164,8 @@ void Autopilot::DriveLevelSelection(MenuManager& mm, GameObject& page) {
     GameObject* card = ls->Levels[static_cast<size_t>(target - 1)].Get();
     LevelButton* button = card->GetComponent<LevelButton>();
     if (button && !button->SceneAvailable()) {
-        Log::Info("Autopilot: level " + std::to_string(target) + " is coming soon; no playable level left, leaving the game");
+        Log::Info("Autopilot: level " + std::to_string(target) +
+                  " is coming soon; no playable level left, leaving the game");
         leaving_ = true;
         Leave(mm);
         return;

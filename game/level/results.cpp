@@ -23,8 +23,10 @@ void SetText(const Handle<Text>& t, int value) {
 }
 
 void LoadMenu() {
-    if (SceneManager* sm = SceneManager::TryGet()) sm->LoadScene("Menu");
-    else Log::Error("Results: no scene manager to load Menu");
+    if (SceneManager* sm = SceneManager::TryGet())
+        sm->LoadScene("Menu");
+    else
+        Log::Error("Results: no scene manager to load Menu");
 }
 
 }  // namespace
@@ -45,8 +47,10 @@ void Results::Start() {
         SetShown(LFPanel, true);
         return;
     }
-    if (run->LevelCompleted) ShowComplete(run->SelLevel, run->LevelXP, run->DistanceTravelled);
-    else ShowFailed(run->SelLevel, run->DistanceTravelled);
+    if (run->LevelCompleted)
+        ShowComplete(run->SelLevel, run->LevelXP, run->DistanceTravelled);
+    else
+        ShowFailed(run->SelLevel, run->DistanceTravelled);
 }
 
 void Results::ShowComplete(int level, int xp, int distance) {
@@ -97,7 +101,9 @@ void Results::Retry() {
     Invoke("GotoRetry", kRetryDelay);
 }
 
-void Results::Next() { Retry(); }
+void Results::Next() {
+    Retry();
+}
 
 void Results::GotoRetry() {
     MenuManager::DefaultMenu = Menu::TrainSelection;
@@ -123,7 +129,9 @@ void Results::showAdLF() {
     if (AdManager* m = AdManager::Instance()) m->ShowInterstitial();
 }
 
-void Results::MoreGames() { Device::OpenURL(MoreGamesAddress); }
+void Results::MoreGames() {
+    Device::OpenURL(MoreGamesAddress);
+}
 
 void RegisterResultsTypes() {
     static bool done = false;

@@ -1,6 +1,8 @@
 // The results screen on the committed "Result" scene: payout and unlock, both panels, a level the reward
 // table does not know, the ways back to the menus (with and without an ad facade), the keys, the touch
 // targets; and the level's own ways out (Home, Restart) when the scene they load is missing.
+#include "game/level/results.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +17,6 @@
 #include "game/ads/ad_wrapper.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_types.h"
-#include "game/level/results.h"
 #include "game/menus/menu_manager.h"
 #include "game/menus/menu_types.h"
 #include "tests/support/test_support.h"
@@ -33,7 +34,9 @@ public:
     void ShowMREC(AdPosition) override { Note("ShowMREC"); }
     void HideMREC() override { Note("HideMREC"); }
     void ShowInterstitial() override { Note("ShowInterstitial"); }
-    void ShowFakeLoading(bool InterShow) override { Note(std::string("ShowFakeLoading ") + (InterShow ? "true" : "false")); }
+    void ShowFakeLoading(bool InterShow) override {
+        Note(std::string("ShowFakeLoading ") + (InterShow ? "true" : "false"));
+    }
     void ShowRewarded(std::function<void()>) override { Note("ShowRewarded"); }
 
 private:
@@ -87,7 +90,9 @@ protected:
     }
 
     std::string Path(const std::string& scene) const { return assets_.path() + "/scenes/" + scene + ".json"; }
-    void Write(const std::string& scene, const std::string& text) const { std::ofstream(Path(scene)) << text; }
+    void Write(const std::string& scene, const std::string& text) const {
+        std::ofstream(Path(scene)) << text;
+    }
 
     // The run that just ended, as the level scene leaves it: its controller gone with its scene.
     void EndRun(int level, bool won, int xp = 0, int distance = 0) {
@@ -191,8 +196,8 @@ TEST_F(ResultsTest, ALevelTheRewardTableDoesNotKnowPaysNothingAndSaysSo) {
                 EXPECT_EQ(store().GetInt("LevelsUnlocked"), level);
             }
             EXPECT_EQ(log.Count(LogLevel::Error, "Results: level " + std::to_string(level) +
-                                                      " has no entry in RewardMoney (levels 1..20)" +
-                                                      (won ? "; nothing is paid and nothing unlocks" : "")),
+                                                     " has no entry in RewardMoney (levels 1..20)" +
+                                                     (won ? "; nothing is paid and nothing unlocks" : "")),
                       1);
             EXPECT_EQ(Shown(r.LCPanel), won);
             EXPECT_EQ(Shown(r.LFPanel), !won);
@@ -210,7 +215,8 @@ TEST_F(ResultsTest, OpenedWithNoLevelPlayedItShowsTheFailedPanelAndPaysNothing) 
     EXPECT_FALSE(Shown(r.LCPanel));
     EXPECT_EQ(TextOf(r.LF_TotalCoinsText), "70");
     EXPECT_EQ(store().GetInt("TotalMoney"), 70);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "Results: no level was played before this screen; nothing is paid"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Error, "Results: no level was played before this screen; nothing is paid"));
 }
 
 TEST_F(ResultsTest, TheRewardTableCoversEveryLevelAndRisesWithIt) {
@@ -218,7 +224,8 @@ TEST_F(ResultsTest, TheRewardTableCoversEveryLevelAndRisesWithIt) {
     Results& r = OpenResults();
     ASSERT_EQ(r.RewardMoney.size(), 20u);
     EXPECT_GT(r.RewardMoney[0], 0);
-    for (size_t i = 1; i < r.RewardMoney.size(); ++i) EXPECT_GT(r.RewardMoney[i], r.RewardMoney[i - 1]) << "level " << i + 1;
+    for (size_t i = 1; i < r.RewardMoney.size(); ++i)
+        EXPECT_GT(r.RewardMoney[i], r.RewardMoney[i - 1]) << "level " << i + 1;
 }
 
 // ---------------------------------------------------------------- leaving
@@ -259,7 +266,8 @@ TEST_F(ResultsTest, EachWayBackOpensTheMenuOnItsPage) {
             }
             EXPECT_EQ(ActiveScene(), "Menu");
             EXPECT_EQ(MenuManager::DefaultMenu, c.want);
-            EXPECT_EQ(calls, facade ? std::vector<std::string>{"ShowFakeLoading false"} : std::vector<std::string>{});
+            EXPECT_EQ(calls, facade ? std::vector<std::string>{"ShowFakeLoading false"}
+                                    : std::vector<std::string>{});
             if (GameObject* f = ctx.engine().FindObject("AdFacade")) GameObject::Destroy(f);
             ctx.Frame();
         }
@@ -378,7 +386,8 @@ TEST_F(ResultsTest, AWayOutOfTheLevelThatCannotLoadTakesItsCoverDown) {
         EXPECT_EQ(Time::timeScale(), 0.0f) << "back to the pause it was left from";
         int refusals = 0;
         for (const auto& l : log.lines())
-            refusals += l.level == LogLevel::Error && l.text.find("could not be loaded") != std::string::npos &&
+            refusals += l.level == LogLevel::Error &&
+                        l.text.find("could not be loaded") != std::string::npos &&
                         l.text.find("staying in the level") != std::string::npos;
         EXPECT_EQ(refusals, 1);
         Time::SetTimeScale(1.0f);
