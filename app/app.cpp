@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/platform.h"
+#include "app/store_check.h"
 #include "engine/render/render.h"
 #include "engine/scenario/scenario.h"
 #include "engine/scene/scene.h"
@@ -22,7 +23,8 @@ std::string DataDirectory(const AppOptions& o) {
 
 namespace {
 
-// Headless runs with no limit and no script stop after this much run time.
+// Headless runs with no limit, no script and no autopilot (which ends the run itself once no playable
+// level is left) stop after this much run time.
 constexpr double kDefaultHeadlessSeconds = 10.0;
 
 std::string Seconds(double s) {
@@ -51,6 +53,7 @@ int RunApp(const AppOptions& o) {
     {
         Engine engine;
         RegisterAllTypes();
+        RegisterStoreCheck();
         SceneManager scenes(engine);
 
         std::unique_ptr<ScenarioRunner> runner;
@@ -67,7 +70,7 @@ int RunApp(const AppOptions& o) {
         if (!o.headless) StartRender(platform, engine, o);
         bool headless = !platform.windowed;
         if (!o.headless && headless) Log::Info("No renderer in this build: running headless");
-        if (headless && !o.screenshots.empty())
+        if (headless && (!o.screenshots.empty() || !o.screensDir.empty()))
             Log::Warning("Screenshots need a window or --offscreen: a headless run writes none");
         StartDevice(platform, engine, o);
         StartInput(platform, engine, o);
@@ -95,7 +98,7 @@ int RunApp(const AppOptions& o) {
         StartPlayAids(platform, engine, o);
 
         double limit = o.seconds;
-        if (headless && limit < 0 && o.frames < 0 && !runner) limit = kDefaultHeadlessSeconds;
+        if (headless && limit < 0 && o.frames < 0 && !runner && !o.autopilot) limit = kDefaultHeadlessSeconds;
         // A window on a display runs on the clock; headless and offscreen runs step o.dt exactly.
         const Renderer* shown = Renderer::Current();
         const bool clockPaced = shown && shown->hasWindow();

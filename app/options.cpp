@@ -85,7 +85,14 @@ const std::vector<Flag>& Flags() {
              }
              return ToSeconds(v, o.screenshots.back().at);
          }},
-        {"--autopilot", nullptr, "drive the player's train as a player would",
+        {"--screens", "DIR",
+         "write a PNG into DIR shortly after each new screen (scene or menu page) appears",
+         [](AppOptions& o, const std::string& v, std::string&) {
+             o.screensDir = v;
+             return !v.empty();
+         }},
+        {"--autopilot", nullptr,
+         "play as a player would: menus, levels, results, until no playable level is left",
          [](AppOptions& o, const std::string&, std::string&) { return o.autopilot = true; }},
         {"--offline", nullptr, "play as if the device had no network (no ads, no remote values)",
          [](AppOptions& o, const std::string&, std::string&) { return o.offline = true; }},

@@ -28,9 +28,10 @@ struct AppOptions {
         double at = 0.0;  // run time in seconds
     };
     std::vector<Screenshot> screenshots;
+    std::string screensDir;  // a PNG of each new screen (scene or menu page) into this folder
 
     // ---- play aids ----
-    bool autopilot = false;
+    bool autopilot = false;  // plays the menus, the levels and the results; ends the run when done
 
     // ---- device ----
     bool offline = false;  // report no network reachability whatever the machine has

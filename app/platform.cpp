@@ -1,6 +1,7 @@
 // Where each engine module joins the app. Fill in your module's function; keep the others as they are.
 #include "app/platform.h"
 
+#include "app/screens.h"
 #include "engine/audio/audio.h"
 #include "engine/core/mesh.h"
 #include "engine/device/device.h"
@@ -72,6 +73,7 @@ void StartRender(Platform& p, engine::Engine& engine, const AppOptions& o) {
     g_quitAfterScreenshots = !r->hasWindow() && !o.screenshots.empty() && o.seconds < 0 && o.frames < 0;
     p.windowed = true;
     p.systems.push_back(std::move(r));
+    if (!o.screensDir.empty()) p.systems.push_back(std::make_unique<ScreenShots>(engine, o.screensDir));
 }
 
 void StartDevice(Platform& p, engine::Engine& engine, const AppOptions& o) {
@@ -83,6 +85,16 @@ void StartDevice(Platform& p, engine::Engine& engine, const AppOptions& o) {
     const engine::Renderer* r = engine::Renderer::Current();
     if (!p.windowed || !r || !r->hasWindow()) engine::Device::SetOpener(engine::Device::NullOpener());
     engine::Device::ApplySleepTimeout();
+    // The menus reach the loading scene, the device and the ad facade through these hooks.
+    MenuSeams::SetLevelToLoad = [](const std::string& scene) { Loading::LevelToLoad = scene; };
+    MenuSeams::OpenUrl = [](const std::string& address) { engine::Device::OpenURL(address); };
+    MenuSeams::Quit = [] { engine::Device::Quit(); };
+    MenuSeams::SetSleepTimeout = [](int seconds) { engine::Device::SetSleepTimeout(seconds); };
+    MenuSeams::ShowRewarded = [](std::function<void()> done) {
+        AD_Wrapper* ads = AD_Wrapper::Live();
+        if (ads) ads->ShowRewarded(std::move(done));
+        return ads != nullptr;
+    };
 }
 
 void StartMenus(Platform& p, engine::Engine& engine, const AppOptions& o) {
@@ -112,6 +124,7 @@ bool QuitRequested(Platform& p, engine::Engine& engine) {
 }
 
 void StopPlatform(Platform& p) {
+    MenuSeams::Reset();
     while (!p.systems.empty()) p.systems.pop_back();
     if (p.storeOpen) engine::Prefs::Close();
     p.storeOpen = false;

@@ -62,10 +62,25 @@ float RouteDistanceOf(const Vec3& world) {
 
 Autopilot* Autopilot::Attach(Engine& engine) {
     GameObject* g = engine.CreateObject("Autopilot");
+    // It plays on through the scene changes: menus, loading, the level, the results.
+    GameObject::DontDestroyOnLoad(g);
     auto* a = g->AddComponent<Autopilot>();
-    if (!GameManager::Live()) Log::Warning("Autopilot: this scene is not a level; nothing to drive");
-    else Log::Info("Autopilot engaged");
+    Log::Info("Autopilot engaged");
     return a;
+}
+
+void Autopilot::StartLevel(GameManager& gm) {
+    level_ = Handle<GameManager>(&gm);
+    surveyed_ = false;
+    stops_.clear();
+    junctions_.clear();
+    hornZones_.clear();
+    buttonSeenAt_ = drivingSince_ = -1.0f;
+    nextStop_ = nextReport_ = 0.0f;
+    // The controls of the last level went with it; a held turn knob is shared by the whole game.
+    braking_ = horn_ = false;
+    if (turning_) TurnSlider::Dragging = false;
+    turning_ = false;
 }
 
 void Autopilot::Survey() {
@@ -101,8 +116,13 @@ void Autopilot::SetHorn(GameManager& gm, bool on) {
 
 void Autopilot::Update() {
     GameManager* gm = GameManager::Live();
-    TrainController* tc = gm ? gm->trainController.Get() : nullptr;
-    if (!tc || Time::timeScale() == 0.0f) return;  // no level, or paused / crashed / a help overlay
+    if (!gm) {
+        DriveScreens();
+        return;
+    }
+    if (level_.Get() != gm) StartLevel(*gm);
+    TrainController* tc = gm->trainController.Get();
+    if (!tc || Time::timeScale() == 0.0f) return;  // not started yet, or paused / crashed / a help overlay
     if (!surveyed_) Survey();
 
     // At a station: press each door button a moment after it shows, as a player reads it first.

@@ -1,25 +1,35 @@
 // Driving aids for demos and headless runs.
 //
-// Autopilot drives the selected train the way a player would, through the player's own controls
-// only: the throttle lever, the brake, the door buttons, the turn choice and the horn. It eases
-// into each station's stopping spot, boards, and picks the numbered route's branch at junctions.
+// Autopilot plays the game the way a player would, through the player's own controls only. In a
+// level it drives the selected train with the throttle lever, the brake, the door buttons, the turn
+// choice and the horn: it eases into each station's stopping spot, boards, and picks the numbered
+// route's branch at junctions. Around the levels it taps the buttons of the menus and the results
+// screen: play, the train, the first playable level, then the next level after each win. It leaves
+// the game (exit, quit) when no playable level is left.
 //
 // OpeningShotStandIn ends the opening and pickup shots after a pause while the level has no
 // camera manager, so the station cycle runs (it switches itself off when a camera manager exists).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/core.h"
 
+class GameManager;
+class MenuManager;
+class Results;
 class TurnTrigger;
 
 class Autopilot : public engine::Component {
 public:
     float cruiseThrottle = 1.0f;
     float dwellSeconds = 1.0f;  // pause before pressing a door button once it shows
+    float menuDwellSeconds = 1.2f;     // how long a menu page is looked at before a tap
+    float resultsDwellSeconds = 3.0f;  // how long the results are read
+    int maxRetries = 2;                // failed runs of one level before the autopilot gives up
 
-    // Adds an "Autopilot" object to the active scene.
+    // Adds an "Autopilot" object that stays for the whole run.
     static Autopilot* Attach(engine::Engine& engine);
 
     void Update() override;
@@ -37,6 +47,28 @@ private:
     void Drive(class GameManager& gm, class TrainController& tc);
     void SetBrake(GameManager& gm, bool down);
     void SetHorn(GameManager& gm, bool on);
+    // A new level scene: nothing learnt on the last route applies.
+    void StartLevel(GameManager& gm);
+
+    // Outside a level (autopilot_menus.cpp).
+    void DriveScreens();
+    void DriveMenu(MenuManager& mm);
+    void DriveLevelSelection(MenuManager& mm, engine::GameObject& page);
+    void DriveResults(Results& r);
+    void Leave(MenuManager& mm);
+    // True once `screen` has been shown for `dwell` seconds and the last tap has had time to act.
+    bool Ready(const std::string& screen, float dwell);
+    // A tap at the element's centre, when the interface would deliver it there.
+    bool Tap(engine::GameObject* element);
+
+    engine::Handle<GameManager> level_;
+    std::string screen_;
+    float screenSince_ = 0.0f;
+    float nextTapAt_ = 0.0f;
+    int failures_ = 0;
+    int failedLevel_ = 0;
+    engine::Handle<Results> countedResults_;  // the results screen whose failure was counted
+    bool leaving_ = false;
 
     bool surveyed_ = false;
     std::vector<Stop> stops_;

@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/scene/scene.h"
+#include "game/ads/ad_wrapper.h"
 #include "game/level/frame_rate.h"
 #include "game/level/hud_widgets.h"
 #include "game/level/train_controller.h"
@@ -100,6 +101,7 @@ void GameManager::Update() {
     int total = 0;
     if (TrackManager* tm = TrackManager::instance.Get()) total = static_cast<int>(tm->TotalTrackLength);
     hud::SetText(DistanceText, std::to_string(total - DistanceTravelled));
+    if (leaving_ && leaving_->failed()) StayAfterRefusedLoad();
 }
 
 GameObject* GameManager::PlayerTrain() const {
@@ -282,13 +284,13 @@ void GameManager::PauseGame(bool pause) {
 void GameManager::Restart() {
     SetShown(LoadingPanel, true);
     Time::SetTimeScale(1.0f);
-    CallOptional("AD_Wrapper", "ShowFakeLoading", false);
+    if (AD_Wrapper* ads = AD_Wrapper::Live()) ads->ShowFakeLoading(false);
     Invoke("loadLevel", 1.5f);
 }
 
 void GameManager::Home() {
     SetShown(LoadingPanel, true);
-    CallOptional("AD_Wrapper", "ShowFakeLoading", false);
+    if (AD_Wrapper* ads = AD_Wrapper::Live()) ads->ShowFakeLoading(false);
     Time::SetTimeScale(1.0f);
     Invoke("gotoHome", 1.2f);
 }
@@ -296,10 +298,30 @@ void GameManager::Home() {
 void GameManager::loadLevel() {
     std::string name = levelScene_;
     if (Scene* s = gameObject().scene()) name = s->name();
-    LoadSceneNamed(name);
+    Leave(name);
 }
 
-void GameManager::gotoHome() { LoadSceneNamed("Menu"); }
+void GameManager::gotoHome() { Leave("Menu"); }
+
+void GameManager::Leave(const std::string& scene) {
+    SceneManager* sm = SceneManager::TryGet();
+    if (!sm) {
+        Log::Error("No scene manager to load " + scene);
+        StayAfterRefusedLoad();
+        return;
+    }
+    leaving_ = sm->LoadSceneAsync(scene, LoadSceneMode::Single);
+}
+
+void GameManager::StayAfterRefusedLoad() {
+    if (leaving_)
+        Log::Error("GameManager: scene \"" + leaving_->sceneName() + "\" could not be loaded (" + leaving_->error() +
+                   "); staying in the level");
+    leaving_.reset();
+    // The cover would otherwise hide a level that goes on under it; the pause panel, if up, is frozen again.
+    SetShown(LoadingPanel, false);
+    if (GameObject* p = PausePanel.Get(); p && p->activeSelf()) Time::SetTimeScale(0.0f);
+}
 
 void GameManager::ChangeCamera() {
     CurCamera = CurCamera + 1 >= 4 ? 0 : CurCamera + 1;

@@ -9,6 +9,7 @@
 #include "engine/core/core.h"
 
 namespace engine {
+class AsyncOperation;
 class Slider;
 class Text;
 class AudioSource;
@@ -130,6 +131,10 @@ public:
 private:
     engine::Routine PopRoutine(std::string text, bool ispossitive);
     void FreezeWithHelp(const engine::Handle<engine::GameObject>& help);
+    // Leaving by Restart or Home: the load is watched, so a scene that cannot load leaves no cover up.
+    void Leave(const std::string& scene);
+    void StayAfterRefusedLoad();
+    std::shared_ptr<engine::AsyncOperation> leaving_;
     engine::RoutineId popRoutine_ = 0;
     std::string levelScene_;
     int trainIndex_ = -1;

@@ -6,12 +6,13 @@
 #include "game/level/chase_camera.h"
 #include "game/level/desktop_controls.h"
 #include "game/level/game_manager.h"
-#include "game/sounds/game_sounds.h"
 #include "game/level/level_types.h"
+#include "game/level/results.h"
 #include "game/level/train_controller.h"
 #include "game/level/train_engine.h"
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
+#include "game/sounds/game_sounds.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
 
@@ -23,6 +24,7 @@ void RegisterLevelTypes() {
     engine::RegisterAudioTypes();
     RegisterGameSounds();
     Korvane::Track::RegisterTrackTypes();
+    RegisterResultsTypes();
 
     engine::TypeBuilder<GameManager>("GameManager")
         .Field("AccelSlider", &GameManager::AccelSlider)
@@ -135,7 +137,10 @@ void RegisterLevelTypes() {
         .Op("ShotEnded", &OpeningShotStandIn::ShotEnded);
     engine::TypeBuilder<Autopilot>("Autopilot")
         .Field("cruiseThrottle", &Autopilot::cruiseThrottle)
-        .Field("dwellSeconds", &Autopilot::dwellSeconds);
+        .Field("dwellSeconds", &Autopilot::dwellSeconds)
+        .Field("menuDwellSeconds", &Autopilot::menuDwellSeconds)
+        .Field("resultsDwellSeconds", &Autopilot::resultsDwellSeconds)
+        .Field("maxRetries", &Autopilot::maxRetries);
     engine::TypeBuilder<ChaseCamera>("ChaseCamera")
         .Field("distance", &ChaseCamera::distance)
         .Field("height", &ChaseCamera::height)
