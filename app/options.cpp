@@ -85,14 +85,12 @@ const std::vector<Flag>& Flags() {
              }
              return ToSeconds(v, o.screenshots.back().at);
          }},
-        {"--screens", "DIR",
-         "write a PNG into DIR shortly after each new screen (scene or menu page) appears",
+        {"--screens", "DIR", "write a PNG into DIR shortly after each new screen (scene or menu page) appears",
          [](AppOptions& o, const std::string& v, std::string&) {
              o.screensDir = v;
              return !v.empty();
          }},
-        {"--autopilot", nullptr,
-         "play as a player would: menus, levels, results, until no playable level is left",
+        {"--autopilot", nullptr, "play as a player would: menus, levels, results, until no playable level is left",
          [](AppOptions& o, const std::string&, std::string&) { return o.autopilot = true; }},
         {"--offline", nullptr, "play as if the device had no network (no ads, no remote values)",
          [](AppOptions& o, const std::string&, std::string&) { return o.offline = true; }},

@@ -11,13 +11,12 @@
 #include "engine/core/core.h"
 
 struct Platform {
-    std::string dataDir;  // exists; logs/ inside it
-    bool windowed = false;  // a renderer opened a window or an offscreen target
+    std::string dataDir;     // exists; logs/ inside it
+    bool windowed = false;   // a renderer opened a window or an offscreen target
     bool storeOpen = false;  // StartStore opened the process-wide store
     // Systems made by the start functions, torn down in reverse order.
     std::vector<std::unique_ptr<engine::System>> systems;
 };
-
 
 void StartInput(Platform& p, engine::Engine& engine, const AppOptions& o);
 void StartAudio(Platform& p, engine::Engine& engine, const AppOptions& o);

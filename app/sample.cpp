@@ -11,9 +11,7 @@ public:
     engine::Vec3 axis{0.0f, 1.0f, 0.0f};
 
     void Start() override { engine::Log::Info("Spinner started"); }
-    void Update() override {
-        transform().Rotate(axis * (speed * engine::Time::deltaTime()));
-    }
+    void Update() override { transform().Rotate(axis * (speed * engine::Time::deltaTime())); }
     void SetSpeed(float s) { speed = s; }
     void Stop() {
         speed = 0.0f;

@@ -14,28 +14,18 @@ using namespace engine;
 
 namespace {
 
-bool Shown(const Handle<GameObject>& h) {
-    return h && h->activeInHierarchy();
-}
+bool Shown(const Handle<GameObject>& h) { return h && h->activeInHierarchy(); }
 
 const char* PageName(int page) {
     switch (page) {
-        case 0:
-            return "menu";
-        case 1:
-            return "train-select";
-        case 2:
-            return "level-select";
-        case 3:
-            return "store";
-        case 4:
-            return "settings";
-        case 5:
-            return "exit";
-        case 6:
-            return "car-select";
-        default:
-            return "menu-page";
+        case 0: return "menu";
+        case 1: return "train-select";
+        case 2: return "level-select";
+        case 3: return "store";
+        case 4: return "settings";
+        case 5: return "exit";
+        case 6: return "car-select";
+        default: return "menu-page";
     }
 }
 
@@ -75,9 +65,7 @@ ScreenShots::ScreenShots(Engine& engine, std::string dir) : engine_(engine), dir
     engine_.AddSystem(this);
 }
 
-ScreenShots::~ScreenShots() {
-    engine_.RemoveSystem(this);
-}
+ScreenShots::~ScreenShots() { engine_.RemoveSystem(this); }
 
 void ScreenShots::EndFrame() {
     const std::string screen = CurrentScreenName();

@@ -1,11 +1,11 @@
 // Mixing cost: 16 sources of the game's own sounds, looped and resampled, into 48 kHz stereo.
 // The figure that matters is CPU time per second of audio (items/s: frames mixed per second of CPU).
-#include "engine/audio/audio.h"
-#include "game/sounds/game_sounds.h"
-
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+#include "engine/audio/audio.h"
+#include "game/sounds/game_sounds.h"
 
 using namespace engine;
 
@@ -28,9 +28,9 @@ static void BM_Mix16Sources(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * frames);
     // Share of one core used to play audio in real time.
-    state.counters["core_percent"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * frames / 48000.0 / 100.0,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_percent"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * frames / 48000.0 / 100.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Mix16Sources)->Arg(1024)->Arg(256);
 

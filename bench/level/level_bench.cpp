@@ -2,7 +2,6 @@
 // physics, interface), how much faster than real time a headless drive runs, and the peak memory
 // of a windowed (offscreen) run of the game itself.
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>

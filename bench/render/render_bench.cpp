@@ -76,7 +76,8 @@ void BM_ManyRenderers(benchmark::State& state) {
     const int n = int(state.range(0));
     for (int i = 0; i < n; ++i) {
         GameObject* g = rig.engine.CreateObject("Box");
-        g->transform().SetPosition(Vec3(float(i % 40) * 2.0f - 40.0f, 0.0f, float(i / 40) * 2.0f - float(n / 80) * 2.0f));
+        g->transform().SetPosition(
+            Vec3(float(i % 40) * 2.0f - 40.0f, 0.0f, float(i / 40) * 2.0f - float(n / 80) * 2.0f));
         g->AddComponent<MeshFilter>()->SetSharedMesh(box);
         g->AddComponent<MeshRenderer>();
     }

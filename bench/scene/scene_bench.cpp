@@ -1,10 +1,10 @@
 // Loading a 5,000-object scene file: read, parse, check and create (target: 100 ms or less).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "engine/core/core.h"
 #include "engine/core/mesh.h"
@@ -30,17 +30,20 @@ std::string MakeScene(int objects) {
         std::string id = "r" + std::to_string(r);
         std::string next = "r" + std::to_string((r + 1) % roots);
         s += r ? ",\n" : "";
-        s += "{\"id\": \"" + id + "\", \"name\": \"Root" + std::to_string(r) + "\", \"tag\": \"Crate\", \"layer\": 2, " +
-             "\"transform\": {\"position\": [" + std::to_string(r) + ", 0, 1], \"rotation\": [0, 90, 0]}, " +
+        s += "{\"id\": \"" + id + "\", \"name\": \"Root" + std::to_string(r) +
+             "\", \"tag\": \"Crate\", \"layer\": 2, " + "\"transform\": {\"position\": [" + std::to_string(r) +
+             ", 0, 1], \"rotation\": [0, 90, 0]}, " +
              "\"components\": [{\"type\": \"MeshFilter\", \"fields\": {\"mesh\": \"box\"}}, {\"type\": \"Crate\", " +
-             "\"fields\": {\"speed\": 1.5, \"count\": 3, \"label\": \"crate\", \"offset\": [0, 1, 0], \"next\": {\"ref\": \"" +
+             "\"fields\": {\"speed\": 1.5, \"count\": 3, \"label\": \"crate\", \"offset\": [0, 1, 0], \"next\": "
+             "{\"ref\": \"" +
              next + "\"}}}], \"children\": [";
         for (int c = 0; c < 4; ++c) {
             s += c ? ", " : "";
-            s += "{\"id\": \"" + id + "c" + std::to_string(c) + "\", \"name\": \"Part" + std::to_string(c) +
-                 "\", \"transform\": {\"position\": [0, " + std::to_string(c) + ", 0], \"scale\": [1, 1, 1]}, " +
-                 "\"components\": [{\"type\": \"MeshFilter\", \"fields\": {\"mesh\": \"box\"}}, {\"type\": \"Crate\", " +
-                 "\"fields\": {\"speed\": 2, \"next\": {\"ref\": \"" + id + "\"}}}]}";
+            s +=
+                "{\"id\": \"" + id + "c" + std::to_string(c) + "\", \"name\": \"Part" + std::to_string(c) +
+                "\", \"transform\": {\"position\": [0, " + std::to_string(c) + ", 0], \"scale\": [1, 1, 1]}, " +
+                "\"components\": [{\"type\": \"MeshFilter\", \"fields\": {\"mesh\": \"box\"}}, {\"type\": \"Crate\", " +
+                "\"fields\": {\"speed\": 2, \"next\": {\"ref\": \"" + id + "\"}}}]}";
         }
         s += "]}";
     }
@@ -89,7 +92,8 @@ void BM_BuildSceneFile5000(benchmark::State& state) {
         .Field("offset", &Crate::offset)
         .Field("next", &Crate::next);
     RegisterCoreTypes();
-    auto path = std::filesystem::temp_directory_path() / ("korvane-scene-bench-" + std::to_string(::getpid()) + ".json");
+    auto path =
+        std::filesystem::temp_directory_path() / ("korvane-scene-bench-" + std::to_string(::getpid()) + ".json");
     std::ofstream(path) << MakeScene(5000);
     for (auto _ : state) {
         SceneBuild b = BuildSceneFile(path.string());

@@ -73,9 +73,8 @@ struct Yard {
 };
 
 void PerCart(benchmark::State& state, int n) {
-    state.counters["per_cart"] =
-        benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_cart"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // One frame of exactly one fixed step: every cart's FixedUpdate, then the physics step.

@@ -19,9 +19,10 @@ using namespace Korvane::Track;
 namespace math = engine::math;
 
 TrackCurve BankedTurn() {
-    return TrackCurve(CurveType::HermiteV2,
-                      SimpleTransform(Vec3(15, 0, 15), math::AngleAxis(90, Vec3(0, 1, 0)) * math::AngleAxis(-20, Vec3(0, 0, 1))),
-                      TrackCurve::sqrt2, TrackCurve::sqrt2);
+    return TrackCurve(
+        CurveType::HermiteV2,
+        SimpleTransform(Vec3(15, 0, 15), math::AngleAxis(90, Vec3(0, 1, 0)) * math::AngleAxis(-20, Vec3(0, 0, 1))),
+        TrackCurve::sqrt2, TrackCurve::sqrt2);
 }
 
 void BM_GetFraction(benchmark::State& state) {
@@ -94,14 +95,16 @@ void BM_CartStep(benchmark::State& state) {
         if (slot == 0) {
             const int r = i / kPerRing;
             const Vec3 centre(static_cast<float>(r % 10) * 50.0f, 0.0f, static_cast<float>(r / 10) * 50.0f);
-            const Vec3 starts[4] = {Vec3(-kRadius, 0, 0), Vec3(0, 0, kRadius), Vec3(kRadius, 0, 0), Vec3(0, 0, -kRadius)};
+            const Vec3 starts[4] = {Vec3(-kRadius, 0, 0), Vec3(0, 0, kRadius), Vec3(kRadius, 0, 0),
+                                    Vec3(0, 0, -kRadius)};
             ring.clear();
             for (int k = 0; k < 4; ++k) {
                 auto* pg = engine::GameObject::Create("piece");
                 pg->SetActive(false);
                 pg->transform().SetPositionAndRotation(centre + starts[k], math::AngleAxis(90.0f * k, Vec3(0, 1, 0)));
                 Track* t = pg->AddComponent<Track>();
-                t->endTransform = MakeRef(SimpleTransform(Vec3(kRadius, 0, kRadius), math::AngleAxis(90, Vec3(0, 1, 0))));
+                t->endTransform =
+                    MakeRef(SimpleTransform(Vec3(kRadius, 0, kRadius), math::AngleAxis(90, Vec3(0, 1, 0))));
                 pg->SetActive(true);
                 t->acceleration->targetSpeed = 8.0f;
                 ring.push_back(t);
@@ -135,8 +138,6 @@ void BM_CartStep(benchmark::State& state) {
     state.counters["us_per_cart"] = benchmark::Counter(
         static_cast<double>(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CartStep)
-    ->ArgsProduct({{1, 10, 100, 1000}, {1, 0}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CartStep)->ArgsProduct({{1, 10, 100, 1000}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Cost of running tweens per frame: a page entrance's worth of moves and scales, and walking passengers.
-#include "engine/tween/tween.h"
-
 #include <benchmark/benchmark.h>
+
+#include "engine/tween/tween.h"
 
 using namespace engine;
 

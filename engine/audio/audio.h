@@ -3,13 +3,13 @@
 // SDL types stay inside the module.
 #pragma once
 
-#include "engine/core/core.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/core/core.h"
 
 namespace engine {
 
@@ -20,8 +20,8 @@ class AudioClip {
 public:
     static std::shared_ptr<AudioClip> FromFloat(std::string name, std::vector<float> interleaved, int channels,
                                                 int sampleRate);
-    static std::shared_ptr<AudioClip> FromInt16(std::string name, const std::int16_t* interleaved,
-                                                std::size_t frames, int channels, int sampleRate);
+    static std::shared_ptr<AudioClip> FromInt16(std::string name, const std::int16_t* interleaved, std::size_t frames,
+                                                int channels, int sampleRate);
 
     const std::string& name() const { return name_; }
     int channels() const { return channels_; }

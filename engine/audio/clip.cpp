@@ -1,10 +1,10 @@
 // Clips and the clip library. Clips never change once made, so the mixer may read them without a lock.
-#include "engine/audio/audio.h"
-
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
+
+#include "engine/audio/audio.h"
 
 namespace engine {
 
@@ -23,8 +23,8 @@ std::shared_ptr<AudioClip> AudioClip::FromFloat(std::string name, std::vector<fl
     return std::make_shared<AudioClip>(std::move(name), std::move(interleaved), channels, sampleRate);
 }
 
-std::shared_ptr<AudioClip> AudioClip::FromInt16(std::string name, const std::int16_t* interleaved,
-                                                std::size_t frames, int channels, int sampleRate) {
+std::shared_ptr<AudioClip> AudioClip::FromInt16(std::string name, const std::int16_t* interleaved, std::size_t frames,
+                                                int channels, int sampleRate) {
     std::vector<float> s(frames * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(interleaved[i]) / 32768.0f;
     return std::make_shared<AudioClip>(std::move(name), std::move(s), channels, sampleRate);

@@ -1,13 +1,13 @@
 // Our mixer: linear-interpolating resampler per voice (pitch and clip rate), looping, gain ramps against
 // zipper noise, listener volume and a hard clamp. One mutex guards the voices; the device thread holds it
 // only while it mixes one buffer and never allocates or frees under it.
-#include "engine/audio/audio.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+
+#include "engine/audio/audio.h"
 
 namespace engine {
 

@@ -1,10 +1,10 @@
 // AudioSource and AudioListener components and their registration.
-#include "engine/audio/audio.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
+
+#include "engine/audio/audio.h"
 
 namespace engine {
 

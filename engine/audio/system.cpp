@@ -1,12 +1,12 @@
 // The audio system: one mixer per engine, played by an SDL2 device or by the null device, which consumes
 // sound at the pace of the frames so headless runs stay deterministic.
-#include "engine/audio/audio.h"
-
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "engine/audio/audio.h"
 
 namespace engine {
 

@@ -14,7 +14,7 @@ namespace engine {
 class GameObject;
 class Transform;
 class Engine;
-class Collider;  // engine/physics
+class Collider;    // engine/physics
 struct Collision;  // engine/physics
 
 class Component : public std::enable_shared_from_this<Component> {

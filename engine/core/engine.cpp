@@ -385,8 +385,7 @@ bool Engine::CallOperation(Component& c, const std::string& op, const Value& arg
     const TypeInfo* t = c.typeInfo_;
     const OperationInfo* o = t ? t->FindOperation(op) : nullptr;
     if (!o) {
-        if (logErrors)
-            Log::Error("No operation \"" + op + "\" on " + c.typeName() + " of " + c.gameObject().name());
+        if (logErrors) Log::Error("No operation \"" + op + "\" on " + c.typeName() + " of " + c.gameObject().name());
         return false;
     }
     Value converted;

@@ -43,10 +43,10 @@ private:
 class System {
 public:
     virtual ~System() = default;
-    virtual void BeginFrame() {}   // 1. poll input
-    virtual void FixedStep() {}    // 2. after every component's FixedUpdate: physics and contact events
-    virtual void Render() {}       // 6.
-    virtual void EndFrame() {}     // 7. after deferred destroys: pending scene loads
+    virtual void BeginFrame() {}  // 1. poll input
+    virtual void FixedStep() {}   // 2. after every component's FixedUpdate: physics and contact events
+    virtual void Render() {}      // 6.
+    virtual void EndFrame() {}    // 7. after deferred destroys: pending scene loads
     virtual void OnObjectDestroyed(GameObject& obj) { (void)obj; }
     virtual int order() const { return 0; }  // lower runs first within a phase
 };

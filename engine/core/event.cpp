@@ -1,7 +1,7 @@
 // Firing events, and reading and writing their persistent calls in scene files.
-#include "engine/core/core.h"
-
 #include <variant>
+
+#include "engine/core/core.h"
 
 namespace engine {
 
@@ -31,7 +31,6 @@ void Event::Invoke(const Value& dynamicArg) const {
     auto ls = listeners_;
     for (auto& [id, fn] : ls) fn(dynamicArg);
 }
-
 
 std::string FieldCodec<Event>::Check(const Json& j, const CheckContext& ctx, const std::string&) {
     if (!j.is_array()) return "an array of calls {\"target\", \"component\", \"operation\"}";

@@ -15,7 +15,9 @@ std::string CheckNumbers(const Json& j, size_t minN, size_t maxN, const char* wh
 std::string FieldCodec<Vec2>::Check(const Json& j, const CheckContext&, const std::string&) {
     return CheckNumbers(j, 2, 2, "an array of two numbers [x, y]");
 }
-void FieldCodec<Vec2>::Read(const Json& j, Vec2& v, const ReadContext&) { v = Vec2(j[0].get<float>(), j[1].get<float>()); }
+void FieldCodec<Vec2>::Read(const Json& j, Vec2& v, const ReadContext&) {
+    v = Vec2(j[0].get<float>(), j[1].get<float>());
+}
 
 std::string FieldCodec<Vec3>::Check(const Json& j, const CheckContext&, const std::string&) {
     return CheckNumbers(j, 3, 3, "an array of three numbers [x, y, z]");

@@ -28,10 +28,10 @@ struct FieldCodec<Handle<T>> {
             return "a reference {\"ref\": \"object id\"}";
         std::string comp = RequiredComponent();
         if (!ctx.HasObject(j["ref"].get<std::string>(), comp))
-            return comp.empty() ? "a reference to an object id declared in this file, not \"" +
-                                      j["ref"].get<std::string>() + "\""
-                                : "a reference to an object carrying " + comp + ", not \"" +
-                                      j["ref"].get<std::string>() + "\"";
+            return comp.empty()
+                       ? "a reference to an object id declared in this file, not \"" + j["ref"].get<std::string>() +
+                             "\""
+                       : "a reference to an object carrying " + comp + ", not \"" + j["ref"].get<std::string>() + "\"";
         return "";
     }
     static void Read(const Json& j, Handle<T>& v, const ReadContext& ctx) {

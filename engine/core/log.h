@@ -47,9 +47,9 @@ private:
 }  // namespace Log
 
 [[noreturn]] void AssertFailed(const char* expr, const char* msg, const char* file, int line);
-#define KR_ASSERT(cond, msg)                                                     \
-    do {                                                                         \
-        if (!(cond)) ::engine::AssertFailed(#cond, (msg), __FILE__, __LINE__);  \
+#define KR_ASSERT(cond, msg)                                                   \
+    do {                                                                       \
+        if (!(cond)) ::engine::AssertFailed(#cond, (msg), __FILE__, __LINE__); \
     } while (0)
 
 }  // namespace engine

@@ -172,8 +172,8 @@ std::shared_ptr<Mesh> Mesh::CreateSphere(float radius, int rings, int segments) 
     auto idx = [&](int r, int s) { return static_cast<std::uint32_t>(r * (segments + 1) + s); };
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s)
-            m->indices.insert(m->indices.end(),
-                              {idx(r, s), idx(r + 1, s), idx(r + 1, s + 1), idx(r, s), idx(r + 1, s + 1), idx(r, s + 1)});
+            m->indices.insert(m->indices.end(), {idx(r, s), idx(r + 1, s), idx(r + 1, s + 1), idx(r, s),
+                                                 idx(r + 1, s + 1), idx(r, s + 1)});
     m->MarkChanged();
     return m;
 }

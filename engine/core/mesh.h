@@ -23,9 +23,9 @@ class Mesh {
 public:
     std::string name;
     std::vector<Vec3> vertices;
-    std::vector<Vec3> normals;   // empty or one per vertex
-    std::vector<Vec2> uv;        // empty or one per vertex
-    std::vector<Vec4> colors;    // empty or one per vertex
+    std::vector<Vec3> normals;           // empty or one per vertex
+    std::vector<Vec2> uv;                // empty or one per vertex
+    std::vector<Vec4> colors;            // empty or one per vertex
     std::vector<std::uint32_t> indices;  // triangle list
 
     // Call after editing the arrays; drawing and colliders rebuild from the new data.

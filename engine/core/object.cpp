@@ -113,9 +113,7 @@ Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * lo
 
 void Transform::SetPosition(const Vec3& p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
 
-void Transform::SetRotation(const Quat& q) {
-    SetLocalRotation(parent_ ? glm::conjugate(parent_->rotation()) * q : q);
-}
+void Transform::SetRotation(const Quat& q) { SetLocalRotation(parent_ ? glm::conjugate(parent_->rotation()) * q : q); }
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
     SetRotation(q);
@@ -251,7 +249,9 @@ GameObject::GameObject(Engine* engine, std::string name) : engine_(engine), name
 
 GameObject::~GameObject() = default;
 
-GameObject* GameObject::Create(const std::string& name, Scene* scene) { return Engine::Get().CreateObject(name, scene); }
+GameObject* GameObject::Create(const std::string& name, Scene* scene) {
+    return Engine::Get().CreateObject(name, scene);
+}
 GameObject* GameObject::Find(std::string_view name) { return Engine::Get().FindObject(name); }
 
 GameObject* GameObject::FindWithTag(std::string_view tag) {

@@ -4,11 +4,11 @@
 namespace engine {
 
 namespace Time {
-float time();               // scaled seconds since the engine started (during FixedUpdate: the fixed time)
-float deltaTime();          // scaled frame time; fixedDeltaTime inside FixedUpdate; 0 while timeScale is 0
+float time();       // scaled seconds since the engine started (during FixedUpdate: the fixed time)
+float deltaTime();  // scaled frame time; fixedDeltaTime inside FixedUpdate; 0 while timeScale is 0
 float unscaledTime();
 float unscaledDeltaTime();
-float fixedDeltaTime();     // 0.02
+float fixedDeltaTime();  // 0.02
 float fixedTime();
 float timeScale();
 void SetTimeScale(float s);

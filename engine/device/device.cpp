@@ -13,12 +13,9 @@ namespace engine {
 
 const char* NetworkReachabilityName(NetworkReachability r) {
     switch (r) {
-        case NetworkReachability::NotReachable:
-            return "NotReachable";
-        case NetworkReachability::ReachableViaCarrierDataNetwork:
-            return "ReachableViaCarrierDataNetwork";
-        case NetworkReachability::ReachableViaLocalAreaNetwork:
-            return "ReachableViaLocalAreaNetwork";
+        case NetworkReachability::NotReachable: return "NotReachable";
+        case NetworkReachability::ReachableViaCarrierDataNetwork: return "ReachableViaCarrierDataNetwork";
+        case NetworkReachability::ReachableViaLocalAreaNetwork: return "ReachableViaLocalAreaNetwork";
     }
     return "?";
 }
@@ -81,16 +78,11 @@ Address MarketToWeb(std::string_view rest) {
         query = rest.substr(q + 1);
     }
     std::string web;
-    if (page == "details")
-        web = "apps/details";
-    else if (page == "dev")
-        web = "apps/dev";
-    else if (page == "developer")
-        web = "apps/developer";
-    else if (page == "search")
-        web = "search";
-    else
-        return Refuse("no store page \"" + std::string(page) + "\" (details, dev, developer or search)");
+    if (page == "details") web = "apps/details";
+    else if (page == "dev") web = "apps/dev";
+    else if (page == "developer") web = "apps/developer";
+    else if (page == "search") web = "search";
+    else return Refuse("no store page \"" + std::string(page) + "\" (details, dev, developer or search)");
     Address a;
     a.ok = true;
     a.target = "https://play.google.com/store/" + web + (query.empty() ? "" : "?" + std::string(query));
@@ -105,10 +97,8 @@ bool SystemOpener(const std::string& target) {
 
 void ApplySleepLocked(int timeout) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    if (timeout == kNeverSleep)
-        SDL_DisableScreenSaver();
-    else
-        SDL_EnableScreenSaver();
+    if (timeout == kNeverSleep) SDL_DisableScreenSaver();
+    else SDL_EnableScreenSaver();
 }
 
 }  // namespace
@@ -122,8 +112,7 @@ Address ResolveAddress(std::string_view address) {
         if (c >= 0x80) return Refuse("the address holds a non-ASCII byte (percent-encode it)");
         if (c == ' ') return Refuse("the address holds a space");
         if (kShellMetacharacters.find(static_cast<char>(c)) != std::string_view::npos)
-            return Refuse(std::string("the address holds the shell metacharacter '") + static_cast<char>(c) +
-                          "'");
+            return Refuse(std::string("the address holds the shell metacharacter '") + static_cast<char>(c) + "'");
     }
     auto colon = address.find(':');
     if (colon == std::string_view::npos || colon == 0) return Refuse("the address has no scheme");
@@ -181,23 +170,15 @@ void Quit() {
     Log::Info("Quit requested");
     g_quit = true;
 }
-bool quitRequested() {
-    return g_quit;
-}
-void ClearQuit() {
-    g_quit = false;
-}
+bool quitRequested() { return g_quit; }
+void ClearQuit() { g_quit = false; }
 
 NetworkReachability internetReachability() {
     if (g_offline) return NetworkReachability::NotReachable;
     return device_detail::Classify(device_detail::ReadInterfaces());
 }
-void SetForcedOffline(bool offline) {
-    g_offline = offline;
-}
-bool forcedOffline() {
-    return g_offline;
-}
+void SetForcedOffline(bool offline) { g_offline = offline; }
+bool forcedOffline() { return g_offline; }
 
 int sleepTimeout() {
     std::lock_guard lock(S().mutex);

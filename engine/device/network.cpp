@@ -14,9 +14,7 @@ namespace engine::device_detail {
 
 namespace {
 
-bool StartsWith(const std::string& s, const char* prefix) {
-    return s.rfind(prefix, 0) == 0;
-}
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // Mobile data interfaces by the names Linux and Android give them.
 bool CarrierInterface(const std::string& name) {
@@ -71,8 +69,7 @@ bool RoutableAddress(const std::string& address) {
     }
     in6_addr v6{};
     if (inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
-        if (IN6_IS_ADDR_UNSPECIFIED(&v6) || IN6_IS_ADDR_LOOPBACK(&v6) || IN6_IS_ADDR_LINKLOCAL(&v6))
-            return false;
+        if (IN6_IS_ADDR_UNSPECIFIED(&v6) || IN6_IS_ADDR_LOOPBACK(&v6) || IN6_IS_ADDR_LINKLOCAL(&v6)) return false;
         return true;
     }
     return false;
@@ -85,10 +82,8 @@ NetworkReachability Classify(const std::vector<InterfaceInfo>& interfaces) {
         bool routable = false;
         for (const auto& a : i.addresses) routable = routable || RoutableAddress(a);
         if (!routable) continue;
-        if (CarrierInterface(i.name))
-            carrier = true;
-        else
-            lan = true;
+        if (CarrierInterface(i.name)) carrier = true;
+        else lan = true;
     }
     // A phone on Wi-Fi with its data link up as well is on the local network, as phones report it.
     if (lan) return NetworkReachability::ReachableViaLocalAreaNetwork;

@@ -61,11 +61,23 @@ float WithDeadZone(float v, float zone) {
     return std::copysign(std::min(1.0f, (a - zone) / (1.0f - zone)), v);
 }
 
-constexpr std::array<const char*, kButtonCount> kButtonNames = {
-    "A", "B", "X", "Y", "Back", "Guide", "Start", "LeftStick", "RightStick", "LeftShoulder", "RightShoulder",
-    "DpadUp", "DpadDown", "DpadLeft", "DpadRight"};
-constexpr std::array<const char*, kAxisCount> kAxisNames = {"LeftX", "LeftY", "RightX", "RightY", "LeftTrigger",
-                                                            "RightTrigger"};
+constexpr std::array<const char*, kButtonCount> kButtonNames = {"A",
+                                                                "B",
+                                                                "X",
+                                                                "Y",
+                                                                "Back",
+                                                                "Guide",
+                                                                "Start",
+                                                                "LeftStick",
+                                                                "RightStick",
+                                                                "LeftShoulder",
+                                                                "RightShoulder",
+                                                                "DpadUp",
+                                                                "DpadDown",
+                                                                "DpadLeft",
+                                                                "DpadRight"};
+constexpr std::array<const char*, kAxisCount> kAxisNames = {"LeftX",  "LeftY",       "RightX",
+                                                            "RightY", "LeftTrigger", "RightTrigger"};
 
 }  // namespace
 
@@ -87,34 +99,34 @@ namespace input_detail {
 void ApplyPad(const RawEvent& e) {
     PadState& s = P();
     switch (e.kind) {
-    case RawEvent::Kind::PadAdded:
-        if (Find(e.source, e.id)) return;  // SDL announces a controller once; a script may repeat itself
-        s.pads.push_back(Pad{e.source, e.id, e.name.empty() ? "Controller" : e.name});
-        Log::Info("Controller connected: " + s.pads.back().name);
-        return;
-    case RawEvent::Kind::PadRemoved:
-        if (Pad* p = Find(e.source, e.id)) {
-            p->leaving = true;
-            for (Pressable& b : p->buttons) b.Release();
-            p->axes.fill(0.0f);
-            Log::Info("Controller disconnected: " + p->name);
+        case RawEvent::Kind::PadAdded:
+            if (Find(e.source, e.id)) return;  // SDL announces a controller once; a script may repeat itself
+            s.pads.push_back(Pad{e.source, e.id, e.name.empty() ? "Controller" : e.name});
+            Log::Info("Controller connected: " + s.pads.back().name);
+            return;
+        case RawEvent::Kind::PadRemoved:
+            if (Pad* p = Find(e.source, e.id)) {
+                p->leaving = true;
+                for (Pressable& b : p->buttons) b.Release();
+                p->axes.fill(0.0f);
+                Log::Info("Controller disconnected: " + p->name);
+            }
+            return;
+        case RawEvent::Kind::PadButton: {
+            Pad* p = Find(e.source, e.id);
+            if (!p || !ValidButton(e.padButton)) return;
+            Pressable& b = p->buttons[static_cast<int>(e.padButton)];
+            e.down ? b.Press() : b.Release();
+            return;
         }
-        return;
-    case RawEvent::Kind::PadButton: {
-        Pad* p = Find(e.source, e.id);
-        if (!p || !ValidButton(e.padButton)) return;
-        Pressable& b = p->buttons[static_cast<int>(e.padButton)];
-        e.down ? b.Press() : b.Release();
-        return;
-    }
-    case RawEvent::Kind::PadAxis: {
-        Pad* p = Find(e.source, e.id);
-        if (!p || !ValidAxis(e.padAxis)) return;
-        float v = std::isfinite(e.value) ? e.value : 0.0f;
-        p->axes[static_cast<int>(e.padAxis)] = std::clamp(v, IsTrigger(e.padAxis) ? 0.0f : -1.0f, 1.0f);
-        return;
-    }
-    default: return;
+        case RawEvent::Kind::PadAxis: {
+            Pad* p = Find(e.source, e.id);
+            if (!p || !ValidAxis(e.padAxis)) return;
+            float v = std::isfinite(e.value) ? e.value : 0.0f;
+            p->axes[static_cast<int>(e.padAxis)] = std::clamp(v, IsTrigger(e.padAxis) ? 0.0f : -1.0f, 1.0f);
+            return;
+        }
+        default: return;
     }
 }
 

@@ -37,9 +37,7 @@ struct TouchState {
     bool endPending = false;   // ended in the frame it began: shown as Ended next frame
     TouchPhase pendingPhase = TouchPhase::Ended;
     Vec2 pendingPosition{0.0f};
-    bool live() const {
-        return !endPending && touch.phase != TouchPhase::Ended && touch.phase != TouchPhase::Canceled;
-    }
+    bool live() const { return !endPending && touch.phase != TouchPhase::Ended && touch.phase != TouchPhase::Canceled; }
 };
 
 using input_detail::Pressable;
@@ -181,49 +179,50 @@ void Apply(const input_detail::RawEvent& e) {
     State& s = S();
     using K = input_detail::RawEvent::Kind;
     switch (e.kind) {
-    case K::Key:
-        if (ValidKey(e.key)) e.down ? s.keys[static_cast<int>(e.key)].Press() : s.keys[static_cast<int>(e.key)].Release();
-        UpdateMirror();
-        break;
-    case K::TouchBegin: TouchBegin(e.source, e.id, e.position); break;
-    case K::TouchMove: TouchMove(e.source, e.id, e.position); break;
-    case K::TouchEnd: TouchEnd(e.source, e.id, e.hasPosition ? &e.position : nullptr, TouchPhase::Ended); break;
-    case K::TouchCancel: TouchEnd(e.source, e.id, nullptr, TouchPhase::Canceled); break;
-    case K::MouseMove:
-        s.mouseDelta += e.position - s.mouse;
-        s.mouse = e.position;
-        s.mouseSeen = true;
-        TouchMove(input_detail::TouchSource::Mouse, kMouseFinger, s.mouse);
-        UpdateMirror();
-        break;
-    case K::MouseWheel: WheelPinch(e.value); break;
-    case K::PadAdded:
-    case K::PadRemoved:
-    case K::PadButton:
-    case K::PadAxis: input_detail::ApplyPad(e); break;
-    case K::MouseButton: {
-        if (!ValidButton(e.button)) break;
-        if (e.hasPosition) {
+        case K::Key:
+            if (ValidKey(e.key))
+                e.down ? s.keys[static_cast<int>(e.key)].Press() : s.keys[static_cast<int>(e.key)].Release();
+            UpdateMirror();
+            break;
+        case K::TouchBegin: TouchBegin(e.source, e.id, e.position); break;
+        case K::TouchMove: TouchMove(e.source, e.id, e.position); break;
+        case K::TouchEnd: TouchEnd(e.source, e.id, e.hasPosition ? &e.position : nullptr, TouchPhase::Ended); break;
+        case K::TouchCancel: TouchEnd(e.source, e.id, nullptr, TouchPhase::Canceled); break;
+        case K::MouseMove:
             s.mouseDelta += e.position - s.mouse;
             s.mouse = e.position;
             s.mouseSeen = true;
             TouchMove(input_detail::TouchSource::Mouse, kMouseFinger, s.mouse);
+            UpdateMirror();
+            break;
+        case K::MouseWheel: WheelPinch(e.value); break;
+        case K::PadAdded:
+        case K::PadRemoved:
+        case K::PadButton:
+        case K::PadAxis: input_detail::ApplyPad(e); break;
+        case K::MouseButton: {
+            if (!ValidButton(e.button)) break;
+            if (e.hasPosition) {
+                s.mouseDelta += e.position - s.mouse;
+                s.mouse = e.position;
+                s.mouseSeen = true;
+                TouchMove(input_detail::TouchSource::Mouse, kMouseFinger, s.mouse);
+            }
+            Pressable& b = s.buttons[static_cast<int>(e.button)];
+            if (e.down) {
+                b.Press();
+                if (e.button == MouseButton::Left && s.mouseAsTouch)
+                    TouchBegin(input_detail::TouchSource::Mouse, kMouseFinger, s.mouse);
+            } else {
+                b.Release();
+                if (e.button == MouseButton::Left)
+                    TouchEnd(input_detail::TouchSource::Mouse, kMouseFinger, &s.mouse, TouchPhase::Ended);
+            }
+            UpdateMirror();
+            break;
         }
-        Pressable& b = s.buttons[static_cast<int>(e.button)];
-        if (e.down) {
-            b.Press();
-            if (e.button == MouseButton::Left && s.mouseAsTouch)
-                TouchBegin(input_detail::TouchSource::Mouse, kMouseFinger, s.mouse);
-        } else {
-            b.Release();
-            if (e.button == MouseButton::Left)
-                TouchEnd(input_detail::TouchSource::Mouse, kMouseFinger, &s.mouse, TouchPhase::Ended);
-        }
-        UpdateMirror();
-        break;
-    }
-    case K::Quit: s.quit = true; break;
-    case K::Resize: Screen::SetSize(e.width, e.height); break;
+        case K::Quit: s.quit = true; break;
+        case K::Resize: Screen::SetSize(e.width, e.height); break;
     }
 }
 
@@ -237,22 +236,30 @@ void Push(const RawEvent& e) { Queue(e); }
 
 const char* TouchPhaseName(TouchPhase p) {
     switch (p) {
-    case TouchPhase::Began: return "Began";
-    case TouchPhase::Moved: return "Moved";
-    case TouchPhase::Stationary: return "Stationary";
-    case TouchPhase::Ended: return "Ended";
-    case TouchPhase::Canceled: return "Canceled";
+        case TouchPhase::Began: return "Began";
+        case TouchPhase::Moved: return "Moved";
+        case TouchPhase::Stationary: return "Stationary";
+        case TouchPhase::Ended: return "Ended";
+        case TouchPhase::Canceled: return "Canceled";
     }
     return "?";
 }
 
 namespace {
 constexpr std::array<const char*, kKeyCount> kKeyNames = {
-    "None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
-    "T", "U", "V", "W", "X", "Y", "Z", "Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4", "Alpha5",
-    "Alpha6", "Alpha7", "Alpha8", "Alpha9", "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "Space",
-    "Escape", "Return", "Tab", "Backspace", "LeftShift", "RightShift", "LeftControl", "RightControl",
-    "LeftAlt", "RightAlt", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "Back"};
+    "None",       "A",         "B",          "C",           "D",
+    "E",          "F",         "G",          "H",           "I",
+    "J",          "K",         "L",          "M",           "N",
+    "O",          "P",         "Q",          "R",           "S",
+    "T",          "U",         "V",          "W",           "X",
+    "Y",          "Z",         "Alpha0",     "Alpha1",      "Alpha2",
+    "Alpha3",     "Alpha4",    "Alpha5",     "Alpha6",      "Alpha7",
+    "Alpha8",     "Alpha9",    "UpArrow",    "DownArrow",   "LeftArrow",
+    "RightArrow", "Space",     "Escape",     "Return",      "Tab",
+    "Backspace",  "LeftShift", "RightShift", "LeftControl", "RightControl",
+    "LeftAlt",    "RightAlt",  "F1",         "F2",          "F3",
+    "F4",         "F5",        "F6",         "F7",          "F8",
+    "F9",         "F10",       "F11",        "F12",         "Back"};
 }  // namespace
 
 Key KeyFromName(const std::string& name) {

@@ -38,8 +38,9 @@ Quat SlerpUnclamped(const Quat& a, const Quat& b, float t) {
         bb = -b;
         d = -d;
     }
-    if (d > 0.9995f) return Normalize(Quat(a.w + (bb.w - a.w) * t, a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t,
-                                           a.z + (bb.z - a.z) * t));
+    if (d > 0.9995f)
+        return Normalize(
+            Quat(a.w + (bb.w - a.w) * t, a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t, a.z + (bb.z - a.z) * t));
     float theta = std::acos(std::min(d, 1.0f));
     float s = std::sin(theta);
     float wa = std::sin((1.0f - t) * theta) / s;
@@ -52,8 +53,8 @@ Quat Slerp(const Quat& a, const Quat& b, float t) { return SlerpUnclamped(a, b, 
 Quat Lerp(const Quat& a, const Quat& b, float t) {
     t = Clamp01(t);
     Quat bb = glm::dot(a, b) < 0.0f ? -b : b;
-    return Normalize(Quat(a.w + (bb.w - a.w) * t, a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t,
-                          a.z + (bb.z - a.z) * t));
+    return Normalize(
+        Quat(a.w + (bb.w - a.w) * t, a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t, a.z + (bb.z - a.z) * t));
 }
 
 Quat Inverse(const Quat& q) { return glm::inverse(q); }

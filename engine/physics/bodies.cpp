@@ -1,8 +1,8 @@
 // Bodies: which body carries each collider, the Bullet body built from them, its settings, and
 // its place in the world.
-#include "world.h"
-
 #include <algorithm>
+
+#include "world.h"
 
 namespace engine::physics_detail {
 
@@ -147,9 +147,11 @@ void World::ApplySettings(BodyState& bs) {
     if (rb.constraints != bs.constraints) {
         bs.constraints = rb.constraints;
         auto free = [&](RigidbodyConstraints f) { return HasFlag(rb.constraints, f) ? 0.0f : 1.0f; };
-        b->setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX), free(RigidbodyConstraints::FreezePositionY),
+        b->setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX),
+                                     free(RigidbodyConstraints::FreezePositionY),
                                      free(RigidbodyConstraints::FreezePositionZ)));
-        b->setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX), free(RigidbodyConstraints::FreezeRotationY),
+        b->setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX),
+                                      free(RigidbodyConstraints::FreezeRotationY),
                                       free(RigidbodyConstraints::FreezeRotationZ)));
         b->updateInertiaTensor();
     }

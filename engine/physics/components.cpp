@@ -1,8 +1,8 @@
 // The physics components as game code uses them; they hand their state to the world of the
 // current engine's PhysicsSystem.
-#include "world.h"
-
 #include <atomic>
+
+#include "world.h"
 
 namespace engine {
 
@@ -143,7 +143,9 @@ void Rigidbody::AddForceAtPosition(const Vec3& f, const Vec3& p, ForceMode mode)
     AddForce(f, mode);
     Vec3 torque = glm::cross(r, f);
     if (mode == ForceMode::Force || mode == ForceMode::Impulse) AddTorque(torque, mode);
-    else AddTorque(torque * std::max(mass, 1e-7f), mode == ForceMode::Acceleration ? ForceMode::Force : ForceMode::Impulse);
+    else
+        AddTorque(torque * std::max(mass, 1e-7f),
+                  mode == ForceMode::Acceleration ? ForceMode::Force : ForceMode::Impulse);
 }
 Vec3 Rigidbody::GetPointVelocity(const Vec3& p) const {
     return velocity() + glm::cross(angularVelocity(), p - position());
@@ -355,7 +357,8 @@ std::vector<RaycastHit> PhysicsSystem::RaycastAll(const Vec3& origin, const Vec3
         h.rigidbody = cs->holder->rb;
         hits.push_back(h);
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     if (nearestOnly && hits.size() > 1) hits.resize(1);
     return hits;
 }
@@ -443,7 +446,10 @@ void RegisterPhysicsTypes() {
         .Op("Sleep", &Rigidbody::Sleep)
         .Op("WakeUp", &Rigidbody::WakeUp);
     TypeBuilder<Collider>("Collider").Field("isTrigger", &Collider::isTrigger);
-    TypeBuilder<BoxCollider>("BoxCollider").Base("Collider").Field("center", &BoxCollider::center).Field("size", &BoxCollider::size);
+    TypeBuilder<BoxCollider>("BoxCollider")
+        .Base("Collider")
+        .Field("center", &BoxCollider::center)
+        .Field("size", &BoxCollider::size);
     TypeBuilder<SphereCollider>("SphereCollider")
         .Base("Collider")
         .Field("center", &SphereCollider::center)

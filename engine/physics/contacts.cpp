@@ -1,8 +1,8 @@
 // Contacts: the pairs touching after a step, diffed against the step before into trigger and
 // collision events, and their delivery to the components on both sides.
-#include "world.h"
-
 #include <algorithm>
+
+#include "world.h"
 
 namespace engine::physics_detail {
 
@@ -114,7 +114,8 @@ void World::GatherContacts() {
             exits.push_back(std::move(old->second));
             old = pairs.end();
         }
-        if (old == pairs.end()) enters.push_back({rec.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter, rec});
+        if (old == pairs.end())
+            enters.push_back({rec.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter, rec});
         else if (rec.trigger) stays.push_back({EventKind::TriggerStay, rec});
     }
     pairs = std::move(now);

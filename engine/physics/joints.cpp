@@ -1,9 +1,9 @@
 // Joints: the six-axis constraint built from a joint's settings, kept in place while its bodies stay,
 // and dropped when one of them goes.
-#include "world.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "world.h"
 
 namespace engine::physics_detail {
 
@@ -66,7 +66,8 @@ void World::BuildJoint(JointState& js, float dt) {
     if (cj) {
         put(cj->axis);
         put(cj->secondaryAxis);
-        for (auto m : {cj->xMotion, cj->yMotion, cj->zMotion, cj->angularXMotion, cj->angularYMotion, cj->angularZMotion})
+        for (auto m :
+             {cj->xMotion, cj->yMotion, cj->zMotion, cj->angularXMotion, cj->angularYMotion, cj->angularZMotion})
             sig.push_back(static_cast<float>(m));
         for (const SoftJointLimit* l :
              {&cj->linearLimit, &cj->lowAngularXLimit, &cj->highAngularXLimit, &cj->angularYLimit, &cj->angularZLimit})
@@ -86,7 +87,8 @@ void World::BuildJoint(JointState& js, float dt) {
     btRigidBody& bodyB = b ? *b->body : btTypedConstraint::getFixedBody();
     bool swap = cj && cj->swapBodies;
     // Guides re-capture their rest pose every step: update the constraint in place when its bodies stay.
-    bool reuse = js.constraint && js.a == a && js.b == b && js.builtSwap == swap && js.builtCollide == j->enableCollision;
+    bool reuse =
+        js.constraint && js.a == a && js.b == b && js.builtSwap == swap && js.builtCollide == j->enableCollision;
     if (reuse) {
         if (swap) js.constraint->setFrames(frameB, frameA);
         else js.constraint->setFrames(frameA, frameB);

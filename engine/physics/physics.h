@@ -7,13 +7,13 @@
 // the transforms, then delivers trigger and collision callbacks and joint-break notices.
 #pragma once
 
-#include "engine/core/core.h"
-#include "engine/core/mesh.h"
-
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#include "engine/core/core.h"
+#include "engine/core/mesh.h"
 
 namespace engine {
 
@@ -34,8 +34,8 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // ---------------------------------------------------------------- contacts
 
 struct ContactPoint {
-    Vec3 point{0.0f};   // world position of the contact
-    Vec3 normal{0.0f};  // world normal, pointing from the other collider towards this one
+    Vec3 point{0.0f};         // world position of the contact
+    Vec3 normal{0.0f};        // world normal, pointing from the other collider towards this one
     float separation = 0.0f;  // negative when penetrating
     Collider* thisCollider = nullptr;
     Collider* otherCollider = nullptr;
@@ -47,7 +47,7 @@ struct Collision {
     Collider* collider = nullptr;
     Rigidbody* rigidbody = nullptr;  // the other side's body, null for static colliders
     GameObject* gameObject = nullptr;
-    Vec3 relativeVelocity{0.0f};     // other side's velocity minus this side's, at the first contact
+    Vec3 relativeVelocity{0.0f};  // other side's velocity minus this side's, at the first contact
     std::vector<ContactPoint> contacts;
     Transform* transform() const;
     int contactCount() const { return static_cast<int>(contacts.size()); }
@@ -101,10 +101,10 @@ inline bool HasFlag(RigidbodyConstraints set, RigidbodyConstraints flag) {
 class Rigidbody : public Component {
 public:
     float mass = 1.0f;
-    float drag = 0.0f;           // v *= 1 / (1 + drag * dt) every step
-    float angularDrag = 0.05f;   // the same for the angular velocity
+    float drag = 0.0f;          // v *= 1 / (1 + drag * dt) every step
+    float angularDrag = 0.05f;  // the same for the angular velocity
     bool useGravity = true;
-    bool isKinematic = false;    // moved by code only (transform, position, MovePosition)
+    bool isKinematic = false;  // moved by code only (transform, position, MovePosition)
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
 
     Rigidbody();
@@ -238,9 +238,9 @@ private:
 class Joint : public Component {
 public:
     float breakForce = kInfinity;
-    bool enableCollision = false;  // the two bodies collide with each other
-    Vec3 anchor{0.0f};             // in the owner's local frame
-    Vec3 connectedAnchor{0.0f};    // in the connected body's local frame (the world frame for none)
+    bool enableCollision = false;              // the two bodies collide with each other
+    Vec3 anchor{0.0f};                         // in the owner's local frame
+    Vec3 connectedAnchor{0.0f};                // in the connected body's local frame (the world frame for none)
     bool autoConfigureConnectedAnchor = true;  // connectedAnchor follows the anchor at rest-pose capture
 
     ~Joint() override;
@@ -364,8 +364,8 @@ public:
     bool GetIgnoreCollision(const Collider* a, const Collider* b) const;
     bool queriesHitTriggers() const { return queriesHitTriggers_; }
     void SetQueriesHitTriggers(bool on) { queriesHitTriggers_ = on; }
-    std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
-                                       int layerMask, bool nearestOnly);
+    std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask,
+                                       bool nearestOnly);
 
     // Diagnostics for tests and benchmarks.
     int bodyCount() const;

@@ -1,9 +1,9 @@
 // Collider shapes: what a collider is built from, the Bullet shape made of it, and rebuilding it
 // (or only its filtering) when that changes.
-#include "world.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "world.h"
 
 namespace engine::physics_detail {
 

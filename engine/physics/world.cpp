@@ -85,11 +85,13 @@ protected:
         }
         for (int i = 0; i < m_constraints.size(); ++i) {
             btTypedConstraint* c = m_constraints[i];
-            if (c->isEnabled() && (c->getRigidBodyA().isActive() || c->getRigidBodyB().isActive())) constraints_.push_back(c);
+            if (c->isEnabled() && (c->getRigidBodyA().isActive() || c->getRigidBodyB().isActive()))
+                constraints_.push_back(c);
         }
         m_constraintSolver->prepareSolve(static_cast<int>(bodies_.size()), static_cast<int>(manifolds_.size()));
         m_constraintSolver->solveGroup(bodies_.empty() ? nullptr : bodies_.data(), static_cast<int>(bodies_.size()),
-                                       manifolds_.empty() ? nullptr : manifolds_.data(), static_cast<int>(manifolds_.size()),
+                                       manifolds_.empty() ? nullptr : manifolds_.data(),
+                                       static_cast<int>(manifolds_.size()),
                                        constraints_.empty() ? nullptr : constraints_.data(),
                                        static_cast<int>(constraints_.size()), info, m_debugDrawer, getDispatcher());
         m_constraintSolver->allSolved(info, m_debugDrawer);
@@ -313,8 +315,8 @@ void World::Prepare(float dt, bool forStep) {
             b->setAngularVelocity(btVector3(0, 0, 0));
             b->setActivationState(ISLAND_SLEEPING);
         }
-        bool pushed = rb.force_ != Vec3(0.0f) || rb.torque_ != Vec3(0.0f) || rb.deltaV_ != Vec3(0.0f) ||
-                      rb.deltaW_ != Vec3(0.0f);
+        bool pushed =
+            rb.force_ != Vec3(0.0f) || rb.torque_ != Vec3(0.0f) || rb.deltaV_ != Vec3(0.0f) || rb.deltaW_ != Vec3(0.0f);
         if (pushed) {
             b->activate(true);
             b->applyCentralForce(ToBt(rb.force_));

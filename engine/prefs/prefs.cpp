@@ -71,8 +71,7 @@ int ExecWaiting(sqlite3* db, const char* sql, ExecCallback callback = nullptr, v
     for (;;) {
         int rc = sqlite3_exec(db, sql, callback, arg, nullptr);
         int primary = rc & 0xff;
-        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) ||
-            std::chrono::steady_clock::now() > deadline)
+        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline)
             return rc;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -113,8 +112,8 @@ struct OpenResult {
 static OpenResult TryOpen(const std::string& file) {
     OpenResult r;
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
     DbPtr db(raw);
     auto fail = [&](int code, std::string what) {
         r.damaged = IsDamage(code);
@@ -141,10 +140,9 @@ static OpenResult TryOpen(const std::string& file) {
         }
     }
 
-    rc = ExecWaiting(
-        db.get(),
-        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
-        " WITHOUT ROWID");
+    rc = ExecWaiting(db.get(),
+                     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
+                     " WITHOUT ROWID");
     if (rc != SQLITE_OK) return fail(rc, "cannot create the table");
 
     auto d = std::make_unique<Prefs::Db>();
@@ -204,13 +202,9 @@ static std::string MoveAside(const std::string& file) {
     return aside;
 }
 
-Prefs::Prefs(const std::string& dataDir) : dir_(dataDir) {
-    OpenFile();
-}
+Prefs::Prefs(const std::string& dataDir) : dir_(dataDir) { OpenFile(); }
 
-Prefs::Prefs() {
-    OpenMemory();
-}
+Prefs::Prefs() { OpenMemory(); }
 
 Prefs::~Prefs() = default;
 
@@ -232,8 +226,7 @@ void Prefs::OpenFile() {
             return;
         }
         if (!r.damaged || attempt > 0) {
-            Log::Error("Prefs: cannot open " + file + " (" + r.why +
-                       "); progress is kept in memory for this run");
+            Log::Error("Prefs: cannot open " + file + " (" + r.why + "); progress is kept in memory for this run");
             break;
         }
         std::string aside = MoveAside(file);
@@ -258,8 +251,7 @@ void Prefs::OpenMemory() {
 namespace {
 
 // Reads the row of `key`; returns the type and leaves the statement on the value column.
-bool ReadRow(const StatementUse& q, const std::string& key, sqlite3* db, const std::string& path,
-             Kind& kind) {
+bool ReadRow(const StatementUse& q, const std::string& key, sqlite3* db, const std::string& path, Kind& kind) {
     sqlite3_bind_text(q.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     int rc = sqlite3_step(q.get());
     if (rc == SQLITE_ROW) {
@@ -317,8 +309,7 @@ namespace {
 void Step(const StatementUse& q, sqlite3* db, const std::string& path, const std::string& what) {
     int rc = sqlite3_step(q.get());
     if (rc != SQLITE_DONE)
-        Log::Error("Prefs: cannot " + what + " in " + (path.empty() ? "memory" : path) + ": " +
-                   sqlite3_errmsg(db));
+        Log::Error("Prefs: cannot " + what + " in " + (path.empty() ? "memory" : path) + ": " + sqlite3_errmsg(db));
 }
 
 }  // namespace

@@ -3,11 +3,10 @@
 // scenario runner. Field values travel as JSON; operation arguments as a small Value.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -41,7 +40,8 @@ public:
     // True when the file declares an object with this id; `componentType` (if not empty) must be on it.
     virtual bool HasObject(const std::string& id, const std::string& componentType) const = 0;
     virtual bool HasAsset(const std::string& kind, const std::string& name) const {
-        (void)kind; (void)name;
+        (void)kind;
+        (void)name;
         return true;
     }
 };
@@ -187,7 +187,8 @@ public:
     }
 
     TypeBuilder& Op(const std::string& name, void (T::*fn)()) {
-        info_.operations.push_back({name, ArgKind::None, [fn](void* obj, const Value&) { (static_cast<T*>(obj)->*fn)(); }});
+        info_.operations.push_back(
+            {name, ArgKind::None, [fn](void* obj, const Value&) { (static_cast<T*>(obj)->*fn)(); }});
         return *this;
     }
     template <class A>
@@ -323,6 +324,9 @@ struct RecordCodec {
 
 // Records opt in by declaring `static constexpr const char* kTypeName = "...";` and registering fields.
 template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_class_v<T> && requires { T::kTypeName; }>> : RecordCodec<T> {};
+    struct FieldCodec < T,
+    std::enable_if_t < std::is_class_v<T>&& requires {
+    T::kTypeName;
+} >> : RecordCodec<T>{};
 
 }  // namespace engine

@@ -1,10 +1,10 @@
 // Cameras and their projection maths, mesh renderers, the light and the render settings, with the
 // lists of the active ones the renderer walks every frame.
-#include "render_detail.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+
+#include "render_detail.h"
 
 namespace engine {
 

@@ -1,17 +1,17 @@
 // The SDL2 window and OpenGL renderer. Every frame is drawn into our own (multisampled) target and
 // resolved, so windowed, hidden and EGL-offscreen runs read back and screenshot the same way.
-#include "gl_shaders.h"
-#include "render_detail.h"
-
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
-#include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
+
+#include "gl_shaders.h"
+#include "render_detail.h"
 
 namespace engine {
 namespace {
@@ -187,7 +187,9 @@ public:
             SDL_GL_GetDrawableSize(window_, &w, &h);
             if (w > 0 && h > 0 && (w != fbW_ || h != fbH_)) {
                 std::string err;
-                if (!MakeTargets(w, h, err)) Log::Error("Renderer: cannot resize to " + std::to_string(w) + "x" + std::to_string(h) + ": " + err);
+                if (!MakeTargets(w, h, err))
+                    Log::Error("Renderer: cannot resize to " + std::to_string(w) + "x" + std::to_string(h) + ": " +
+                               err);
             }
         }
         Screen::SetSize(fbW_, fbH_);
@@ -201,7 +203,8 @@ public:
         UiState& ui = Ui();
         if (!ui.world.vertices.empty()) {
             glBindBuffer(GL_ARRAY_BUFFER, uiWorldVbo_);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui.world.vertices.size() * sizeof(UiVertex)), ui.world.vertices.data(), GL_STREAM_DRAW);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui.world.vertices.size() * sizeof(UiVertex)),
+                         ui.world.vertices.data(), GL_STREAM_DRAW);
         }
         for (Camera* cam : Camera::allCameras()) DrawCamera(*cam);
 
@@ -356,7 +359,8 @@ private:
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), usage);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(), usage);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(),
+                     usage);
         const GLsizei stride = 12 * sizeof(float);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
@@ -502,7 +506,8 @@ private:
         glBindVertexArray(vao);
         if (vbo) {
             glBindBuffer(GL_ARRAY_BUFFER, vbo);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices.size() * sizeof(UiVertex)), list.vertices.data(), GL_STREAM_DRAW);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices.size() * sizeof(UiVertex)), list.vertices.data(),
+                         GL_STREAM_DRAW);
         }
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
@@ -534,8 +539,8 @@ private:
     int fbW_ = 0, fbH_ = 0;
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
     GLuint meshProg_ = 0, uiProg_ = 0;
-    GLint uModel_ = -1, uViewProj_ = -1, uNormalMat_ = -1, uColor_ = -1, uLit_ = -1, uLightDir_ = -1,
-          uLightColor_ = -1, uAmbient_ = -1, uCameraPos_ = -1, uFogColor_ = -1, uFog_ = -1, uUiMatrix_ = -1;
+    GLint uModel_ = -1, uViewProj_ = -1, uNormalMat_ = -1, uColor_ = -1, uLit_ = -1, uLightDir_ = -1, uLightColor_ = -1,
+          uAmbient_ = -1, uCameraPos_ = -1, uFogColor_ = -1, uFog_ = -1, uUiMatrix_ = -1;
     GLuint uiScreenVao_ = 0, uiScreenVbo_ = 0, uiWorldVao_ = 0, uiWorldVbo_ = 0, whiteTex_ = 0;
     std::unordered_map<const Mesh*, GlMesh> meshes_;
     std::unordered_map<TextureId, GlTexture> textures_;
@@ -580,7 +585,8 @@ std::unique_ptr<Renderer> Renderer::Create(const RenderOptions& o, std::string* 
     std::array<Attempt, 2> attempts = {Attempt{o.gles}, Attempt{!o.gles}};
     for (Attempt a : attempts) {
         SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            a.es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.es ? 0 : 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);

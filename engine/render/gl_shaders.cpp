@@ -129,7 +129,9 @@ GLuint Link(const char* header, const char* vs, const char* fs, std::string& err
 
 }  // namespace
 
-GLuint LinkMeshProgram(bool es, std::string& err) { return Link(es ? kEsHeader : kDesktopHeader, kMeshVs, kMeshFs, err); }
+GLuint LinkMeshProgram(bool es, std::string& err) {
+    return Link(es ? kEsHeader : kDesktopHeader, kMeshVs, kMeshFs, err);
+}
 
 GLuint LinkUiProgram(bool es, std::string& err) { return Link(es ? kEsHeader : kDesktopHeader, kUiVs, kUiFs, err); }
 

@@ -3,15 +3,15 @@
 // interface draws through, and PNG screenshots. No SDL or GL type appears here.
 #pragma once
 
-#include "engine/core/core.h"
-#include "engine/core/mesh.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/core.h"
+#include "engine/core/mesh.h"
 
 namespace engine {
 
@@ -47,7 +47,7 @@ public:
     // Active cameras in drawing order: by depth, then by the order they were enabled.
     static std::vector<Camera*> allCameras();
 
-    int pixelWidth() const;   // engine::Screen
+    int pixelWidth() const;  // engine::Screen
     int pixelHeight() const;
     float aspect() const;
 
@@ -106,8 +106,8 @@ public:
     Vec4 ambientColor{0.35f, 0.37f, 0.42f, 1.0f};
     bool fog = false;
     Vec4 fogColor{0.62f, 0.70f, 0.78f, 1.0f};
-    float fogStart = 60.0f;   // distance from the camera where fog begins
-    float fogEnd = 400.0f;    // where it is complete
+    float fogStart = 60.0f;  // distance from the camera where fog begins
+    float fogEnd = 400.0f;   // where it is complete
 
     ~RenderSettings() override;
     void OnEnable() override;
@@ -173,8 +173,8 @@ public:
         int cameras = 0;
         int drawCalls = 0;
         int triangles = 0;
-        int culled = 0;        // renderers outside a camera's view
-        int meshUploads = 0;   // meshes sent to the GPU this frame (new or changed)
+        int culled = 0;       // renderers outside a camera's view
+        int meshUploads = 0;  // meshes sent to the GPU this frame (new or changed)
     };
     const Stats& lastFrame() const { return stats_; }
     int order() const override { return kOrder; }
@@ -201,7 +201,7 @@ bool WritePng(const std::string& path, int width, int height, const std::uint8_t
 // ---------------------------------------------------------------- 2D lists for the interface
 
 struct UiVertex {
-    Vec3 pos;    // screen space: pixels, origin bottom-left; world space: engine world coordinates
+    Vec3 pos;  // screen space: pixels, origin bottom-left; world space: engine world coordinates
     Vec2 uv;
     Vec4 color;
 };

@@ -1,13 +1,13 @@
 // The renderer's common part, the null renderer, the interface lists and texture store, and the
 // screenshot queue and PNG writer.
-#include "render_detail.h"
-
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "render_detail.h"
 
 namespace engine {
 
@@ -26,7 +26,8 @@ std::vector<ScreenshotRequest>& ScreenshotQueue() {
 void UiList::Add(const UiVertex* v, size_t count, TextureId tex) {
     count -= count % 3;
     if (!v || count == 0) return;
-    if (!batches.empty() && batches.back().tex == tex && batches.back().first + batches.back().count == vertices.size()) {
+    if (!batches.empty() && batches.back().tex == tex &&
+        batches.back().first + batches.back().count == vertices.size()) {
         batches.back().count += count;
     } else {
         batches.push_back({tex, vertices.size(), count});
@@ -47,7 +48,8 @@ constexpr int kMaxTextureSide = 8192;
 bool CheckTexture(const char* what, int w, int h, int channels, const std::uint8_t* pixels) {
     if (w < 1 || h < 1 || w > kMaxTextureSide || h > kMaxTextureSide || (channels != 1 && channels != 4) || !pixels) {
         Log::Error(std::string("UiDraw.") + what + ": refused a texture of " + std::to_string(w) + "x" +
-                   std::to_string(h) + " with " + std::to_string(channels) + " channels" + (pixels ? "" : " and no pixels"));
+                   std::to_string(h) + " with " + std::to_string(channels) + " channels" +
+                   (pixels ? "" : " and no pixels"));
         return false;
     }
     return true;

@@ -1,12 +1,13 @@
 // The scenario runner: steps of a JSON script run at the start of a frame (where input would be
 // polled), at a game time, when a condition holds, or right after the previous step.
+#include "engine/scenario/scenario.h"
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 
-#include "engine/scenario/scenario.h"
 #include "engine/scene/scene.h"
 #include "scenario_steps.h"
 
@@ -146,7 +147,8 @@ void RegisterBuiltins() {
         if (!m) return "no scene manager";
         if (!s.contains("name") || !s["name"].is_string()) return "\"load-scene\" needs \"name\": a scene name";
         std::string mode = s.value("mode", std::string("single"));
-        if (mode != "single" && mode != "additive") return "\"mode\" is \"single\" or \"additive\", not \"" + mode + "\"";
+        if (mode != "single" && mode != "additive")
+            return "\"mode\" is \"single\" or \"additive\", not \"" + mode + "\"";
         m->LoadScene(s["name"].get<std::string>(), mode == "single" ? LoadSceneMode::Single : LoadSceneMode::Additive);
         return "";
     });
@@ -162,7 +164,8 @@ void RegisterBuiltins() {
             return res;
         }
         bool contains = s.value("contains", false);
-        res.expected = std::string("a log line at ") + LogLevelName(level) + (contains ? " containing \"" : " \"") + text + "\"";
+        res.expected =
+            std::string("a log line at ") + LogLevelName(level) + (contains ? " containing \"" : " \"") + text + "\"";
         const auto& lines = r.log().lines();
         for (const auto& l : lines)
             if (l.level == level && (contains ? l.text.find(text) != std::string::npos : l.text == text)) {
@@ -170,7 +173,8 @@ void RegisterBuiltins() {
                 return res;
             }
         res.found = "no such line among " + std::to_string(lines.size());
-        if (!lines.empty()) res.found += "; last: [" + std::string(LogLevelName(lines.back().level)) + "] " + lines.back().text;
+        if (!lines.empty())
+            res.found += "; last: [" + std::string(LogLevelName(lines.back().level)) + "] " + lines.back().text;
         return res;
     });
     R::RegisterCheck("field", [](R& r, const Json& s) {
@@ -182,7 +186,8 @@ void RegisterBuiltins() {
         double tol = s.value("tolerance", 1e-4);
         Json want = s.contains("value") ? s["value"] : Json();
         res.expected = "field " + s.value("component", std::string("?")) + "." + s.value("field", std::string("?")) +
-                       " of " + StepObjectText(s) + " = " + want.dump() + (want.is_number() ? " (±" + Number(tol) + ")" : "");
+                       " of " + StepObjectText(s) + " = " + want.dump() +
+                       (want.is_number() ? " (±" + Number(tol) + ")" : "");
         if (!f) {
             res.found = why;
             return res;
@@ -307,8 +312,8 @@ bool ScenarioRunner::Load(const Json& script, const std::string& label, std::str
             if (!w.is_object() || !w.contains("check") || !w["check"].is_string())
                 return fail(ptr + "/when", "a condition {\"check\": kind, ...}");
             if (!HasCheck(w["check"].get<std::string>()))
-                return fail(ptr + "/when/check", "a known check (" + Names(Checks()) + "), not \"" +
-                                                     w["check"].get<std::string>() + "\"");
+                return fail(ptr + "/when/check",
+                            "a known check (" + Names(Checks()) + "), not \"" + w["check"].get<std::string>() + "\"");
         }
         if (s.contains("timeout") && (!s["timeout"].is_number() || s["timeout"].get<double>() <= 0))
             return fail(ptr + "/timeout", "a positive number of seconds");
@@ -349,7 +354,8 @@ Component* ScenarioRunner::ComponentOf(const Json& step, std::string& why) const
         std::string have;
         for (const auto& k : g->components())
             if (!k->destroyed()) have += (have.empty() ? "" : ", ") + k->typeName();
-        why = step["object"].get<std::string>() + " has no " + type + " (it has: " + (have.empty() ? "nothing" : have) + ")";
+        why = step["object"].get<std::string>() + " has no " + type + " (it has: " + (have.empty() ? "nothing" : have) +
+              ")";
     }
     return c;
 }
@@ -382,8 +388,9 @@ void ScenarioRunner::AfterFrame() {
 std::string ScenarioRunner::report() const {
     if (!finished_) return "Scenario " + label_ + " still running at step " + std::to_string(next_);
     if (!failure_.empty()) return failure_;
-    return "Scenario " + label_ + " passed: " + std::to_string(steps_.size()) + " steps (" + std::to_string(actionsDone_) +
-           " actions, " + std::to_string(checksPassed_) + " expectations) by t=" + Seconds(endTime_) + " s";
+    return "Scenario " + label_ + " passed: " + std::to_string(steps_.size()) + " steps (" +
+           std::to_string(actionsDone_) + " actions, " + std::to_string(checksPassed_) +
+           " expectations) by t=" + Seconds(endTime_) + " s";
 }
 
 void ScenarioRunner::BeginFrame() {
@@ -411,8 +418,8 @@ bool ScenarioRunner::RunStep(Step& s) {
         if (!c.ok) {
             lastWait_ = "waiting for " + c.expected + ", found " + c.found;
             if (j.contains("timeout") && waited >= j["timeout"].get<double>())
-                Finish(head + "the condition was not met within " + Seconds(j["timeout"].get<double>()) + " s: expected " +
-                       c.expected + ", found " + c.found);
+                Finish(head + "the condition was not met within " + Seconds(j["timeout"].get<double>()) +
+                       " s: expected " + c.expected + ", found " + c.found);
             return false;
         }
     }

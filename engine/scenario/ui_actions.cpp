@@ -66,8 +66,8 @@ bool ReachablePoint(GameObject& g, Vec2& point, std::string& why) {
     point = RectTransformUtility::WorldToScreenPoint(root->eventCamera(), centre);
     Graphic* hit = ui->Raycast(point);
     if (!hit || !(&hit->gameObject() == &g || hit->transform().IsChildOf(&g.transform()))) {
-        why = g.name() + " cannot be pressed at (" + std::to_string(point.x) + ", " + std::to_string(point.y) + "): " +
-              (hit ? "\"" + hit->gameObject().name() + "\" lies on top" : "nothing there takes the pointer");
+        why = g.name() + " cannot be pressed at (" + std::to_string(point.x) + ", " + std::to_string(point.y) +
+              "): " + (hit ? "\"" + hit->gameObject().name() + "\" lies on top" : "nothing there takes the pointer");
         return false;
     }
     return true;
@@ -85,7 +85,8 @@ void RegisterUiScenarioActions() {
         if (needPoint && !ReadPoint(s, p, why)) return why;
         if (phase == "begin") Input::InjectTouchBegin(finger, p);
         else if (phase == "move") Input::InjectTouchMove(finger, p);
-        else if (phase == "end") ReadPoint(s, p, why) ? Input::InjectTouchEnd(finger, p) : Input::InjectTouchEnd(finger);
+        else if (phase == "end")
+            ReadPoint(s, p, why) ? Input::InjectTouchEnd(finger, p) : Input::InjectTouchEnd(finger);
         else if (phase == "cancel") Input::InjectTouchCancel(finger);
         else if (phase == "tap") {
             Input::InjectTouchBegin(finger, p);
@@ -96,7 +97,8 @@ void RegisterUiScenarioActions() {
         return "";
     });
     R::RegisterAction("key", [](R&, const Json& s) -> std::string {
-        if (!s.contains("key") || !s["key"].is_string()) return "\"key\" needs \"key\": a key name like \"Q\" or \"Escape\"";
+        if (!s.contains("key") || !s["key"].is_string())
+            return "\"key\" needs \"key\": a key name like \"Q\" or \"Escape\"";
         Key k = KeyFromName(s["key"].get<std::string>());
         if (k == Key::None) return "no key named \"" + s["key"].get<std::string>() + "\"";
         std::string state = s.value("state", std::string("press"));
@@ -140,8 +142,10 @@ void RegisterUiScenarioActions() {
         if (!connected.count(pad))
             return "controller " + std::to_string(pad) + " is not connected: connect it first with \"connect\": true";
         if (s.contains("button")) {
-            GamepadButton b = s["button"].is_string() ? GamepadButtonFromName(s["button"].get<std::string>()) : GamepadButton::Count;
-            if (b == GamepadButton::Count) return "\"button\" names a controller button like \"A\", \"Start\" or \"DpadLeft\"";
+            GamepadButton b =
+                s["button"].is_string() ? GamepadButtonFromName(s["button"].get<std::string>()) : GamepadButton::Count;
+            if (b == GamepadButton::Count)
+                return "\"button\" names a controller button like \"A\", \"Start\" or \"DpadLeft\"";
             std::string state = s.value("state", std::string("press"));
             if (state != "down" && state != "up" && state != "press")
                 return "\"state\" is press, down or up, not \"" + state + "\"";

@@ -98,7 +98,8 @@ GameObject* CloneImpl(GameObject& original, Transform* parent, const Vec3* posit
         for (auto& list : pairs)
             for (auto& [from, to] : list)
                 for (const TypeInfo* t = from->typeInfo(); t; t = t->base)
-                    for (const auto& f : t->fields) written.push_back({to, &f, f.write(static_cast<const void*>(from))});
+                    for (const auto& f : t->fields)
+                        written.push_back({to, &f, f.write(static_cast<const void*>(from))});
     }
     for (auto& w : written) w.field->read(static_cast<void*>(w.to), w.value, refs);
     e.EndBatch();

@@ -4,8 +4,6 @@
 // The file format is described in assets/README.md.
 #pragma once
 
-#include "engine/core/core.h"
-
 #include <functional>
 #include <future>
 #include <map>
@@ -13,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/core/core.h"
 
 namespace engine {
 

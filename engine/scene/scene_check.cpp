@@ -122,9 +122,10 @@ private:
     const SceneDoc& d_;
 };
 
-const std::vector<std::string> kObjectKeys = {"id", "name", "tag", "layer", "active", "transform", "components", "children"};
-const std::vector<std::string> kInstanceKeys = {"prefab", "id", "name", "tag", "layer", "active",
-                                                "transform", "components", "children", "overrides"};
+const std::vector<std::string> kObjectKeys = {"id",     "name",      "tag",        "layer",
+                                              "active", "transform", "components", "children"};
+const std::vector<std::string> kInstanceKeys = {"prefab", "id",        "name",       "tag",      "layer",
+                                                "active", "transform", "components", "children", "overrides"};
 const std::vector<std::string> kOverrideKeys = {"name", "tag", "layer", "active", "transform", "components"};
 const std::vector<std::string> kComponentKeys = {"type", "enabled", "fields"};
 const std::vector<std::string> kTransformKeys = {"position", "rotation", "scale"};
@@ -186,8 +187,8 @@ private:
                    const char* what) {
         for (auto it = j.begin(); it != j.end(); ++it)
             if (std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end())
-                Fail(file, ptr + "/" + EscapePointer(it.key()), std::string("a key of ") + what + " (" + JoinKeys(allowed) + ")",
-                     KeyJson(it.key()));
+                Fail(file, ptr + "/" + EscapePointer(it.key()),
+                     std::string("a key of ") + what + " (" + JoinKeys(allowed) + ")", KeyJson(it.key()));
     }
 
     const Json& PrefabRoot(const Json& root, int file) {
@@ -213,8 +214,9 @@ private:
         auto [it, fresh] = doc_.ids.emplace(id, index);
         if (!fresh) {
             const auto& first = where_[id];
-            Fail(file, ptr, "an id unique in the file (\"" + id + "\" is already the id of " +
-                                doc_.files[static_cast<size_t>(first.first)] + " " + first.second + ")",
+            Fail(file, ptr,
+                 "an id unique in the file (\"" + id + "\" is already the id of " +
+                     doc_.files[static_cast<size_t>(first.first)] + " " + first.second + ")",
                  found);
         }
         where_[id] = {file, ptr};
@@ -331,7 +333,8 @@ private:
                 for (const TypeInfo* t = cs.type; t; t = t->base)
                     for (const auto& fi : t->fields) names.push_back(fi.name);
                 Fail(file, fptr,
-                     "a field of " + cs.type->name + " (" + (names.empty() ? std::string("it has none") : JoinKeys(names)) + ")",
+                     "a field of " + cs.type->name + " (" +
+                         (names.empty() ? std::string("it has none") : JoinKeys(names)) + ")",
                      KeyJson(it.key()));
             }
             FieldSpec fs{info, ValueIn(it.value(), scope), file, fptr};
@@ -346,8 +349,7 @@ private:
     }
 
     int LoadPrefab(const Json& nameJson, int file, const std::string& ptr) {
-        if (!nameJson.is_string() || nameJson.get<std::string>().empty())
-            Fail(file, ptr, "a prefab name", &nameJson);
+        if (!nameJson.is_string() || nameJson.get<std::string>().empty()) Fail(file, ptr, "a prefab name", &nameJson);
         std::string name = nameJson.get<std::string>();
         if (name.find("..") != std::string::npos || name.front() == '/')
             Fail(file, ptr, "a prefab name inside assets/prefabs", &nameJson);
@@ -381,7 +383,8 @@ private:
         Scope inner;
         inner.identity = false;
         inner.instId = scope.Map(local);
-        if (auto rid = root.find("id"); rid != root.end() && rid->is_string()) inner.rootLocal = rid->get<std::string>();
+        if (auto rid = root.find("id"); rid != root.end() && rid->is_string())
+            inner.rootLocal = rid->get<std::string>();
 
         size_t first = doc_.objects.size();
         stack_.push_back(e["prefab"].get<std::string>());
@@ -409,10 +412,13 @@ private:
                     std::vector<std::string> ids;
                     for (size_t i = first; i < last; ++i) {
                         const std::string& gid = doc_.objects[i].id;
-                        if (gid == inner.instId) ids.push_back(inner.rootLocal.empty() ? "(root has no id)" : inner.rootLocal);
-                        else if (gid.rfind(inner.instId + "/", 0) == 0) ids.push_back(gid.substr(inner.instId.size() + 1));
+                        if (gid == inner.instId)
+                            ids.push_back(inner.rootLocal.empty() ? "(root has no id)" : inner.rootLocal);
+                        else if (gid.rfind(inner.instId + "/", 0) == 0)
+                            ids.push_back(gid.substr(inner.instId.size() + 1));
                     }
-                    Fail(file, optr, "an object id of prefab " + e["prefab"].get<std::string>() + " (" + JoinKeys(ids) + ")",
+                    Fail(file, optr,
+                         "an object id of prefab " + e["prefab"].get<std::string>() + " (" + JoinKeys(ids) + ")",
                          KeyJson(it.key()));
                 }
                 Override(it.value(), file, optr, scope, found->second);
@@ -444,7 +450,9 @@ private:
                     if (t->name == it.key()) cs = &c;
             }
             if (!cs)
-                Fail(file, cptr, "a component of the prefab object (" + (have.empty() ? std::string("it has none") : JoinKeys(have)) + ")",
+                Fail(file, cptr,
+                     "a component of the prefab object (" +
+                         (have.empty() ? std::string("it has none") : JoinKeys(have)) + ")",
                      KeyJson(it.key()));
             const Json& body = it.value();
             if (!body.is_object()) Fail(file, cptr, "an object {\"enabled\", \"fields\"}", &body);
@@ -531,7 +539,8 @@ SceneBuild Build(const std::string& label, const std::string* text, bool prefab)
             if (!ReadText(label, read)) {
                 SceneError e;
                 e.file = label;
-                e.message = "Scene file " + label + " refused: expected a readable file (it does not exist or cannot be read)";
+                e.message =
+                    "Scene file " + label + " refused: expected a readable file (it does not exist or cannot be read)";
                 throw Refusal{e};
             }
             text = &read;

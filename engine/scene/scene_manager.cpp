@@ -111,7 +111,8 @@ int SceneManager::BuildIndexOf(const std::string& sceneName) const {
 // ---------------------------------------------------------------- requests
 
 bool SceneManager::ResolvePath(const std::string& name, std::string& path, std::string& error) const {
-    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/' || name.find('\\') != std::string::npos) {
+    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/' ||
+        name.find('\\') != std::string::npos) {
         error = "LoadScene: \"" + name + "\" is not a scene name";
         return false;
     }
@@ -391,8 +392,7 @@ std::vector<Scene*> SceneManager::loadedScenes() const {
     for (const auto& s : engine_.scenes()) {
         if (s->name() == "DontDestroyOnLoad" && s->buildIndex() < 0 && s.get() == engine_.persistentScene())
             p = s.get();
-        else
-            out.push_back(s.get());
+        else out.push_back(s.get());
     }
     if (p) out.push_back(p);
     return out;

@@ -2,11 +2,11 @@
 #include "engine/tween/tween.h"
 
 // tweeny's headers use these without including them.
-#include <array>
-#include <cstdint>
 #include <tweeny/tweeny.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace engine {
 
@@ -42,12 +42,15 @@ float EaseValue(Ease ease, float t) {
 
 bool ParseEase(const std::string& name, Ease& out) {
     static const std::pair<const char*, Ease> kNames[] = {
-        {"default", Ease::Default},         {"linear", Ease::Linear},         {"easeInQuad", Ease::InQuad},
-        {"easeOutQuad", Ease::OutQuad},     {"easeInOutQuad", Ease::InOutQuad}, {"easeInCubic", Ease::InCubic},
-        {"easeOutCubic", Ease::OutCubic},   {"easeInOutCubic", Ease::InOutCubic}, {"easeInSine", Ease::InSine},
-        {"easeOutSine", Ease::OutSine},     {"easeInOutSine", Ease::InOutSine}, {"easeInExpo", Ease::InExpo},
-        {"easeOutExpo", Ease::OutExpo},     {"easeInOutExpo", Ease::InOutExpo}, {"easeInBack", Ease::InBack},
-        {"easeOutBack", Ease::OutBack},     {"easeInOutBack", Ease::InOutBack}, {"easeOutBounce", Ease::OutBounce},
+        {"default", Ease::Default},           {"linear", Ease::Linear},
+        {"easeInQuad", Ease::InQuad},         {"easeOutQuad", Ease::OutQuad},
+        {"easeInOutQuad", Ease::InOutQuad},   {"easeInCubic", Ease::InCubic},
+        {"easeOutCubic", Ease::OutCubic},     {"easeInOutCubic", Ease::InOutCubic},
+        {"easeInSine", Ease::InSine},         {"easeOutSine", Ease::OutSine},
+        {"easeInOutSine", Ease::InOutSine},   {"easeInExpo", Ease::InExpo},
+        {"easeOutExpo", Ease::OutExpo},       {"easeInOutExpo", Ease::InOutExpo},
+        {"easeInBack", Ease::InBack},         {"easeOutBack", Ease::OutBack},
+        {"easeInOutBack", Ease::InOutBack},   {"easeOutBounce", Ease::OutBounce},
         {"easeOutElastic", Ease::OutElastic},
     };
     for (const auto& [n, e] : kNames)

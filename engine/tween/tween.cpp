@@ -1,11 +1,11 @@
 // The tween runner: a hidden component on a persistent object that advances every tween in the Update phase.
 #include "engine/tween/tween.h"
 
-#include "path.h"
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+#include "path.h"
 
 namespace engine {
 
@@ -294,7 +294,8 @@ TweenRef MovePath(GameObject* obj, const std::vector<Handle<Transform>>& waypoin
 }
 
 TweenRef MovePath(GameObject* obj, const std::vector<Vec3>& points, float duration) {
-    return PathTween(obj, [points] { return points; }, duration);
+    return PathTween(
+        obj, [points] { return points; }, duration);
 }
 
 TweenRef Scale(GameObject* obj, const Vec3& to, float duration) {

@@ -7,12 +7,12 @@
 //   Tween::MovePath(passenger, waypoints, 6.0f).SetDelay(0.5f).SetOrientToPath().OnComplete(passenger, "HideChild");
 #pragma once
 
-#include "engine/core/core.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/core/core.h"
 
 namespace engine {
 

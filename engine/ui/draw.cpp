@@ -1,5 +1,7 @@
 // What elements look like: image quads and fills, text from a glyph atlas of DejaVu Sans, and the
 // little icon shapes we draw ourselves.
+#include <stb_truetype.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,8 +9,6 @@
 #include <fstream>
 #include <map>
 #include <unordered_map>
-
-#include <stb_truetype.h>
 
 #include "ui_layout.h"
 
@@ -127,50 +127,50 @@ void ImageTriangles(const Image& image, const Rect& r, std::vector<UiLocalVertex
     const float amount = std::isfinite(image.fillAmount) ? std::clamp(image.fillAmount, 0.0f, 1.0f) : 0.0f;
     const Vec2 lo = r.min(), hi = r.max();
     switch (image.fillMethod) {
-    case FillMethod::None: Quad(lo, hi, {0, 0}, {1, 1}, out); return;
-    case FillMethod::Horizontal:
-    case FillMethod::Vertical: {
-        if (amount <= 0.0f) return;
-        int axis = image.fillMethod == FillMethod::Horizontal ? 0 : 1;
-        Vec2 a = lo, b = hi, ua(0.0f), ub(1.0f);
-        float len = hi[axis] - lo[axis];
-        if (image.fillOrigin == 1) {
-            a[axis] = hi[axis] - len * amount;
-            ua[axis] = 1.0f - amount;
-        } else {
-            b[axis] = lo[axis] + len * amount;
-            ub[axis] = amount;
-        }
-        Quad(a, b, ua, ub, out);
-        return;
-    }
-    case FillMethod::Radial360: {
-        if (amount <= 0.0f) return;
-        if (amount >= 1.0f) {
-            Quad(lo, hi, {0, 0}, {1, 1}, out);
+        case FillMethod::None: Quad(lo, hi, {0, 0}, {1, 1}, out); return;
+        case FillMethod::Horizontal:
+        case FillMethod::Vertical: {
+            if (amount <= 0.0f) return;
+            int axis = image.fillMethod == FillMethod::Horizontal ? 0 : 1;
+            Vec2 a = lo, b = hi, ua(0.0f), ub(1.0f);
+            float len = hi[axis] - lo[axis];
+            if (image.fillOrigin == 1) {
+                a[axis] = hi[axis] - len * amount;
+                ua[axis] = 1.0f - amount;
+            } else {
+                b[axis] = lo[axis] + len * amount;
+                ub[axis] = amount;
+            }
+            Quad(a, b, ua, ub, out);
             return;
         }
-        static const float kStart[4] = {-90.0f, 0.0f, 90.0f, 180.0f};  // bottom, right, top, left
-        float start = kStart[std::clamp(image.fillOrigin, 0, 3)];
-        float sweep = amount * 360.0f * (image.fillClockwise ? -1.0f : 1.0f);
-        // The square's corners on the way: between them the edge is straight, so a fan is exact.
-        std::vector<float> angles{start};
-        float step = sweep < 0 ? -90.0f : 90.0f;
-        float first = sweep < 0 ? std::floor((start - 45.0f) / 90.0f) * 90.0f + 45.0f
-                                : std::ceil((start - 45.0f) / 90.0f) * 90.0f + 45.0f;
-        if (first == start) first += step;
-        for (float c = first; sweep < 0 ? c > start + sweep : c < start + sweep; c += step) angles.push_back(c);
-        angles.push_back(start + sweep);
-        Vec2 centre = r.center(), half = r.size() * 0.5f;
-        auto vert = [&](Vec2 sq) { return UiLocalVertex{centre + sq * half, (sq + 1.0f) * 0.5f}; };
-        UiLocalVertex c{centre, {0.5f, 0.5f}};
-        for (size_t i = 0; i + 1 < angles.size(); ++i) {
-            out.push_back(c);
-            out.push_back(vert(OnSquare(angles[i])));
-            out.push_back(vert(OnSquare(angles[i + 1])));
+        case FillMethod::Radial360: {
+            if (amount <= 0.0f) return;
+            if (amount >= 1.0f) {
+                Quad(lo, hi, {0, 0}, {1, 1}, out);
+                return;
+            }
+            static const float kStart[4] = {-90.0f, 0.0f, 90.0f, 180.0f};  // bottom, right, top, left
+            float start = kStart[std::clamp(image.fillOrigin, 0, 3)];
+            float sweep = amount * 360.0f * (image.fillClockwise ? -1.0f : 1.0f);
+            // The square's corners on the way: between them the edge is straight, so a fan is exact.
+            std::vector<float> angles{start};
+            float step = sweep < 0 ? -90.0f : 90.0f;
+            float first = sweep < 0 ? std::floor((start - 45.0f) / 90.0f) * 90.0f + 45.0f
+                                    : std::ceil((start - 45.0f) / 90.0f) * 90.0f + 45.0f;
+            if (first == start) first += step;
+            for (float c = first; sweep < 0 ? c > start + sweep : c < start + sweep; c += step) angles.push_back(c);
+            angles.push_back(start + sweep);
+            Vec2 centre = r.center(), half = r.size() * 0.5f;
+            auto vert = [&](Vec2 sq) { return UiLocalVertex{centre + sq * half, (sq + 1.0f) * 0.5f}; };
+            UiLocalVertex c{centre, {0.5f, 0.5f}};
+            for (size_t i = 0; i + 1 < angles.size(); ++i) {
+                out.push_back(c);
+                out.push_back(vert(OnSquare(angles[i])));
+                out.push_back(vert(OnSquare(angles[i + 1])));
+            }
+            return;
         }
-        return;
-    }
     }
 }
 
@@ -179,7 +179,7 @@ bool Covers(const std::vector<UiLocalVertex>& tris, Vec2 p) {
     for (size_t i = 0; i + 2 < tris.size(); i += 3) {
         Vec2 a = tris[i].pos, b = tris[i + 1].pos, c = tris[i + 2].pos;
         float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
-        bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+        bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
         if (!(neg && pos)) return true;
     }
     return false;

@@ -2,7 +2,6 @@
 // and the projection between element rectangles and the screen.
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include "ui_layout.h"
@@ -83,15 +82,15 @@ float Canvas::effectiveScale() const {
 
 Camera* Canvas::eventCamera() const {
     switch (renderMode) {
-    case RenderMode::ScreenSpaceOverlay: return nullptr;
-    case RenderMode::ScreenSpaceCamera: {
-        Camera* c = worldCamera.Get();
-        return c && c->isActive() ? c : nullptr;
-    }
-    case RenderMode::WorldSpace: {
-        Camera* c = worldCamera.Get();
-        return c && c->isActive() ? c : Camera::main();
-    }
+        case RenderMode::ScreenSpaceOverlay: return nullptr;
+        case RenderMode::ScreenSpaceCamera: {
+            Camera* c = worldCamera.Get();
+            return c && c->isActive() ? c : nullptr;
+        }
+        case RenderMode::WorldSpace: {
+            Camera* c = worldCamera.Get();
+            return c && c->isActive() ? c : Camera::main();
+        }
     }
     return nullptr;
 }
@@ -157,7 +156,8 @@ void UiLayout::LayoutCanvas(Canvas& c, UiCanvasLayout* out) {
     const float W = static_cast<float>(Screen::width()), H = static_cast<float>(Screen::height());
     const float s = c.effectiveScale();
     if (c.renderMode == RenderMode::WorldSpace) {
-        rt->rect_ = Rect{-rt->pivot.x * rt->sizeDelta.x, -rt->pivot.y * rt->sizeDelta.y, rt->sizeDelta.x, rt->sizeDelta.y};
+        rt->rect_ =
+            Rect{-rt->pivot.x * rt->sizeDelta.x, -rt->pivot.y * rt->sizeDelta.y, rt->sizeDelta.x, rt->sizeDelta.y};
     } else {
         rt->pivot = Vec2(0.5f);
         rt->sizeDelta = Vec2(W / s, H / s);

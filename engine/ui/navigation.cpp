@@ -65,8 +65,7 @@ bool TakesInput(GameObject& g) {
             continue;
         }
         if (auto* t = dynamic_cast<EventTrigger*>(c.get())) {
-            if (!t->onPointerClick.empty() || !t->onPointerDown.empty() || !t->onPointerUp.empty())
-                return true;
+            if (!t->onPointerClick.empty() || !t->onPointerDown.empty() || !t->onPointerUp.empty()) return true;
             continue;
         }
         if (auto* h = dynamic_cast<PointerHandler*>(c.get()))
@@ -96,23 +95,15 @@ void NavigationScope::OnEnable() {
     Forget(this);
     Scopes().push_back(this);
 }
-void NavigationScope::OnDisable() {
-    Forget(this);
-}
-NavigationScope::~NavigationScope() {
-    Forget(this);
-}
-const std::vector<NavigationScope*>& NavigationScope::active() {
-    return Scopes();
-}
+void NavigationScope::OnDisable() { Forget(this); }
+NavigationScope::~NavigationScope() { Forget(this); }
+const std::vector<NavigationScope*>& NavigationScope::active() { return Scopes(); }
 
 // ---------------------------------------------------------------- focus
 
 namespace {
 using DrawIndex = std::pair<const Graphic*, int>;
-bool ByGraphic(const DrawIndex& a, const DrawIndex& b) {
-    return std::less<const Graphic*>()(a.first, b.first);
-}
+bool ByGraphic(const DrawIndex& a, const DrawIndex& b) { return std::less<const Graphic*>()(a.first, b.first); }
 int IndexIn(const std::vector<DrawIndex>& index, const Graphic* g) {
     auto it = std::lower_bound(index.begin(), index.end(), DrawIndex{g, 0}, ByGraphic);
     return it != index.end() && it->first == g ? it->second : -1;
@@ -152,9 +143,7 @@ bool UiNavigation::Selectable(GameObject& g, NavigationScope* scope) {
     return true;
 }
 
-bool UiNavigation::IsSelectable(GameObject& g) {
-    return Selectable(g, scope_.Get());
-}
+bool UiNavigation::IsSelectable(GameObject& g) { return Selectable(g, scope_.Get()); }
 
 bool UiNavigation::SetFocus(GameObject* g) {
     if (!g || !Selectable(*g, scope_.Get())) return false;
@@ -255,18 +244,10 @@ bool UiNavigation::StepSlider(GameObject& g, Vec2 direction) {
     if (!s || !s->enabled() || !s->interactable) return false;
     Vec2 increase(1.0f, 0.0f);
     switch (s->direction) {
-        case SliderDirection::LeftToRight:
-            increase = Vec2(1.0f, 0.0f);
-            break;
-        case SliderDirection::RightToLeft:
-            increase = Vec2(-1.0f, 0.0f);
-            break;
-        case SliderDirection::BottomToTop:
-            increase = Vec2(0.0f, 1.0f);
-            break;
-        case SliderDirection::TopToBottom:
-            increase = Vec2(0.0f, -1.0f);
-            break;
+        case SliderDirection::LeftToRight: increase = Vec2(1.0f, 0.0f); break;
+        case SliderDirection::RightToLeft: increase = Vec2(-1.0f, 0.0f); break;
+        case SliderDirection::BottomToTop: increase = Vec2(0.0f, 1.0f); break;
+        case SliderDirection::TopToBottom: increase = Vec2(0.0f, -1.0f); break;
     }
     float along = glm::dot(direction, increase);
     if (along == 0.0f) return false;  // across the slider: the focus moves on
@@ -303,12 +284,9 @@ void UiNavigation::Activate(GameObject& g) {
     for (unsigned kind : kinds)
         for (auto& [alive, h] : handlers) {
             if (!alive || !(h->pointerEvents() & kind)) continue;
-            if (kind == kPointerDown)
-                h->OnPointerDown(ev);
-            else if (kind == kPointerUp)
-                h->OnPointerUp(ev);
-            else
-                h->OnPointerClick(ev);
+            if (kind == kPointerDown) h->OnPointerDown(ev);
+            else if (kind == kPointerUp) h->OnPointerUp(ev);
+            else h->OnPointerClick(ev);
         }
 }
 

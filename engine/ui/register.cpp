@@ -21,8 +21,8 @@ const std::vector<std::string>& EnumNames(FillMethod) {
     return n;
 }
 const std::vector<std::string>& EnumNames(TextAnchor) {
-    static const std::vector<std::string> n{"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                            "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+    static const std::vector<std::string> n{"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                            "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
     return n;
 }
 const std::vector<std::string>& EnumNames(SliderDirection) {

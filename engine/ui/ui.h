@@ -82,9 +82,9 @@ public:
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     Handle<Camera> worldCamera;  // camera and world modes; world mode falls back to Camera::main()
     float planeDistance = 100.0f;
-    int sortingOrder = 0;         // higher draws on top and is hit first
+    int sortingOrder = 0;  // higher draws on top and is hit first
     ScaleMode scaleMode = ScaleMode::ConstantPixelSize;
-    float scaleFactor = 1.0f;     // ConstantPixelSize
+    float scaleFactor = 1.0f;  // ConstantPixelSize
     Vec2 referenceResolution{1280.0f, 720.0f};
     float matchWidthOrHeight = 0.0f;  // 0 = scale with width, 1 = with height, logarithmic between
     ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
@@ -103,18 +103,24 @@ public:
 // ---------------------------------------------------------------- pointer events
 
 struct PointerEventData {
-    int pointerId = 0;            // the finger id (the mouse as a finger has one too)
-    Vec2 position{0.0f};          // screen pixels, origin bottom-left
+    int pointerId = 0;    // the finger id (the mouse as a finger has one too)
+    Vec2 position{0.0f};  // screen pixels, origin bottom-left
     Vec2 delta{0.0f};
     Vec2 pressPosition{0.0f};
-    Handle<GameObject> hit;       // the graphic under the pointer (may be empty)
-    Handle<GameObject> pressed;   // the object that took the press
-    Camera* camera = nullptr;     // the camera of the canvas hit (null for overlays)
+    Handle<GameObject> hit;      // the graphic under the pointer (may be empty)
+    Handle<GameObject> pressed;  // the object that took the press
+    Camera* camera = nullptr;    // the camera of the canvas hit (null for overlays)
 };
 
 // Anything that wants pointer events: engine widgets and game components alike. Events go to the
 // nearest object at or above the graphic under the pointer that has a handler, to every handler on it.
-enum PointerEvents : unsigned { kPointerDown = 1, kPointerUp = 2, kPointerClick = 4, kPointerDrag = 8, kAllPointerEvents = 15 };
+enum PointerEvents : unsigned {
+    kPointerDown = 1,
+    kPointerUp = 2,
+    kPointerClick = 4,
+    kPointerDrag = 8,
+    kAllPointerEvents = 15
+};
 
 class PointerHandler {
 public:
@@ -171,7 +177,15 @@ public:
 };
 
 enum class TextAnchor {
-    UpperLeft = 0, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
+    UpperLeft = 0,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
 };
 
 // A label in DejaVu Sans. "\n" breaks a line; lines are not wrapped.
@@ -373,7 +387,7 @@ private:
     Handle<NavigationScope> scope_;
     std::vector<Remembered> remembered_;
     std::vector<std::pair<const Graphic*, int>> drawIndex_;  // sorted by pointer, for lookups
-    Vec2 lastCentre_{0.0f};  // of the focus, kept after it goes away
+    Vec2 lastCentre_{0.0f};                                  // of the focus, kept after it goes away
     bool hasCentre_ = false;
     bool keyboard_ = false;
 };

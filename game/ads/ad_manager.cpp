@@ -38,9 +38,7 @@ void AdManager::Awake() {
     fromlcpage = false;
 }
 
-void AdManager::RequestInterstitial() {
-    CancelInvoke("RequestInterstitial");
-}
+void AdManager::RequestInterstitial() { CancelInvoke("RequestInterstitial"); }
 
 void AdManager::ShowInterstitial() {
     Invoke("RequestInterstitial", 2.0f);
@@ -56,9 +54,7 @@ void AdManager::RateUS() {
     if (Device::OpenURL(RateAddress + EncodeQueryValue(PackageName))) ProgressStore().SetRateClick(1);
 }
 
-void AdManager::ShowMoregames() {
-    Device::OpenURL(MoreGamesAddress);
-}
+void AdManager::ShowMoregames() { Device::OpenURL(MoreGamesAddress); }
 
 std::string AdManager::EncodeQueryValue(const std::string& value) {
     std::string out;

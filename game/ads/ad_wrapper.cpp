@@ -32,11 +32,9 @@ std::string FieldCodec<AdPosition>::Check(const Json& j, const CheckContext&, co
     if (j.is_string())
         for (const auto& s : names)
             if (s == j.get<std::string>()) return "";
-    if (j.is_number_integer() && j.get<long long>() >= 0 &&
-        j.get<long long>() < static_cast<long long>(names.size()))
+    if (j.is_number_integer() && j.get<long long>() >= 0 && j.get<long long>() < static_cast<long long>(names.size()))
         return "";
-    return "an ad position: one of " + Name() + " (or its number 0.." + std::to_string(names.size() - 1) +
-           ")";
+    return "an ad position: one of " + Name() + " (or its number 0.." + std::to_string(names.size() - 1) + ")";
 }
 
 void FieldCodec<AdPosition>::Read(const Json& j, AdPosition& v, const ReadContext&) {
@@ -49,6 +47,4 @@ void FieldCodec<AdPosition>::Read(const Json& j, AdPosition& v, const ReadContex
         if (names[i] == j.get<std::string>()) v = static_cast<AdPosition>(i);
 }
 
-Json FieldCodec<AdPosition>::Write(const AdPosition& v) {
-    return AdPositionNames()[static_cast<size_t>(v)];
-}
+Json FieldCodec<AdPosition>::Write(const AdPosition& v) { return AdPositionNames()[static_cast<size_t>(v)]; }

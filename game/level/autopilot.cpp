@@ -88,7 +88,8 @@ void Autopilot::Survey() {
     Engine& e = gameObject().engine();
     e.ForEachObject(
         [&](GameObject& g) {
-            if (g.CompareTag("ParkingTrigger")) stops_.push_back({Handle<GameObject>(&g), RouteDistanceOf(g.transform().position())});
+            if (g.CompareTag("ParkingTrigger"))
+                stops_.push_back({Handle<GameObject>(&g), RouteDistanceOf(g.transform().position())});
             if (g.name() == "HornZoneMain") hornZones_.emplace_back(&g);
             if (auto* t = g.GetComponent<TurnTrigger>()) junctions_.emplace_back(t);
         },
@@ -201,7 +202,8 @@ void Autopilot::Drive(GameManager& gm, TrainController& tc) {
     } else {
         SetBrake(gm, false);
         // As a driver does: open up when well below, then nudge the lever until the speed holds.
-        float v = speed < wanted - 1.0f ? cruiseThrottle : lever->value() + (wanted - speed) * kLeverGain * Time::deltaTime();
+        float v =
+            speed < wanted - 1.0f ? cruiseThrottle : lever->value() + (wanted - speed) * kLeverGain * Time::deltaTime();
         lever->SetValue(std::clamp(v, 0.0f, cruiseThrottle));
     }
 
@@ -218,8 +220,10 @@ void Autopilot::Drive(GameManager& gm, TrainController& tc) {
         nextReport_ = Time::time() + 10.0f;
         const Vec3 at = lead->transform().position();
         char line[200];
-        std::snprintf(line, sizeof line, "Autopilot: %.0f of %.0f units, speed %d, lever %.2f, next stop at %.0f, cart at (%.1f, %.1f, %.1f)",
-                      progress, tm ? tm->TotalTrackLength : 0.0f, gm.TrainSpeed, lever->value(), target, at.x, at.y, at.z);
+        std::snprintf(
+            line, sizeof line,
+            "Autopilot: %.0f of %.0f units, speed %d, lever %.2f, next stop at %.0f, cart at (%.1f, %.1f, %.1f)",
+            progress, tm ? tm->TotalTrackLength : 0.0f, gm.TrainSpeed, lever->value(), target, at.x, at.y, at.z);
         Log::Info(line);
     }
 }

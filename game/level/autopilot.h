@@ -24,7 +24,7 @@ class TurnTrigger;
 class Autopilot : public engine::Component {
 public:
     float cruiseThrottle = 1.0f;
-    float dwellSeconds = 1.0f;  // pause before pressing a door button once it shows
+    float dwellSeconds = 1.0f;         // pause before pressing a door button once it shows
     float menuDwellSeconds = 1.2f;     // how long a menu page is looked at before a tap
     float resultsDwellSeconds = 3.0f;  // how long the results are read
     int maxRetries = 2;                // failed runs of one level before the autopilot gives up

@@ -21,12 +21,8 @@ constexpr int kFinger = 900;
 // After a tap, time for the press to take effect before the next one.
 constexpr float kTapSettle = 0.5f;
 
-bool Shown(const GameObject* g) {
-    return g && g->activeInHierarchy();
-}
-bool Shown(const Handle<GameObject>& h) {
-    return Shown(h.Get());
-}
+bool Shown(const GameObject* g) { return g && g->activeInHierarchy(); }
+bool Shown(const Handle<GameObject>& h) { return Shown(h.Get()); }
 
 // The first object named `name` at or below `root`, shown or not.
 GameObject* FindNamed(GameObject& root, const std::string& name) {
@@ -62,12 +58,10 @@ bool Autopilot::Tap(GameObject* element) {
     Canvas* root = canvas;
     for (Transform* t = &canvas->transform(); t; t = t->parent())
         if (Canvas* above = t->gameObject().GetComponent<Canvas>()) root = above;
-    const Vec2 at =
-        RectTransformUtility::WorldToScreenPoint(root->eventCamera(), (corners[0] + corners[2]) * 0.5f);
+    const Vec2 at = RectTransformUtility::WorldToScreenPoint(root->eventCamera(), (corners[0] + corners[2]) * 0.5f);
     // Only where a finger would reach it: not under a cover, not while it ignores touches.
     Graphic* hit = ui->Raycast(at);
-    if (!hit || !(&hit->gameObject() == element || hit->transform().IsChildOf(&element->transform())))
-        return false;
+    if (!hit || !(&hit->gameObject() == element || hit->transform().IsChildOf(&element->transform()))) return false;
     Input::InjectTouchBegin(kFinger, at);
     Input::InjectTouchEnd(kFinger, at);
     nextTapAt_ = Time::unscaledTime() + kTapSettle;
@@ -114,8 +108,7 @@ void Autopilot::DriveResults(Results& r) {
 void Autopilot::DriveMenu(MenuManager& mm) {
     if (Shown(mm.LoadingPanel)) return;  // the cover is up: nothing under it can be tapped
     const int page = mm.currentMenu();
-    if (page < 0 || page >= static_cast<int>(mm.AllMenus.size()) || !mm.AllMenus[static_cast<size_t>(page)])
-        return;
+    if (page < 0 || page >= static_cast<int>(mm.AllMenus.size()) || !mm.AllMenus[static_cast<size_t>(page)]) return;
     GameObject& shown = *mm.AllMenus[static_cast<size_t>(page)].Get();
     if (leaving_) {
         Leave(mm);
@@ -133,15 +126,11 @@ void Autopilot::DriveMenu(MenuManager& mm) {
             if (!Ready("Menu/trains", menuDwellSeconds)) return;
             // Drive the train on show when it is owned; otherwise browse back toward train 1, always owned.
             GameObject* play = FindNamed(shown, "PlayButton");
-            if (Shown(play))
-                Tap(play);
-            else
-                Tap(FindNamed(shown, "PreviousButton"));
+            if (Shown(play)) Tap(play);
+            else Tap(FindNamed(shown, "PreviousButton"));
             return;
         }
-        case Menu::LevelSelection:
-            DriveLevelSelection(mm, shown);
-            return;
+        case Menu::LevelSelection: DriveLevelSelection(mm, shown); return;
         default:
             // Store, settings, cars and the rest: back to where the levels are.
             if (Ready("Menu/" + std::to_string(page), menuDwellSeconds)) Tap(FindNamed(shown, "BackButton"));

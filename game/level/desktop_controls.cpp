@@ -86,20 +86,20 @@ void DesktopControls::Update() {
 
     brakeTrigger_ = PastPoint(Input::GetGamepadAxis(GamepadAxis::LeftTrigger), brakeTrigger_);
     switch (Hold(Held(Key::Space) || brakeTrigger_, brakeHeld_, braking_, brakeButton.Get())) {
-    case 1:
-        gm->Brake(true);
-        gm->BrakeSound(true);
-        break;
-    case -1:
-        gm->Brake(false);
-        gm->BrakeSound(false);
-        break;
-    default: break;
+        case 1:
+            gm->Brake(true);
+            gm->BrakeSound(true);
+            break;
+        case -1:
+            gm->Brake(false);
+            gm->BrakeSound(false);
+            break;
+        default: break;
     }
     switch (Hold(Held(Key::H) || Pad(GamepadButton::A), hornHeld_, horning_, hornButton.Get())) {
-    case 1: gm->HornButton(true); break;
-    case -1: gm->HornButton(false); break;
-    default: break;
+        case 1: gm->HornButton(true); break;
+        case -1: gm->HornButton(false); break;
+        default: break;
     }
 
     if ((Down(Key::R) || PadDown(GamepadButton::X)) && Usable(reverseButton.Get())) gm->ToggeleReverse();

@@ -18,8 +18,8 @@ class DesktopControls : public engine::Component {
 public:
     float throttleRate = 0.6f;  // lever travel per second while a throttle key is held
     // The on-screen controls the keys stand for; the lever is the level controller's AccelSlider.
-    engine::Handle<engine::GameObject> brakeButton, hornButton, reverseButton, cameraButton, pauseButton,
-        resumeButton, turnSlider;
+    engine::Handle<engine::GameObject> brakeButton, hornButton, reverseButton, cameraButton, pauseButton, resumeButton,
+        turnSlider;
 
     void Update() override;
 

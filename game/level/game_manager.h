@@ -53,7 +53,7 @@ public:
     engine::Handle<engine::GameObject> TrainsParent;
     bool Braking = false;  // true while the brake button is held
     bool Reverse = false;
-    int TrainSpeed = 0;    // displayed speed, written by the lead cart every physics step
+    int TrainSpeed = 0;  // displayed speed, written by the lead cart every physics step
     engine::Handle<engine::Text> SpeedText;
     engine::Handle<engine::Text> XPText;
     engine::Handle<engine::Text> DistanceText;

@@ -120,7 +120,9 @@ void RegisterLevelTypes() {
         .Field("DefaultLeft", &TurnTrigger::DefaultLeft)
         .Op("EnableLeft", &TurnTrigger::EnableLeft)
         .Op("EnableRight", &TurnTrigger::EnableRight);
-    engine::TypeBuilder<TurnSlider>("TurnSlider").Field("Thumb", &TurnSlider::Thumb).Field("canvas", &TurnSlider::canvas);
+    engine::TypeBuilder<TurnSlider>("TurnSlider")
+        .Field("Thumb", &TurnSlider::Thumb)
+        .Field("canvas", &TurnSlider::canvas);
     engine::TypeBuilder<DesktopControls>("DesktopControls")
         .Field("throttleRate", &DesktopControls::throttleRate)
         .Field("brakeButton", &DesktopControls::brakeButton)

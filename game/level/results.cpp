@@ -23,10 +23,8 @@ void SetText(const Handle<Text>& t, int value) {
 }
 
 void LoadMenu() {
-    if (SceneManager* sm = SceneManager::TryGet())
-        sm->LoadScene("Menu");
-    else
-        Log::Error("Results: no scene manager to load Menu");
+    if (SceneManager* sm = SceneManager::TryGet()) sm->LoadScene("Menu");
+    else Log::Error("Results: no scene manager to load Menu");
 }
 
 }  // namespace
@@ -47,10 +45,8 @@ void Results::Start() {
         SetShown(LFPanel, true);
         return;
     }
-    if (run->LevelCompleted)
-        ShowComplete(run->SelLevel, run->LevelXP, run->DistanceTravelled);
-    else
-        ShowFailed(run->SelLevel, run->DistanceTravelled);
+    if (run->LevelCompleted) ShowComplete(run->SelLevel, run->LevelXP, run->DistanceTravelled);
+    else ShowFailed(run->SelLevel, run->DistanceTravelled);
 }
 
 void Results::ShowComplete(int level, int xp, int distance) {
@@ -101,9 +97,7 @@ void Results::Retry() {
     Invoke("GotoRetry", kRetryDelay);
 }
 
-void Results::Next() {
-    Retry();
-}
+void Results::Next() { Retry(); }
 
 void Results::GotoRetry() {
     MenuManager::DefaultMenu = Menu::TrainSelection;
@@ -129,9 +123,7 @@ void Results::showAdLF() {
     if (AdManager* m = AdManager::Instance()) m->ShowInterstitial();
 }
 
-void Results::MoreGames() {
-    Device::OpenURL(MoreGamesAddress);
-}
+void Results::MoreGames() { Device::OpenURL(MoreGamesAddress); }
 
 void RegisterResultsTypes() {
     static bool done = false;

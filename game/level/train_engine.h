@@ -19,5 +19,6 @@ namespace lineside {
 engine::Json ReadField(const engine::Component& c, const std::string& field);
 // The object (carrying `typeName`) that reference field `field` of `c` names; looked up first beside
 // `c` (same root object), then in the whole game.
-engine::Component* ReferencedComponent(const engine::Component& c, const std::string& field, const std::string& typeName);
+engine::Component* ReferencedComponent(const engine::Component& c, const std::string& field,
+                                       const std::string& typeName);
 }  // namespace lineside

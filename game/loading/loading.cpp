@@ -34,9 +34,7 @@ SceneManager* Scenes(const char* who) {
 
 // ---------------------------------------------------------------- XMLMenu
 
-void XMLMenu::Start() {
-    StartRoutine(CloseSplashscreen());
-}
+void XMLMenu::Start() { StartRoutine(CloseSplashscreen()); }
 
 Routine XMLMenu::CloseSplashscreen() {
     co_await WaitForSeconds{3.0f};
@@ -150,8 +148,7 @@ void RegisterLoadingTypes() {
         .Field("loadingimage", &XMLMenu::loadingimage)
         .OpFn("CloseSplashscreen", ArgKind::None,
               [](XMLMenu& m, const Value&) { m.StartRoutine(m.CloseSplashscreen()); })
-        .OpFn("CallClosebutton", ArgKind::None,
-              [](XMLMenu& m, const Value&) { m.StartRoutine(m.CallClosebutton()); });
+        .OpFn("CallClosebutton", ArgKind::None, [](XMLMenu& m, const Value&) { m.StartRoutine(m.CallClosebutton()); });
     TypeBuilder<Loading>("Loading")
         .Field("DummyStatus", &Loading::DummyStatus)
         .Field("FillImage", &Loading::FillImage)

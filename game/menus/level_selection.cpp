@@ -52,8 +52,7 @@ std::optional<int> LevelNumberFromCardName(const std::string& name) {
     if (auto close = digits.find(')'); close != std::string::npos) digits = digits.substr(0, close);
     int n = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || n < 1)
-        return std::nullopt;
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || n < 1) return std::nullopt;
     return n;
 }
 
@@ -92,16 +91,13 @@ bool LevelButton::SceneAvailable() const {
     return sm && sm->BuildIndexOf(SceneName()) >= 0;
 }
 
-void LevelButton::OnPointerClick(const PointerEventData&) {
-    Tap();
-}
+void LevelButton::OnPointerClick(const PointerEventData&) { Tap(); }
 
 void LevelButton::Tap() {
     ProgressStore store;
     if (!named_ || store.LevelsUnlocked() < LevelNum) return;  // locked
     if (!SceneAvailable()) {
-        Log::Info("Level " + std::to_string(LevelNum) + " is coming soon: " + SceneName() +
-                  " is not in the build");
+        Log::Info("Level " + std::to_string(LevelNum) + " is coming soon: " + SceneName() + " is not in the build");
         return;
     }
     store.SetSelectedLevel(LevelNum);

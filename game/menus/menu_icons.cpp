@@ -18,8 +18,7 @@ using Sd = std::function<float(Vec2)>;
 // A square or wide picture, painted layer over layer; coordinates in pixels, y up.
 class Picture {
 public:
-    Picture(int w, int h)
-        : w_(w), h_(h), grey_(static_cast<size_t>(w * h), 0.0f), alpha_(grey_.size(), 0.0f) {}
+    Picture(int w, int h) : w_(w), h_(h), grey_(static_cast<size_t>(w * h), 0.0f), alpha_(grey_.size(), 0.0f) {}
 
     // Paints a shape in a shade of grey over what is there.
     void Fill(const Sd& sd, float grey) {

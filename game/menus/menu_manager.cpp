@@ -17,9 +17,7 @@ void SetShown(const Handle<GameObject>& h, bool on) {
 }
 
 // Pages that take a moment to build behind the cover: trains, levels, and the two extra pages.
-bool CoveredPage(int menu) {
-    return menu == 1 || menu == 2 || menu == 5 || menu == 6;
-}
+bool CoveredPage(int menu) { return menu == 1 || menu == 2 || menu == 5 || menu == 6; }
 
 // A back stack longer than this only remembers the latest pages.
 constexpr size_t kHistory = 16;
@@ -41,14 +39,12 @@ void MenuManager::Start() {
 
 void MenuManager::ShowMenu(int menu) {
     if (menu < 0 || menu >= static_cast<int>(AllMenus.size())) {
-        Log::Error("MenuManager: no page " + std::to_string(menu) + " in AllMenus (" +
-                   std::to_string(AllMenus.size()) + " pages)");
+        Log::Error("MenuManager: no page " + std::to_string(menu) + " in AllMenus (" + std::to_string(AllMenus.size()) +
+                   " pages)");
         return;
     }
-    if (menu == static_cast<int>(Menu::MainMenu))
-        history_.clear();
-    else if (current_ >= 0 && current_ != menu)
-        history_.push_back(current_);
+    if (menu == static_cast<int>(Menu::MainMenu)) history_.clear();
+    else if (current_ >= 0 && current_ != menu) history_.push_back(current_);
     if (history_.size() > kHistory) history_.erase(history_.begin());
     Show(menu);
 }
@@ -76,25 +72,15 @@ void MenuManager::Show(int menu) {
     }
 }
 
-void MenuManager::closeLoading() {
-    SetShown(LoadingPanel, false);
-}
+void MenuManager::closeLoading() { SetShown(LoadingPanel, false); }
 
-void MenuManager::showExit(bool show) {
-    SetShown(ExitPage, show);
-}
+void MenuManager::showExit(bool show) { SetShown(ExitPage, show); }
 
-void MenuManager::quit() {
-    MenuSeams::QuitGame();
-}
+void MenuManager::quit() { MenuSeams::QuitGame(); }
 
-void MenuManager::MoreGames() {
-    MenuSeams::Open(MoreGamesUrl);
-}
+void MenuManager::MoreGames() { MenuSeams::Open(MoreGamesUrl); }
 
-void MenuManager::ShowAd() {
-    MenuSeams::AskInterstitial();
-}
+void MenuManager::ShowAd() { MenuSeams::AskInterstitial(); }
 
 void MenuManager::RefreshMoney() {
     if (Text* t = MoneyAvail.Get()) t->text = std::to_string(ProgressStore().TotalMoney());
@@ -142,12 +128,8 @@ void Settings::UpdateAudioSettings() {
     AudioListener::SetVolume(store.Music());
 }
 
-void Settings::Prviacy() {
-    MenuSeams::Open(PrivacyUrl);
-}
+void Settings::Prviacy() { MenuSeams::Open(PrivacyUrl); }
 
 // ---------------------------------------------------------------- links
 
-void ModeSelection::OpenLink(std::string link) {
-    MenuSeams::Open(link);
-}
+void ModeSelection::OpenLink(std::string link) { MenuSeams::Open(link); }

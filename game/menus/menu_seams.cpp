@@ -18,34 +18,26 @@ void Reset() {
 }
 
 void LevelToLoad(const std::string& scene) {
-    if (SetLevelToLoad)
-        SetLevelToLoad(scene);
-    else
-        engine::Log::Warning("No loading module in this build to take the level " + scene);
+    if (SetLevelToLoad) SetLevelToLoad(scene);
+    else engine::Log::Warning("No loading module in this build to take the level " + scene);
 }
 
 void Open(const std::string& address) {
-    if (OpenUrl)
-        OpenUrl(address);
-    else
-        engine::Log::Warning("No device module in this build to open " + address);
+    if (OpenUrl) OpenUrl(address);
+    else engine::Log::Warning("No device module in this build to open " + address);
 }
 
 void QuitGame() {
     // Without the device module the app's own quit request ends the run just the same.
-    if (Quit)
-        Quit();
-    else
-        engine::Input::InjectQuit();
+    if (Quit) Quit();
+    else engine::Input::InjectQuit();
 }
 
 void KeepScreenAwake() {
     if (SetSleepTimeout) SetSleepTimeout(-1);
 }
 
-bool HasAdFacade() {
-    return AdFacadeLive && AdFacadeLive();
-}
+bool HasAdFacade() { return AdFacadeLive && AdFacadeLive(); }
 
 void AskInterstitial() {
     if (HasAdFacade() && ShowInterstitial) ShowInterstitial();
@@ -55,8 +47,6 @@ void AskFakeLoading(bool interstitialAtEnd) {
     if (HasAdFacade() && ShowFakeLoading) ShowFakeLoading(interstitialAtEnd);
 }
 
-bool RewardedAdsOffered() {
-    return HasAdFacade() && ShowRewarded;
-}
+bool RewardedAdsOffered() { return HasAdFacade() && ShowRewarded; }
 
 }  // namespace MenuSeams

@@ -2,12 +2,12 @@
 #include "game/menus/menu_types.h"
 
 #include "engine/audio/audio.h"
-#include "game/sounds/game_sounds.h"
 #include "engine/ui/ui.h"
 #include "game/menus/level_selection.h"
 #include "game/menus/menu_manager.h"
 #include "game/menus/menu_widgets.h"
 #include "game/menus/train_selection.h"
+#include "game/sounds/game_sounds.h"
 
 using namespace engine;
 

@@ -24,8 +24,7 @@ void Turntable::Update() {
 void PageEntrance::Awake() {
     auto keep = [&](const std::vector<Handle<RectTransform>>& list) {
         for (const auto& h : list)
-            if (RectTransform* r = h.Get())
-                rest_.push_back({h, r->anchoredPosition, r->transform().localScale()});
+            if (RectTransform* r = h.Get()) rest_.push_back({h, r->anchoredPosition, r->transform().localScale()});
     };
     keep(fromLeft);
     keep(fromRight);

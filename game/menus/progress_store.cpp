@@ -9,63 +9,31 @@ using namespace ProgressKeys;
 ProgressStore::ProgressStore() = default;
 ProgressStore::ProgressStore(engine::Prefs& prefs) : prefs_(&prefs) {}
 
-std::string ProgressStore::TrainUnlockedKey(int n) {
-    return kTrainUnlocked + std::to_string(n);
-}
-std::string ProgressStore::CarUnlockedKey(int n) {
-    return kCarUnlocked + std::to_string(n);
-}
+std::string ProgressStore::TrainUnlockedKey(int n) { return kTrainUnlocked + std::to_string(n); }
+std::string ProgressStore::CarUnlockedKey(int n) { return kCarUnlocked + std::to_string(n); }
 
-int ProgressStore::TotalMoney() const {
-    return prefs().GetInt(kTotalMoney);
-}
-void ProgressStore::SetTotalMoney(int coins) {
-    prefs().SetInt(kTotalMoney, coins);
-}
+int ProgressStore::TotalMoney() const { return prefs().GetInt(kTotalMoney); }
+void ProgressStore::SetTotalMoney(int coins) { prefs().SetInt(kTotalMoney, coins); }
 
-int ProgressStore::LevelsUnlocked() const {
-    return prefs().GetInt(kLevelsUnlocked);
-}
-void ProgressStore::SetLevelsUnlocked(int level) {
-    prefs().SetInt(kLevelsUnlocked, level);
-}
+int ProgressStore::LevelsUnlocked() const { return prefs().GetInt(kLevelsUnlocked); }
+void ProgressStore::SetLevelsUnlocked(int level) { prefs().SetInt(kLevelsUnlocked, level); }
 int ProgressStore::EnsureLevelsUnlocked() {
     if (!prefs().HasKey(kLevelsUnlocked)) prefs().SetInt(kLevelsUnlocked, 1);
     return LevelsUnlocked();
 }
 
-int ProgressStore::SelectedLevel() const {
-    return prefs().GetInt(kSelectedLevel);
-}
-void ProgressStore::SetSelectedLevel(int level) {
-    prefs().SetInt(kSelectedLevel, level);
-}
+int ProgressStore::SelectedLevel() const { return prefs().GetInt(kSelectedLevel); }
+void ProgressStore::SetSelectedLevel(int level) { prefs().SetInt(kSelectedLevel, level); }
 
-int ProgressStore::SelectedTrain() const {
-    return prefs().GetInt(kSelectedTrain);
-}
-void ProgressStore::SetSelectedTrain(int n) {
-    prefs().SetInt(kSelectedTrain, n);
-}
-int ProgressStore::SelectedCar() const {
-    return prefs().GetInt(kSelectedCar);
-}
-void ProgressStore::SetSelectedCar(int n) {
-    prefs().SetInt(kSelectedCar, n);
-}
+int ProgressStore::SelectedTrain() const { return prefs().GetInt(kSelectedTrain); }
+void ProgressStore::SetSelectedTrain(int n) { prefs().SetInt(kSelectedTrain, n); }
+int ProgressStore::SelectedCar() const { return prefs().GetInt(kSelectedCar); }
+void ProgressStore::SetSelectedCar(int n) { prefs().SetInt(kSelectedCar, n); }
 
-bool ProgressStore::TrainOwned(int n) const {
-    return prefs().GetString(TrainUnlockedKey(n)) == kOwned;
-}
-bool ProgressStore::CarOwned(int n) const {
-    return prefs().GetString(CarUnlockedKey(n)) == kOwned;
-}
-void ProgressStore::SetTrainOwned(int n) {
-    prefs().SetString(TrainUnlockedKey(n), kOwned);
-}
-void ProgressStore::SetCarOwned(int n) {
-    prefs().SetString(CarUnlockedKey(n), kOwned);
-}
+bool ProgressStore::TrainOwned(int n) const { return prefs().GetString(TrainUnlockedKey(n)) == kOwned; }
+bool ProgressStore::CarOwned(int n) const { return prefs().GetString(CarUnlockedKey(n)) == kOwned; }
+void ProgressStore::SetTrainOwned(int n) { prefs().SetString(TrainUnlockedKey(n), kOwned); }
+void ProgressStore::SetCarOwned(int n) { prefs().SetString(CarUnlockedKey(n), kOwned); }
 
 int ProgressStore::OpenTrainSelection() {
     if (!prefs().HasKey(kSelectedTrain)) prefs().SetInt(kSelectedTrain, 1);
@@ -81,49 +49,27 @@ int ProgressStore::OpenCarSelection() {
     return selected;
 }
 
-float ProgressStore::Music() const {
-    return prefs().GetFloat(kMusic);
-}
-void ProgressStore::SetMusic(float volume) {
-    prefs().SetFloat(kMusic, volume);
-}
-float ProgressStore::Sound() const {
-    return prefs().GetFloat(kSound);
-}
-void ProgressStore::SetSound(float volume) {
-    prefs().SetFloat(kSound, volume);
-}
+float ProgressStore::Music() const { return prefs().GetFloat(kMusic); }
+void ProgressStore::SetMusic(float volume) { prefs().SetFloat(kMusic, volume); }
+float ProgressStore::Sound() const { return prefs().GetFloat(kSound); }
+void ProgressStore::SetSound(float volume) { prefs().SetFloat(kSound, volume); }
 void ProgressStore::EnsureAudioDefaults() {
     if (!prefs().HasKey(kMusic)) prefs().SetFloat(kMusic, 1.0f);
     if (!prefs().HasKey(kSound)) prefs().SetFloat(kSound, 1.0f);
 }
 
-int ProgressStore::SessionCount() const {
-    return prefs().GetInt(kSessionCount);
-}
-int ProgressStore::RateClick() const {
-    return prefs().GetInt(kRateClick);
-}
-void ProgressStore::SetRateClick(int clicked) {
-    prefs().SetInt(kRateClick, clicked);
-}
+int ProgressStore::SessionCount() const { return prefs().GetInt(kSessionCount); }
+int ProgressStore::RateClick() const { return prefs().GetInt(kRateClick); }
+void ProgressStore::SetRateClick(int clicked) { prefs().SetInt(kRateClick, clicked); }
 void ProgressStore::CountLaunch() {
     if (SessionCount() == 0) prefs().SetInt(kSessionCount, 0);
     if (RateClick() == 0) prefs().SetInt(kRateClick, 0);
     prefs().SetInt(kSessionCount, SessionCount() + 1);
 }
-int ProgressStore::FirstTimeUser() const {
-    return prefs().GetInt(kFirstTimeUser);
-}
-void ProgressStore::SetFirstTimeUser(int sent) {
-    prefs().SetInt(kFirstTimeUser, sent);
-}
-int ProgressStore::GDPRConsent() const {
-    return prefs().GetInt(kGDPRConsent);
-}
-void ProgressStore::SetGDPRConsent(int done) {
-    prefs().SetInt(kGDPRConsent, done);
-}
+int ProgressStore::FirstTimeUser() const { return prefs().GetInt(kFirstTimeUser); }
+void ProgressStore::SetFirstTimeUser(int sent) { prefs().SetInt(kFirstTimeUser, sent); }
+int ProgressStore::GDPRConsent() const { return prefs().GetInt(kGDPRConsent); }
+void ProgressStore::SetGDPRConsent(int done) { prefs().SetInt(kGDPRConsent, done); }
 
 int ProgressStore::AddLevelReward(int playedLevel, int reward) {
     // Held at the int limits: a balance that wrapped round would wipe the player's coins.
@@ -142,9 +88,5 @@ bool ProgressStore::Buy(const std::string& ownershipKey, int price) {
     return true;
 }
 
-bool ProgressStore::BuyTrain(int n, int price) {
-    return Buy(TrainUnlockedKey(n), price);
-}
-bool ProgressStore::BuyCar(int n, int price) {
-    return Buy(CarUnlockedKey(n), price);
-}
+bool ProgressStore::BuyTrain(int n, int price) { return Buy(TrainUnlockedKey(n), price); }
+bool ProgressStore::BuyCar(int n, int price) { return Buy(CarUnlockedKey(n), price); }

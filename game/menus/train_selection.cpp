@@ -20,12 +20,8 @@ void ShowOnly(const std::vector<Handle<GameObject>>& list, int index) {
 }
 }  // namespace
 
-void SelectionScreen::OnEnable() {
-    SetShown(Showroom, true);
-}
-void SelectionScreen::OnDisable() {
-    SetShown(Showroom, false);
-}
+void SelectionScreen::OnEnable() { SetShown(Showroom, true); }
+void SelectionScreen::OnDisable() { SetShown(Showroom, false); }
 
 void SelectionScreen::Start() {
     Prefs& prefs = ProgressStore().prefs();

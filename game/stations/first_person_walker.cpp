@@ -17,9 +17,9 @@ void FirstPersonWalker::Update() {
     forward.y = 0.0f;
     forward = math::SafeNormalize(forward);
     const Vec3 right(forward.z, 0.0f, -forward.x);
-    Vec3 p = t.position() +
-             (forward * engine::Input::GetAxis("Vertical") + right * engine::Input::GetAxis("Horizontal")) *
-                 walkSpeed * dt;
+    Vec3 p =
+        t.position() +
+        (forward * engine::Input::GetAxis("Vertical") + right * engine::Input::GetAxis("Horizontal")) * walkSpeed * dt;
     p.y = eyeHeight;
     t.SetPosition(p);
 }

@@ -14,10 +14,8 @@ class Station : public engine::Component {
 public:
     float waitTime = 5.0f;
     std::vector<engine::Handle<TrackCart>> cartsToStop;
-    SpeedAndForceRef startingForce =
-        std::make_shared<SpeedAndForce>(SpeedAndForce{10.0f, 5.0f, ActDirection::Forward});
-    SpeedAndForceRef stoppingForce =
-        std::make_shared<SpeedAndForce>(SpeedAndForce{0.0f, 10.0f, ActDirection::Both});
+    SpeedAndForceRef startingForce = std::make_shared<SpeedAndForce>(SpeedAndForce{10.0f, 5.0f, ActDirection::Forward});
+    SpeedAndForceRef stoppingForce = std::make_shared<SpeedAndForce>(SpeedAndForce{0.0f, 10.0f, ActDirection::Both});
     float speedTolerance = 0.01f;
     TrackCartEvent onCartArriving;
     TrackCartEvent onCartArrived;

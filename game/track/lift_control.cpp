@@ -53,9 +53,7 @@ void LiftControl::OnDestroy() {
 
 float LiftControl::TargetHeight(bool top) {
     const float lifter = lifterCart->transform().position().y;
-    if (top)
-        return lifter +
-               (feedOut->TrackAbsoluteStart().position.y - liftedTrack->TrackAbsoluteEnd().position.y);
+    if (top) return lifter + (feedOut->TrackAbsoluteStart().position.y - liftedTrack->TrackAbsoluteEnd().position.y);
     return lifter + (feedIn->TrackAbsoluteEnd().position.y - liftedTrack->TrackAbsoluteStart().position.y);
 }
 
@@ -84,11 +82,10 @@ void LiftControl::DriveLifter(float speed) {
         }
         const bool forwardIsUp = t->TrackAbsoluteEnd().position.y >= t->TrackAbsoluteStart().position.y;
         const bool along = (speed > 0.0f) == forwardIsUp;
-        t->acceleration = std::make_shared<SpeedAndForce>(SpeedAndForce{
-            std::fabs(speed), liftForce, along ? ActDirection::Forward : ActDirection::Backward});
+        t->acceleration = std::make_shared<SpeedAndForce>(
+            SpeedAndForce{std::fabs(speed), liftForce, along ? ActDirection::Forward : ActDirection::Backward});
         // Caps the speed both ways, so gravity cannot run the lifter away on the way down.
-        t->brakes =
-            std::make_shared<SpeedAndForce>(SpeedAndForce{std::fabs(speed), liftForce, ActDirection::Both});
+        t->brakes = std::make_shared<SpeedAndForce>(SpeedAndForce{std::fabs(speed), liftForce, ActDirection::Both});
     }
 }
 
@@ -119,14 +116,12 @@ engine::Routine LiftControl::Run() {
         // only once it stands.
         if (Track* lifted = liftedTrack.Get()) {
             ownBrakes_ = lifted->brakes;
-            lifted->brakes =
-                std::make_shared<SpeedAndForce>(SpeedAndForce{0.0f, liftForce, ActDirection::Both});
+            lifted->brakes = std::make_shared<SpeedAndForce>(SpeedAndForce{0.0f, liftForce, ActDirection::Both});
         }
         co_await engine::WaitUntil{[this] {
             TrackCart* p = passenger.Get();
             auto* body = p ? p->GetComponent<Rigidbody>() : nullptr;
-            return !body ||
-                   glm::length(body->velocity() - lifterCart->GetComponent<Rigidbody>()->velocity()) < 0.1f;
+            return !body || glm::length(body->velocity() - lifterCart->GetComponent<Rigidbody>()->velocity()) < 0.1f;
         }};
         co_await TravelTo(true);
         liftedTrack->SnapTogether(feedOut.Get(), false, true);

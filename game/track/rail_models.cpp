@@ -33,11 +33,12 @@ void AddRail(Mesh& m, float cx, const RailProfile& p) {
     const float fw = p.footWidth * 0.5f, ww = p.webWidth * 0.5f, hw = p.headWidth * 0.5f;
     const float fy = p.footDepth, hy = p.height - p.headDepth, top = p.height;
     // Counter-clockwise outline seen from +Z.
-    const std::array<Vec2, 12> outline = {Vec2(-fw, 0), Vec2(fw, 0),   Vec2(fw, fy),   Vec2(ww, fy),
-                                          Vec2(ww, hy), Vec2(hw, hy),  Vec2(hw, top),  Vec2(-hw, top),
+    const std::array<Vec2, 12> outline = {Vec2(-fw, 0),  Vec2(fw, 0),   Vec2(fw, fy),  Vec2(ww, fy),
+                                          Vec2(ww, hy),  Vec2(hw, hy),  Vec2(hw, top), Vec2(-hw, top),
                                           Vec2(-hw, hy), Vec2(-ww, hy), Vec2(-ww, fy), Vec2(-fw, fy)};
     float perimeter = 0.0f;
-    for (size_t i = 0; i < outline.size(); ++i) perimeter += glm::length(outline[(i + 1) % outline.size()] - outline[i]);
+    for (size_t i = 0; i < outline.size(); ++i)
+        perimeter += glm::length(outline[(i + 1) % outline.size()] - outline[i]);
 
     // Body: one flat-shaded quad per outline edge, from z = -0.5 to z = 0.5.
     float u = 0.0f;

@@ -10,8 +10,7 @@ using engine::Rigidbody;
 void ReverseForce::Update() {
     Rigidbody* body = thingToReverse.Get();
     if (!body) return;
-    if (glm::distance(body->transform().position(), transform().position()) < triggerDistance)
-        body->AddForce(force);
+    if (glm::distance(body->transform().position(), transform().position()) < triggerDistance) body->AddForce(force);
 }
 
 }  // namespace Korvane::Track

@@ -57,8 +57,8 @@ SimpleTransform SimpleTransform::Scaled(const Vec3& v) const { return SimpleTran
 
 std::string SimpleTransform::ToString() const {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "((%.2f, %.2f, %.2f), (%.5f, %.5f, %.5f, %.5f))", position.x, position.y,
-                  position.z, rotation.x, rotation.y, rotation.z, rotation.w);
+    std::snprintf(buf, sizeof buf, "((%.2f, %.2f, %.2f), (%.5f, %.5f, %.5f, %.5f))", position.x, position.y, position.z,
+                  rotation.x, rotation.y, rotation.z, rotation.w);
     return buf;
 }
 

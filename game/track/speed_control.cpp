@@ -35,10 +35,8 @@ void SpeedControl::Start() {
                 SpeedControl* me = self.Get();
                 if (!me) return;
                 float value = 0.0f;
-                if (const float* f = std::get_if<float>(&v))
-                    value = *f;
-                else if (const int* n = std::get_if<int>(&v))
-                    value = static_cast<float>(*n);
+                if (const float* f = std::get_if<float>(&v)) value = *f;
+                else if (const int* n = std::get_if<int>(&v)) value = static_cast<float>(*n);
                 me->OnSlider(course, value);
             });
         }

@@ -81,8 +81,7 @@ void Track::Start() {
 void Track::Register() {
     if (TrackIndex == -2) {
         if (gameObject().layer() == kExtraTracksLayer)
-            if (TrackManager* manager = TrackManager::instance.Get())
-                manager->ExtraPlayerTracks.emplace_back(this);
+            if (TrackManager* manager = TrackManager::instance.Get()) manager->ExtraPlayerTracks.emplace_back(this);
         return;
     }
     if (TrackIndex == -1) return;
@@ -139,9 +138,7 @@ TrackCurve& Track::Curve() {
 
 Vec3 Track::Centeroid() { return (TrackAbsoluteStart().position + TrackAbsoluteEnd().position) * 0.5f; }
 
-SimpleTransform Track::TrackEnd() const {
-    return endTransform->Scaled(transform().lossyScale());
-}
+SimpleTransform Track::TrackEnd() const { return endTransform->Scaled(transform().lossyScale()); }
 
 void Track::SetTrackEnd(const SimpleTransform& end) {
     endTransform = MakeRef(end);
@@ -186,17 +183,13 @@ void Track::SetPrevTrack(Track* t) {
 void Track::SnapTogether(Track* target, bool snapMe, bool snapEnd) {
     if (!target) return;
     if (snapEnd) {
-        if (snapMe)
-            SetTrackAbsoluteEnd(target->TrackAbsoluteStart());
-        else
-            target->SetTrackAbsoluteStart(TrackAbsoluteEnd());
+        if (snapMe) SetTrackAbsoluteEnd(target->TrackAbsoluteStart());
+        else target->SetTrackAbsoluteStart(TrackAbsoluteEnd());
         SetNextTrack(target);
         target->SetPrevTrack(this);
     } else {
-        if (snapMe)
-            SetTrackAbsoluteStart(target->TrackAbsoluteEnd());
-        else
-            target->SetTrackAbsoluteEnd(TrackAbsoluteStart());
+        if (snapMe) SetTrackAbsoluteStart(target->TrackAbsoluteEnd());
+        else target->SetTrackAbsoluteEnd(TrackAbsoluteStart());
         SetPrevTrack(target);
         target->SetNextTrack(this);
     }
@@ -210,7 +203,8 @@ bool Track::IsAligned(const SimpleTransform& a, const SimpleTransform& b) {
 }
 
 bool Track::IsStartNearest(const Vec3& worldPos) const {
-    return glm::distance(TrackAbsoluteStart().position, worldPos) < glm::distance(TrackAbsoluteEnd().position, worldPos);
+    return glm::distance(TrackAbsoluteStart().position, worldPos) <
+           glm::distance(TrackAbsoluteEnd().position, worldPos);
 }
 
 SimpleTransform Track::NearestPoint(const Vec3& localPos) {

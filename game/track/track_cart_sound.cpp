@@ -69,8 +69,7 @@ float TrackCartSound::IntensityModifier() {
     const Vec3 g = engine::Physics::gravity();
     const Vec3 felt = (lastVelocity - velocity) / engine::Time::fixedDeltaTime() + g;
     const Vec3 local = math::Inverse(rotation) * felt;
-    const float a =
-        (glm::length(engine::Vec2(local.x, local.y)) - glm::length(g)) * accelerationAmplification;
+    const float a = (glm::length(engine::Vec2(local.x, local.y)) - glm::length(g)) * accelerationAmplification;
     const float r = math::Angle(rotation, lastRotation) * rotationAmplification;
     lastVelocity = velocity;
     lastRotation = rotation;
@@ -123,9 +122,8 @@ void TrackCartSound::FixedUpdate() {
     for (auto& info : clips) {
         if (info.volumeVsSpeed.empty())
             info.volumeVsSpeed.keys = {{0.0f, 0.0f}, {info.referenceSpeedPercent, 0.5f}, {1.0f, 0.0f}};
-        float volume = maxSpeed > 0.0f && std::isfinite(fraction)
-                           ? intensity * info.volumeVsSpeed.Evaluate(fraction)
-                           : 0.0f;
+        float volume =
+            maxSpeed > 0.0f && std::isfinite(fraction) ? intensity * info.volumeVsSpeed.Evaluate(fraction) : 0.0f;
         engine::AudioSource* src = info.currentSource.Get();
         if (volume > 0.0f) {
             if (!src) {
@@ -135,8 +133,7 @@ void TrackCartSound::FixedUpdate() {
             src->clip = info.clip;
             float pitch = 1.0f;
             if (info.referenceSpeedPercent != 0.0f && info.speedScale != 0.0f)
-                pitch = (1.0f - info.speedScale) +
-                        info.speedScale * speed / (info.referenceSpeedPercent * maxSpeed);
+                pitch = (1.0f - info.speedScale) + info.speedScale * speed / (info.referenceSpeedPercent * maxSpeed);
             src->SetEnabled(pitch > 0.0f);
             src->pitch = pitch;
             src->volume = volume * baseVolume;

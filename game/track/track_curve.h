@@ -51,8 +51,8 @@ public:
 
     // Throws ArgumentOutOfRange("end") when the end lies on the start.
     TrackCurve(CurveType curveType, SimpleTransformRef end, float startStrength, float endStrength);
-    TrackCurve(CurveType curveType, const SimpleTransform& end, float startStrength, float endStrength)
-        : TrackCurve(curveType, MakeRef(end), startStrength, endStrength) {}
+    TrackCurve(CurveType type, const SimpleTransform& endPose, float startPull, float endPull)
+        : TrackCurve(type, MakeRef(endPose), startPull, endPull) {}
     virtual ~TrackCurve() = default;
 
     float Length() const { return _length; }

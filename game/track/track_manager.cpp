@@ -5,13 +5,9 @@
 
 namespace Korvane::Track {
 
-void TrackManager::Awake() {
-    instance = engine::Handle<TrackManager>(this);
-}
+void TrackManager::Awake() { instance = engine::Handle<TrackManager>(this); }
 
-void TrackManager::Start() {
-    Invoke("CalcTotalLength", 2.0f);
-}
+void TrackManager::Start() { Invoke("CalcTotalLength", 2.0f); }
 
 void TrackManager::CalcTotalLength() {
     for (const auto& t : GameTracks)

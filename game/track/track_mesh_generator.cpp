@@ -67,10 +67,8 @@ void TrackMeshGenerator::SetMeshes(std::shared_ptr<engine::Mesh> rail, std::shar
         int below = 0;
         for (int c = 0; c < 3; ++c)
             if (rail->vertices[idx[i + c]].z <= 0.0f) ++below;
-        if (below == 0 || below == 3)
-            caps.AddTriangle(*rail, &idx[i]);
-        else
-            body.AddTriangle(*rail, &idx[i]);
+        if (below == 0 || below == 3) caps.AddTriangle(*rail, &idx[i]);
+        else body.AddTriangle(*rail, &idx[i]);
     }
     railMesh = body.Take();
     capMesh = caps.Take();

@@ -11,9 +11,7 @@ namespace Korvane::Track {
 
 // ---------------------------------------------------------------- TrackSwitcher
 
-void TrackSwitcher::Awake() {
-    track = engine::Handle<Track>(GetComponent<Track>());
-}
+void TrackSwitcher::Awake() { track = engine::Handle<Track>(GetComponent<Track>()); }
 
 void TrackSwitcher::Switch(int index) {
     Track* piece = track.Get();
@@ -23,8 +21,8 @@ void TrackSwitcher::Switch(int index) {
     }
     // A bad index from a button or a scene would otherwise read past the list.
     if (index < 0 || index >= static_cast<int>(positions.size()) || !positions[static_cast<size_t>(index)]) {
-        engine::Log::Error("TrackSwitcher on " + gameObject().name() + " has no position " +
-                           std::to_string(index) + " (" + std::to_string(positions.size()) + " positions)");
+        engine::Log::Error("TrackSwitcher on " + gameObject().name() + " has no position " + std::to_string(index) +
+                           " (" + std::to_string(positions.size()) + " positions)");
         return;
     }
     lastPosition = endSwitching() ? piece->TrackAbsoluteEnd() : piece->TrackAbsoluteStart();
@@ -33,10 +31,8 @@ void TrackSwitcher::Switch(int index) {
     switching = true;
     for (const auto& h : positions)
         if (Track* p = h.Get()) {
-            if (endSwitching())
-                p->SetPrevTrack(nullptr);
-            else
-                p->SetNextTrack(nullptr);
+            if (endSwitching()) p->SetPrevTrack(nullptr);
+            else p->SetNextTrack(nullptr);
         }
 }
 
@@ -100,8 +96,8 @@ bool TouchSwitch::IsHitAt(const engine::Vec2& screen) const {
     engine::Ray ray = cam->ScreenPointToRay(screen);
     engine::RaycastHit hit;
     if (!engine::Physics::Raycast(ray.origin, ray.direction, hit, cam->farClipPlane)) return false;
-    return hit.collider && (&hit.collider->gameObject() == &gameObject() ||
-                            hit.collider->transform().IsChildOf(&transform()));
+    return hit.collider &&
+           (&hit.collider->gameObject() == &gameObject() || hit.collider->transform().IsChildOf(&transform()));
 }
 
 void TouchSwitch::Update() {

@@ -19,12 +19,9 @@ std::string PoseRecord::Check(const engine::Json& j, const engine::CheckContext&
     if (!j.is_object()) return "a pose object {\"position\", \"rotation\"}";
     for (auto it = j.begin(); it != j.end(); ++it) {
         std::string e;
-        if (it.key() == "position")
-            e = engine::FieldCodec<Vec3>::Check(it.value(), ctx, path + "/position");
-        else if (it.key() == "rotation")
-            e = engine::FieldCodec<Quat>::Check(it.value(), ctx, path + "/rotation");
-        else
-            return "a field of a pose (position, rotation), not \"" + it.key() + "\"";
+        if (it.key() == "position") e = engine::FieldCodec<Vec3>::Check(it.value(), ctx, path + "/position");
+        else if (it.key() == "rotation") e = engine::FieldCodec<Quat>::Check(it.value(), ctx, path + "/rotation");
+        else return "a field of a pose (position, rotation), not \"" + it.key() + "\"";
         if (!e.empty()) return it.key() + ": " + e;
     }
     return "";
@@ -101,9 +98,7 @@ void RegisterTrackTypes() {
 
     // The trains that drive carts register on this base, so a cart's links accept any of them.
     engine::TypeBuilder<TrainDriver>("TrainDriver");
-    engine::TypeBuilder<SteadyThrottle>("SteadyThrottle")
-        .Base("TrainDriver")
-        .Field("Accel", &SteadyThrottle::Accel);
+    engine::TypeBuilder<SteadyThrottle>("SteadyThrottle").Base("TrainDriver").Field("Accel", &SteadyThrottle::Accel);
 
     engine::TypeBuilder<TrackCart>("TrackCart")
         .Field("isAITrain", &TrackCart::isAITrain)

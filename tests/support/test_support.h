@@ -103,10 +103,8 @@ public:
     template <class T>
     T& MakeWith(const std::string& name, GameObject* parent = nullptr, bool active = true) {
         GameObject& g = Make(name, parent, active);
-        if constexpr (std::is_same_v<T, Recorder>)
-            return AddRecorder(g);
-        else
-            return Add<T>(g);
+        if constexpr (std::is_same_v<T, Recorder>) return AddRecorder(g);
+        else return Add<T>(g);
     }
     Recorder& AddRecorder(GameObject& obj, const std::string& label = "");
 

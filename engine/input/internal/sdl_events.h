@@ -17,8 +17,20 @@ enum class TouchSource { Script, Sdl, Mouse };
 
 struct RawEvent {
     enum class Kind {
-        Key, TouchBegin, TouchMove, TouchEnd, TouchCancel, MouseMove, MouseButton, MouseWheel,
-        PadAdded, PadRemoved, PadButton, PadAxis, Quit, Resize
+        Key,
+        TouchBegin,
+        TouchMove,
+        TouchEnd,
+        TouchCancel,
+        MouseMove,
+        MouseButton,
+        MouseWheel,
+        PadAdded,
+        PadRemoved,
+        PadButton,
+        PadAxis,
+        Quit,
+        Resize
     };
     Kind kind = Kind::Key;
     Key key = Key::None;

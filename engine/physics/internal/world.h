@@ -6,17 +6,17 @@
 #error "engine/physics/internal/ is private to engine_physics; include engine/physics/physics.h"
 #endif
 
-#include "engine/physics/physics.h"
-
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include <map>
 #include <memory>
 #include <set>
 #include <unordered_set>
 #include <vector>
+
+#include "engine/physics/physics.h"
 
 namespace engine::physics_detail {
 
@@ -37,7 +37,7 @@ enum class ShapeKind { None, Box, Sphere, Capsule, Mesh, ConvexMesh };
 // Everything a collider's Bullet shape is built from; a change of any of it rebuilds the shape.
 struct ShapeDesc {
     ShapeKind kind = ShapeKind::None;
-    Vec3 a{0.0f};    // box size, sphere/capsule (radius, height, direction)
+    Vec3 a{0.0f};  // box size, sphere/capsule (radius, height, direction)
     Vec3 center{0.0f};
     Vec3 relPos{0.0f};  // collider object relative to its holder's frame
     Quat relRot = math::Identity();
@@ -59,8 +59,8 @@ struct ColliderState {
     ShapeDesc desc;
     bool built = false;
     int layer = 0;
-    std::unique_ptr<btCollisionShape> shape;   // the child shape (null: no shape)
-    std::unique_ptr<btTriangleMesh> triangles; // mesh data of a mesh shape
+    std::unique_ptr<btCollisionShape> shape;    // the child shape (null: no shape)
+    std::unique_ptr<btTriangleMesh> triangles;  // mesh data of a mesh shape
     btTransform childTransform = btTransform::getIdentity();
     // Triggers live apart from their body, as a no-response object with the shape as the only child.
     std::unique_ptr<btCompoundShape> triggerCompound;
@@ -70,10 +70,10 @@ struct ColliderState {
 
 struct BodyState {
     World* world = nullptr;
-    Rigidbody* rb = nullptr;       // null: a holder for one static collider
-    GameObject* owner = nullptr;   // the object whose transform is the body frame
+    Rigidbody* rb = nullptr;      // null: a holder for one static collider
+    GameObject* owner = nullptr;  // the object whose transform is the body frame
     std::uint64_t serial = 0;
-    std::vector<ColliderState*> solids;    // in collider serial order
+    std::vector<ColliderState*> solids;  // in collider serial order
     std::vector<ColliderState*> triggers;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
@@ -98,7 +98,7 @@ struct JointState {
     std::uint64_t serial = 0;
     // Rest pose: the owner's rotation relative to the connected body (or the world).
     Quat restRelRot = math::Identity();
-    Rigidbody* builtFor = nullptr;     // connected body the constraint was made with
+    Rigidbody* builtFor = nullptr;  // connected body the constraint was made with
     BodyState* a = nullptr;
     BodyState* b = nullptr;
     std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
@@ -143,11 +143,11 @@ struct World {
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
     std::unique_ptr<btOverlapFilterCallback> filter;
 
-    std::map<Rigidbody*, std::unique_ptr<BodyState>> bodies;            // by component
-    std::vector<BodyState*> bodyOrder;                                  // creation order
+    std::map<Rigidbody*, std::unique_ptr<BodyState>> bodies;  // by component
+    std::vector<BodyState*> bodyOrder;                        // creation order
     std::map<Collider*, std::unique_ptr<ColliderState>> colliders;
     std::vector<ColliderState*> colliderOrder;
-    std::map<Collider*, std::unique_ptr<BodyState>> staticHolders;      // per static solid collider
+    std::map<Collider*, std::unique_ptr<BodyState>> staticHolders;  // per static solid collider
     std::map<Joint*, std::unique_ptr<JointState>> joints;
     std::vector<JointState*> jointOrder;
     bool membershipDirty = true;

@@ -6,9 +6,9 @@
 #error "engine/render/internal/ is private to engine_render; include engine/render/render.h"
 #endif
 
-#include "engine/render/render.h"
-
 #include <unordered_map>
+
+#include "engine/render/render.h"
 
 namespace engine::render_detail {
 

@@ -5,9 +5,9 @@
 #error "engine/tween/internal/ is private to engine_tween; include engine/tween/tween.h"
 #endif
 
-#include "engine/math/math.h"
-
 #include <vector>
+
+#include "engine/math/math.h"
 
 namespace engine::tween_detail {
 

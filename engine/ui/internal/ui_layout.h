@@ -20,7 +20,7 @@ struct UiElement {
 
 struct UiCanvasLayout {
     Canvas* canvas = nullptr;
-    Camera* camera = nullptr;  // null for overlays
+    Camera* camera = nullptr;         // null for overlays
     std::vector<UiElement> elements;  // back to front
 };
 

@@ -1,6 +1,4 @@
 // The mixer read offline: levels, lengths, loop wrap, resampling, listener volume, clamping, voice ids.
-#include "engine/audio/audio.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,13 +6,15 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/audio.h"
+
 using namespace engine;
 
 namespace {
 
 std::shared_ptr<AudioClip> Constant(float value, int frames, int rate, int channels = 1) {
-    return AudioClip::FromFloat("const", std::vector<float>(static_cast<size_t>(frames * channels), value),
-                                channels, rate);
+    return AudioClip::FromFloat("const", std::vector<float>(static_cast<size_t>(frames * channels), value), channels,
+                                rate);
 }
 
 // Stereo output of `frames` frames.
@@ -76,8 +76,8 @@ TEST(AudioMixer, PitchAndClipRateSetTheSoundingLength) {
     };
     // 1200 clip frames; output at 48 kHz.
     const Case cases[] = {
-        {48000, 1.0f, 1200}, {48000, 2.0f, 600}, {48000, 0.5f, 2400},
-        {24000, 1.0f, 2400}, {24000, 2.0f, 1200}, {96000, 1.0f, 600}, {48000, 3.0f, 400},
+        {48000, 1.0f, 1200}, {48000, 2.0f, 600}, {48000, 0.5f, 2400}, {24000, 1.0f, 2400},
+        {24000, 2.0f, 1200}, {96000, 1.0f, 600}, {48000, 3.0f, 400},
     };
     for (const Case& c : cases) {
         AudioMixer m(48000);

@@ -1,12 +1,12 @@
 // AudioSource in a headless engine with the null device: play, loop, one-shots, the enabled switch,
 // field changes reaching the mix, operations by name.
-#include "engine/audio/audio.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+
+#include "engine/audio/audio.h"
 
 using namespace engine;
 
@@ -185,8 +185,7 @@ TEST_F(SourceTest, PauseHoldsThePlaceAndDestroyStops) {
 TEST_F(SourceTest, RegisteredFieldsAndOperationsByName) {
     const TypeInfo* t = Registry::Get().Find("AudioSource");
     ASSERT_TRUE(t);
-    for (const char* f : {"clip", "loop", "volume", "pitch", "playOnAwake", "mute"})
-        EXPECT_TRUE(t->FindField(f)) << f;
+    for (const char* f : {"clip", "loop", "volume", "pitch", "playOnAwake", "mute"}) EXPECT_TRUE(t->FindField(f)) << f;
     GameObject* g = engine.CreateObject("Horn");
     auto* s = static_cast<AudioSource*>(g->AddComponent("AudioSource"));
     ASSERT_TRUE(s);

@@ -16,9 +16,7 @@ struct LifecycleCase {
     Events expected;
 };
 
-void PrintTo(const LifecycleCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const LifecycleCase& c, std::ostream* os) { *os << c.name; }
 
 class LifecycleOrder : public ::testing::TestWithParam<LifecycleCase> {};
 
@@ -34,8 +32,8 @@ const LifecycleCase kLifecycleCases[] = {
          ctx.MakeWith<Recorder>("A");
          ctx.Run(2);
      },
-     {"A.Awake", "A.OnEnable", "A.Start", "A.FixedUpdate", "A.Update", "A.LateUpdate", "A.FixedUpdate",
-      "A.Update", "A.LateUpdate"}},
+     {"A.Awake", "A.OnEnable", "A.Start", "A.FixedUpdate", "A.Update", "A.LateUpdate", "A.FixedUpdate", "A.Update",
+      "A.LateUpdate"}},
     {"InactiveObjectWakesOnFirstActivation",
      [](TestContext& ctx) {
          auto& g = ctx.Make("A", nullptr, false);
@@ -89,8 +87,8 @@ const LifecycleCase kLifecycleCases[] = {
          ctx.events().Clear();
          ctx.Run(2);
      },
-     {"A.FixedUpdate", "A.Update", "B.Awake", "B.OnEnable", "A.LateUpdate", "B.Start", "A.FixedUpdate",
-      "B.FixedUpdate", "A.Update", "B.Update", "A.LateUpdate", "B.LateUpdate"}},
+     {"A.FixedUpdate", "A.Update", "B.Awake", "B.OnEnable", "A.LateUpdate", "B.Start", "A.FixedUpdate", "B.FixedUpdate",
+      "A.Update", "B.Update", "A.LateUpdate", "B.LateUpdate"}},
     {"ComponentDisabledAndEnabledStartsOnce",
      [](TestContext& ctx) {
          auto& a = ctx.MakeWith<Recorder>("A");
@@ -113,8 +111,7 @@ const LifecycleCase kLifecycleCases[] = {
          ctx.events().Add("--");
          ctx.Run(2);
      },
-     {"--", "A.FixedUpdate", "A.Update", "A.LateUpdate", "A.OnDisable", "C.OnDisable", "A.OnDestroy",
-      "C.OnDestroy"}},
+     {"--", "A.FixedUpdate", "A.Update", "A.LateUpdate", "A.OnDisable", "C.OnDisable", "A.OnDestroy", "C.OnDestroy"}},
     {"NeverAwokenGetsNoOnDestroy",
      [](TestContext& ctx) {
          auto& g = ctx.Make("A", nullptr, false);
@@ -139,7 +136,7 @@ const LifecycleCase kLifecycleCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Core, LifecycleOrder, ::testing::ValuesIn(kLifecycleCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------- activation
 
@@ -263,8 +260,8 @@ TEST_F(MessageTest, BroadcastReachesActiveDescendantsInHierarchyOrder) {
     root->BroadcastMessage("Ping");
     EXPECT_EQ(ctx.events().Take(), (Events{"Root.Ping", "A#1.Ping", "A#2.Ping", "A1.Ping", "B.Ping"}));
     root->BroadcastMessage("Say", std::string("StepIn"));
-    EXPECT_EQ(ctx.events().Take(), (Events{"Root.Say(StepIn)", "A#1.Say(StepIn)", "A#2.Say(StepIn)",
-                                           "A1.Say(StepIn)", "B.Say(StepIn)"}));
+    EXPECT_EQ(ctx.events().Take(),
+              (Events{"Root.Say(StepIn)", "A#1.Say(StepIn)", "A#2.Say(StepIn)", "A1.Say(StepIn)", "B.Say(StepIn)"}));
 }
 
 TEST_F(MessageTest, SendMessageStaysOnTheObject) {
@@ -321,9 +318,9 @@ TEST_F(EngineTest, DestroyImmediateInsideAFrameLeavesTheRestOfTheFrameIntact) {
     };
     ctx.Frame();
     rs[1]->hook = nullptr;
-    EXPECT_EQ(ctx.events().Take(), (Events{"A.FixedUpdate", "B.FixedUpdate", "C.FixedUpdate", "D.FixedUpdate",
-                                           "A.Update", "B.Update", "C.OnDisable", "C.OnDestroy", "D.Update",
-                                           "A.LateUpdate", "B.LateUpdate", "D.LateUpdate"}));
+    EXPECT_EQ(ctx.events().Take(),
+              (Events{"A.FixedUpdate", "B.FixedUpdate", "C.FixedUpdate", "D.FixedUpdate", "A.Update", "B.Update",
+                      "C.OnDisable", "C.OnDestroy", "D.Update", "A.LateUpdate", "B.LateUpdate", "D.LateUpdate"}));
     ctx.Frame();
     EXPECT_EQ(ctx.events().Take().size(), 9u);
 }

@@ -234,8 +234,7 @@ TEST_F(TimeTest, DeactivationAndDestroyStopRoutines) {
     // Started on an inactive object: refused with a warning.
     probe->gameObject().SetActive(false);
     EXPECT_EQ(probe->StartRoutine(probe->Frames(1, "x")), 0u);
-    EXPECT_EQ(ctx.log().Count(LogLevel::Warning, "StartRoutine: Probe is inactive; the routine does not run"),
-              1);
+    EXPECT_EQ(ctx.log().Count(LogLevel::Warning, "StartRoutine: Probe is inactive; the routine does not run"), 1);
     probe->gameObject().SetActive(true);
 
     RoutineId b = probe->StartRoutine(probe->Frames(10, "b"));

@@ -12,16 +12,15 @@ constexpr float kEps = 1e-4f;
 
 ::testing::AssertionResult Near(const Vec3& a, const Vec3& b, float eps = kEps) {
     if (glm::length(a - b) <= eps) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
-                                         << ", " << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                         << ", " << b.z << ")";
 }
 
 // Same rotation: q and -q are one rotation.
 ::testing::AssertionResult SameRotation(const Quat& a, const Quat& b, float eps = kEps) {
     if (std::fabs(std::fabs(glm::dot(a, b)) - 1.0f) <= eps) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x << ", " << b.y
-           << ", " << b.z << ", " << b.w << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ", " << b.w << ")";
 }
 
 const Vec3 kForward(0, 0, 1), kRight(1, 0, 0), kUp(0, 1, 0);
@@ -34,8 +33,7 @@ TEST(MathConventions, PositiveAnglesTurnTheWayTheGameExpects) {
     EXPECT_TRUE(Near(math::AngleAxis(90, kUp) * kForward, kRight));
     EXPECT_TRUE(Near(math::AngleAxis(90, kRight) * kForward, -kUp));
     EXPECT_TRUE(Near(math::AngleAxis(90, kForward) * kRight, kUp));
-    EXPECT_TRUE(Near(math::AngleAxis(90, Vec3(0, 5, 0)) * kForward, kRight))
-        << "the axis need not be unit length";
+    EXPECT_TRUE(Near(math::AngleAxis(90, Vec3(0, 5, 0)) * kForward, kRight)) << "the axis need not be unit length";
     EXPECT_TRUE(SameRotation(math::AngleAxis(30, Vec3(0)), math::Identity()));
 }
 
@@ -104,14 +102,14 @@ TEST_P(EulerRoundTrip, ReadsBackYawPitchRollIn0To360) {
     EXPECT_TRUE(SameRotation(math::FromEuler(e), q));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MathConventions, EulerRoundTrip,
-    ::testing::Values(EulerCase{{0, 0, 0}, {0, 0, 0}}, EulerCase{{10, 20, 30}, {10, 20, 30}},
-                      EulerCase{{-30, -45, -60}, {330, 315, 300}}, EulerCase{{0, 720 + 15, 0}, {0, 15, 0}},
-                      EulerCase{{350, 200, 5}, {350, 200, 5}},
-                      // Pitch past 90 reads back as the same pose the other way round.
-                      EulerCase{{100, 0, 0}, {80, 180, 180}}, EulerCase{{89, 40, 0}, {89, 40, 0}},
-                      EulerCase{{0, 0, -30}, {0, 0, 330}}));
+INSTANTIATE_TEST_SUITE_P(MathConventions, EulerRoundTrip,
+                         ::testing::Values(EulerCase{{0, 0, 0}, {0, 0, 0}}, EulerCase{{10, 20, 30}, {10, 20, 30}},
+                                           EulerCase{{-30, -45, -60}, {330, 315, 300}},
+                                           EulerCase{{0, 720 + 15, 0}, {0, 15, 0}},
+                                           EulerCase{{350, 200, 5}, {350, 200, 5}},
+                                           // Pitch past 90 reads back as the same pose the other way round.
+                                           EulerCase{{100, 0, 0}, {80, 180, 180}}, EulerCase{{89, 40, 0}, {89, 40, 0}},
+                                           EulerCase{{0, 0, -30}, {0, 0, 330}}));
 
 TEST(MathConventions, EulerComposesYawPitchRollWithRollFirst) {
     Vec3 e(20, 30, 40);
@@ -202,8 +200,7 @@ TEST_F(TransformTest, ChildrenKeepTheirOrderAndCyclesAreRefused) {
 
     parent->SetParent(child);
     EXPECT_EQ(parent->parent(), nullptr);
-    EXPECT_TRUE(
-        ctx.log().Contains(LogLevel::Error, "SetParent: Parent cannot become a child of its own descendant"));
+    EXPECT_TRUE(ctx.log().Contains(LogLevel::Error, "SetParent: Parent cannot become a child of its own descendant"));
 }
 
 TEST_F(TransformTest, MovesAndTurns) {

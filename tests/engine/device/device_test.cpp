@@ -89,11 +89,9 @@ TEST_F(DeviceTest, WebAndStoreAddressesOpenAsTheirWebPages) {
         {"http://example.com", "http://example.com"},
         {"HTTPS://example.com/privacy#top", "HTTPS://example.com/privacy#top"},
         {"https://example.com/a%20b?q=x%26y", "https://example.com/a%20b?q=x%26y"},
-        {"market://details?id=com.korvane.rail",
-         "https://play.google.com/store/apps/details?id=com.korvane.rail"},
+        {"market://details?id=com.korvane.rail", "https://play.google.com/store/apps/details?id=com.korvane.rail"},
         {"market://details?id=", "https://play.google.com/store/apps/details?id="},
-        {"market://dev?id=5700313618786177705",
-         "https://play.google.com/store/apps/dev?id=5700313618786177705"},
+        {"market://dev?id=5700313618786177705", "https://play.google.com/store/apps/dev?id=5700313618786177705"},
         {"market://search?q=pub:Korvane", "https://play.google.com/store/search?q=pub:Korvane"},
         {"market://details", "https://play.google.com/store/apps/details"},
     };
@@ -147,18 +145,12 @@ TEST(Reachability, FromInterfaceFacts) {
     const Case cases[] = {
         {"no interfaces", {}, R::NotReachable},
         {"loopback only", {lo}, R::NotReachable},
-        {"ethernet with an address",
-         {lo, If("eth0", {"192.0.2.2", "fe80::1"})},
-         R::ReachableViaLocalAreaNetwork},
-        {"wifi with a global IPv6 address only",
-         {If("wlan0", {"2001:db8::5"})},
-         R::ReachableViaLocalAreaNetwork},
+        {"ethernet with an address", {lo, If("eth0", {"192.0.2.2", "fe80::1"})}, R::ReachableViaLocalAreaNetwork},
+        {"wifi with a global IPv6 address only", {If("wlan0", {"2001:db8::5"})}, R::ReachableViaLocalAreaNetwork},
         {"interface down", {lo, If("eth0", {"192.0.2.2"}, false, false)}, R::NotReachable},
         {"up but no carrier", {lo, If("eth0", {"192.0.2.2"}, true, false)}, R::NotReachable},
         {"up without an address", {lo, If("eth0", {})}, R::NotReachable},
-        {"link-local addresses only",
-         {lo, If("eth0", {"169.254.3.4", "fe80::fc:ff:fe00:1"})},
-         R::NotReachable},
+        {"link-local addresses only", {lo, If("eth0", {"169.254.3.4", "fe80::fc:ff:fe00:1"})}, R::NotReachable},
         {"mobile data", {lo, If("rmnet0", {"10.20.30.40"})}, R::ReachableViaCarrierDataNetwork},
         {"mobile data and wifi",
          {If("wwan0", {"10.0.0.5"}), If("wlan0", {"192.168.1.7"})},
@@ -204,10 +196,8 @@ TEST_F(DeviceTest, SleepTimeoutHoldsTheScreensaverOffOnlyForNeverSleep) {
     SDL_EnableScreenSaver();
     Device::ApplySleepTimeout();
     EXPECT_FALSE(SDL_IsScreenSaverEnabled());
-    const std::pair<int, bool> cases[] = {{Device::kSystemSetting, true},
-                                          {Device::kNeverSleep, false},
-                                          {30, true},
-                                          {Device::kNeverSleep, false}};
+    const std::pair<int, bool> cases[] = {
+        {Device::kSystemSetting, true}, {Device::kNeverSleep, false}, {30, true}, {Device::kNeverSleep, false}};
     for (const auto& [timeout, screensaver] : cases) {
         Device::SetSleepTimeout(timeout);
         EXPECT_EQ(Device::sleepTimeout(), timeout);

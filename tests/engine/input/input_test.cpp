@@ -1,9 +1,10 @@
 // Touch phases and deltas (fingers and the mouse standing in for one), keys per frame, axes and the
 // primary pointer, all through scripted input applied by the InputSystem.
+#include "engine/input/input.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/mesh.h"
-#include "engine/input/input.h"
 #include "tests/support/test_support.h"
 
 namespace engine {
@@ -29,16 +30,40 @@ TEST_F(InputTest, MouseActsAsOneFingerThroughEveryPhase) {
         Vec2 position, delta;
     };
     const Step steps[] = {
-        {"press", [] { Input::InjectPointer({100, 50}, true); }, 1, TouchPhase::Began, {100, 50}, {0, 0}},
+        {"press",
+         [] {
+             Input::InjectPointer({100, 50}, true);
+         },
+         1,
+         TouchPhase::Began,
+         {100, 50},
+         {0, 0}},
         {"hold still", [] {}, 1, TouchPhase::Stationary, {100, 50}, {0, 0}},
         {"two moves in one frame",
          [] {
              Input::InjectMouseMove({110, 55});
              Input::InjectMouseMove({130, 40});
          },
-         1, TouchPhase::Moved, {130, 40}, {30, -10}},
-        {"move back", [] { Input::InjectMouseMove({120, 40}); }, 1, TouchPhase::Moved, {120, 40}, {-10, 0}},
-        {"release elsewhere", [] { Input::InjectPointer({125, 45}, false); }, 1, TouchPhase::Ended, {125, 45}, {5, 5}},
+         1,
+         TouchPhase::Moved,
+         {130, 40},
+         {30, -10}},
+        {"move back",
+         [] {
+             Input::InjectMouseMove({120, 40});
+         },
+         1,
+         TouchPhase::Moved,
+         {120, 40},
+         {-10, 0}},
+        {"release elsewhere",
+         [] {
+             Input::InjectPointer({125, 45}, false);
+         },
+         1,
+         TouchPhase::Ended,
+         {125, 45},
+         {5, 5}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);

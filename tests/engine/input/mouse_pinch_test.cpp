@@ -54,12 +54,24 @@ TEST_F(MousePinchTest, CtrlDragMirrorsASecondFingerAboutTheMiddle) {
     auto ctrl = [](bool down) { return [down] { Input::InjectKey(Key::LeftControl, down); }; };
     const Step steps[] = {
         {"Ctrl alone makes no finger", ctrl(true), 0, std::nullopt},
-        {"press with Ctrl held", [] { Input::InjectPointer({800, 360}, true); }, 2, Vec2(480, 360)},
-        {"drag away from the middle", [] { Input::InjectMouseMove({900, 400}); }, 2, Vec2(380, 320), TouchPhase::Moved},
+        {"press with Ctrl held",
+         [] {
+             Input::InjectPointer({800, 360}, true);
+         },
+         2, Vec2(480, 360)},
+        {"drag away from the middle",
+         [] {
+             Input::InjectMouseMove({900, 400});
+         },
+         2, Vec2(380, 320), TouchPhase::Moved},
         {"let go of Ctrl", ctrl(false), 2, Vec2(380, 320), TouchPhase::Ended},
         {"the mouse finger stays", [] {}, 1, std::nullopt},
         {"Ctrl again mid-drag", [] { Input::InjectKey(Key::RightControl, true); }, 2, Vec2(380, 320)},
-        {"release the button", [] { Input::InjectPointer({900, 400}, false); }, 2, Vec2(380, 320), TouchPhase::Ended},
+        {"release the button",
+         [] {
+             Input::InjectPointer({900, 400}, false);
+         },
+         2, Vec2(380, 320), TouchPhase::Ended},
         {"both gone", [] {}, 0, std::nullopt},
     };
     for (const Step& s : steps) {

@@ -39,8 +39,8 @@ TEST_P(DragFormula, VelocityShrinksByOneOverOnePlusDragDtEachStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DragFormula,
-                         ::testing::Values(DragCase{0.0f, 0.0f, 10}, DragCase{0.3f, 0.05f, 50}, DragCase{5.0f, 2.0f, 25},
-                                           DragCase{50.0f, 0.0f, 5}));
+                         ::testing::Values(DragCase{0.0f, 0.0f, 10}, DragCase{0.3f, 0.05f, 50},
+                                           DragCase{5.0f, 2.0f, 25}, DragCase{50.0f, 0.0f, 5}));
 
 TEST_F(PhysicsTest, GravitySwitchAndKinematicFlag) {
     auto& falling = Ball("Falling", Vec3(0, 10, 0), 0.5f, 1.0f);
@@ -72,7 +72,7 @@ TEST_F(PhysicsTest, KinematicMovePositionPushesDynamicBodies) {
         Steps(1);
     }
     EXPECT_NEAR(pusher.transform().position().x, 1.0f, 1e-5f);
-    EXPECT_NEAR(prb->velocity().x, 2.0f, 1e-3f);  // Bullet derives it from the move
+    EXPECT_NEAR(prb->velocity().x, 2.0f, 1e-3f);            // Bullet derives it from the move
     EXPECT_GT(ball.transform().position().x, 1.2f + 0.1f);  // shoved ahead of the pusher
     EXPECT_GT(ball.GetComponent<Rigidbody>()->velocity().x, 0.5f);
 }

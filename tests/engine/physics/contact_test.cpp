@@ -66,11 +66,11 @@ TEST_F(PhysicsTest, ContactsReachColliderObjectThenBodyObjectOnBothSidesInOrder)
     Watch(car);
     rb->SetVelocity(Vec3(5, 0, 0));
     Steps(17);  // the first overlap is at the start of step 17
-    EXPECT_EQ(ctx.events().Take(),
-              (std::vector<std::string>{"Gate.TriggerEnter(Bumper)", "Bumper.TriggerEnter(Gate)", "Car.TriggerEnter(Gate)"}));
+    EXPECT_EQ(ctx.events().Take(), (std::vector<std::string>{"Gate.TriggerEnter(Bumper)", "Bumper.TriggerEnter(Gate)",
+                                                             "Car.TriggerEnter(Gate)"}));
     Steps(1);
-    EXPECT_EQ(ctx.events().Take(),
-              (std::vector<std::string>{"Gate.TriggerStay(Bumper)", "Bumper.TriggerStay(Gate)", "Car.TriggerStay(Gate)"}));
+    EXPECT_EQ(ctx.events().Take(), (std::vector<std::string>{"Gate.TriggerStay(Bumper)", "Bumper.TriggerStay(Gate)",
+                                                             "Car.TriggerStay(Gate)"}));
 }
 
 struct RemovalCase {
@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](GameObject& b, GameObject&) { b.GetComponent<Collider>()->SetEnabled(false); }, true, true},
         RemovalCase{"DisableGateCollider",
                     [](GameObject&, GameObject& g) { g.GetComponent<Collider>()->SetEnabled(false); }, true, true},
-        RemovalCase{"DestroyBallImmediately",
-                    [](GameObject& b, GameObject&) { b.engine().DestroyImmediate(&b); }, true, false}));
+        RemovalCase{"DestroyBallImmediately", [](GameObject& b, GameObject&) { b.engine().DestroyImmediate(&b); }, true,
+                    false}));
 
 TEST_F(PhysicsTest, CollisionEnterTellsBothSidesWithContactPoints) {
     Ground();
@@ -135,7 +135,7 @@ TEST_F(PhysicsTest, CollisionEnterTellsBothSidesWithContactPoints) {
     ASSERT_GE(b.contactCount(), 1);
     EXPECT_NEAR(b.GetContact(0).point.y, 0.0f, 0.05f);
     EXPECT_NEAR(b.GetContact(0).normal.y, 1.0f, 1e-3f);  // from the ground towards the ball
-    EXPECT_GT(b.relativeVelocity.y, 3.0f);                // the ground came at the ball at ~4.4 / s
+    EXPECT_GT(b.relativeVelocity.y, 3.0f);               // the ground came at the ball at ~4.4 / s
     const Collision& g = groundLog.collisions[0];
     EXPECT_EQ(g.gameObject, &ball);
     EXPECT_EQ(g.rigidbody, ball.GetComponent<Rigidbody>());
@@ -177,54 +177,52 @@ TEST_P(IgnoreSwitch, PairPassesThroughOnlyWhileIgnored) {
     EXPECT_NEAR(other.transform().position().y, 0.5f, 0.05f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IgnoreSwitch,
-    ::testing::Values(
-        IgnoreCase{"Never", [](PhysicsTest&, Collider*, Collider*, int) {}, true},
-        IgnoreCase{"PairIgnored",
-                   [](PhysicsTest&, Collider* b, Collider* g, int i) {
-                       if (i == 0) Physics::IgnoreCollision(b, g);
-                       EXPECT_TRUE(Physics::GetIgnoreCollision(g, b));
-                   },
-                   false},
-        IgnoreCase{"PairIgnoredThenResumedBeforeContact",
-                   [](PhysicsTest&, Collider* b, Collider* g, int i) {
-                       if (i == 0) Physics::IgnoreCollision(b, g, true);
-                       if (i == 3) Physics::IgnoreCollision(b, g, false);
-                       if (i >= 3) {
-                           EXPECT_FALSE(Physics::GetIgnoreCollision(b, g));
-                       }
-                   },
-                   true},
-        IgnoreCase{"IgnoredWhileResting",
-                   [](PhysicsTest&, Collider* b, Collider* g, int i) {
-                       if (i == 60) Physics::IgnoreCollision(b, g);
-                   },
-                   false},
-        IgnoreCase{"LayersIgnored",
-                   [](PhysicsTest&, Collider* b, Collider* g, int i) {
-                       if (i != 0) return;
-                       b->gameObject().SetLayer(8);
-                       g->gameObject().SetLayer(9);
-                       Physics::IgnoreLayerCollision(9, 8);
-                       EXPECT_TRUE(Physics::GetIgnoreLayerCollision(8, 9));
-                   },
-                   false},
-        IgnoreCase{"LayerChangedIntoAnIgnoredLayerWhileResting",
-                   [](PhysicsTest&, Collider* b, Collider*, int i) {
-                       if (i == 0) Physics::IgnoreLayerCollision(0, 12);
-                       if (i == 60) b->gameObject().SetLayer(12);
-                   },
-                   false},
-        IgnoreCase{"LayersIgnoredThenAllowedAgain",
-                   [](PhysicsTest&, Collider* b, Collider*, int i) {
-                       if (i == 0) {
-                           b->gameObject().SetLayer(8);
-                           Physics::IgnoreLayerCollision(8, 0);
-                       }
-                       if (i == 2) Physics::IgnoreLayerCollision(8, 0, false);
-                   },
-                   true}));
+INSTANTIATE_TEST_SUITE_P(Cases, IgnoreSwitch,
+                         ::testing::Values(IgnoreCase{"Never", [](PhysicsTest&, Collider*, Collider*, int) {}, true},
+                                           IgnoreCase{"PairIgnored",
+                                                      [](PhysicsTest&, Collider* b, Collider* g, int i) {
+                                                          if (i == 0) Physics::IgnoreCollision(b, g);
+                                                          EXPECT_TRUE(Physics::GetIgnoreCollision(g, b));
+                                                      },
+                                                      false},
+                                           IgnoreCase{"PairIgnoredThenResumedBeforeContact",
+                                                      [](PhysicsTest&, Collider* b, Collider* g, int i) {
+                                                          if (i == 0) Physics::IgnoreCollision(b, g, true);
+                                                          if (i == 3) Physics::IgnoreCollision(b, g, false);
+                                                          if (i >= 3) {
+                                                              EXPECT_FALSE(Physics::GetIgnoreCollision(b, g));
+                                                          }
+                                                      },
+                                                      true},
+                                           IgnoreCase{"IgnoredWhileResting",
+                                                      [](PhysicsTest&, Collider* b, Collider* g, int i) {
+                                                          if (i == 60) Physics::IgnoreCollision(b, g);
+                                                      },
+                                                      false},
+                                           IgnoreCase{"LayersIgnored",
+                                                      [](PhysicsTest&, Collider* b, Collider* g, int i) {
+                                                          if (i != 0) return;
+                                                          b->gameObject().SetLayer(8);
+                                                          g->gameObject().SetLayer(9);
+                                                          Physics::IgnoreLayerCollision(9, 8);
+                                                          EXPECT_TRUE(Physics::GetIgnoreLayerCollision(8, 9));
+                                                      },
+                                                      false},
+                                           IgnoreCase{"LayerChangedIntoAnIgnoredLayerWhileResting",
+                                                      [](PhysicsTest&, Collider* b, Collider*, int i) {
+                                                          if (i == 0) Physics::IgnoreLayerCollision(0, 12);
+                                                          if (i == 60) b->gameObject().SetLayer(12);
+                                                      },
+                                                      false},
+                                           IgnoreCase{"LayersIgnoredThenAllowedAgain",
+                                                      [](PhysicsTest&, Collider* b, Collider*, int i) {
+                                                          if (i == 0) {
+                                                              b->gameObject().SetLayer(8);
+                                                              Physics::IgnoreLayerCollision(8, 0);
+                                                          }
+                                                          if (i == 2) Physics::IgnoreLayerCollision(8, 0, false);
+                                                      },
+                                                      true}));
 
 TEST_F(PhysicsTest, MeshColliderGivesExactContactAndFollowsMeshChanges) {
     auto& floor = At("Floor", Vec3(0));
@@ -267,7 +265,8 @@ TEST_F(PhysicsTest, MeshColliderWithoutAMeshHasNoShape) {
     Steps(1);
     int warnings = 0;
     for (const LogLine& l : ctx.log().lines())
-        if (l.level == LogLevel::Warning && l.text.rfind("MeshCollider on Floor: mesh \"broken\" has no usable shape: ", 0) == 0)
+        if (l.level == LogLevel::Warning &&
+            l.text.rfind("MeshCollider on Floor: mesh \"broken\" has no usable shape: ", 0) == 0)
             ++warnings;
     EXPECT_EQ(warnings, 1);
     Steps(5);  // said once per mesh version, not every step

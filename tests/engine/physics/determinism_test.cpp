@@ -43,7 +43,8 @@ std::vector<Pose> RunScene() {
     gc->size = Vec3(3);
     gc->isTrigger = true;
     for (int i = 0; i < 5; ++i)
-        for (int k = 0; k < 4; ++k) body("B", Vec3(-4.0f + 2.0f * i + 0.1f * k, 1.0f + 1.1f * k, 0.3f * k), (i + k) % 2);
+        for (int k = 0; k < 4; ++k)
+            body("B", Vec3(-4.0f + 2.0f * i + 0.1f * k, 1.0f + 1.1f * k, 0.3f * k), (i + k) % 2);
     GameObject* prev = nullptr;
     for (int i = 0; i < 6; ++i) {
         GameObject* link = body("Link", Vec3(-8, 6 - i * 0.9f, 3), false);
@@ -58,7 +59,8 @@ std::vector<Pose> RunScene() {
     welded->AddComponent<FixedJoint>()->breakForce = 5.0f;
     Physics::IgnoreCollision(bodies[0]->GetComponent<Collider>(), ground.GetComponent<Collider>());
     int events = 0;
-    for (GameObject* g : bodies) g->AddComponent<ContactLog>()->hook = [&](ContactLog&, const std::string&, Collider*) { ++events; };
+    for (GameObject* g : bodies)
+        g->AddComponent<ContactLog>()->hook = [&](ContactLog&, const std::string&, Collider*) { ++events; };
     bodies[3]->GetComponent<Rigidbody>()->AddForceAtPosition(Vec3(30, 0, 0), Vec3(0, 3, 0), ForceMode::Impulse);
     ctx.Run(150);
     EXPECT_GT(events, 10);

@@ -222,7 +222,7 @@ TEST_P(WeldBreak, HoldsBelowAndBreaksAboveItsBreakForce) {
     if (GetParam().breaks) {
         EXPECT_EQ(log.jointBreaks, 1);
         EXPECT_EQ(log.lastBreakForce, 100.0f);
-        EXPECT_EQ(g.GetComponent<FixedJoint>(), nullptr);  // removed by the engine
+        EXPECT_EQ(g.GetComponent<FixedJoint>(), nullptr);        // removed by the engine
         EXPECT_GT(std::fabs(g.transform().position().z), 0.5f);  // free to move with the push
         EXPECT_EQ(physics->jointCount(), 0);
     } else {

@@ -23,15 +23,27 @@ public:
     std::vector<Collision> collisions;
     std::function<void(ContactLog&, const std::string& call, Collider* other)> hook;
 
-    void OnTriggerEnter(Collider& o) override { ++triggerEnter; Note("TriggerEnter", &o); }
-    void OnTriggerStay(Collider& o) override { ++triggerStay; Note("TriggerStay", &o); }
-    void OnTriggerExit(Collider& o) override { ++triggerExit; Note("TriggerExit", &o); }
+    void OnTriggerEnter(Collider& o) override {
+        ++triggerEnter;
+        Note("TriggerEnter", &o);
+    }
+    void OnTriggerStay(Collider& o) override {
+        ++triggerStay;
+        Note("TriggerStay", &o);
+    }
+    void OnTriggerExit(Collider& o) override {
+        ++triggerExit;
+        Note("TriggerExit", &o);
+    }
     void OnCollisionEnter(const Collision& c) override {
         ++collisionEnter;
         collisions.push_back(c);
         Note("CollisionEnter", c.collider);
     }
-    void OnCollisionExit(const Collision& c) override { ++collisionExit; Note("CollisionExit", c.collider); }
+    void OnCollisionExit(const Collision& c) override {
+        ++collisionExit;
+        Note("CollisionExit", c.collider);
+    }
     void OnJointBreak(float f) override {
         ++jointBreaks;
         lastBreakForce = f;

@@ -165,8 +165,8 @@ TEST(Prefs, ProcessWideStoreAndTwoConnectionsSeeEachOther) {
     Log::Capture log;
     Prefs& fallback = Prefs::Get();
     EXPECT_FALSE(fallback.persistent());
-    EXPECT_TRUE(log.Contains(LogLevel::Warning,
-                             "Prefs: no data directory was opened; values are kept in memory for this run"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning, "Prefs: no data directory was opened; values are kept in memory for this run"));
     fallback.SetInt("x", 1);
     EXPECT_EQ(fallback.GetInt("x"), 1);
     Prefs::Close();
@@ -284,8 +284,7 @@ TEST(PrefsDurability, AWriteWaitsForAnotherWritersLockInsteadOfFailing) {
     std::thread other([&] {
         sqlite3* db = nullptr;
         sqlite3_open(dir.File("prefs.db").c_str(), &db);
-        sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT INTO prefs VALUES('theirs', 0, 1)", nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT INTO prefs VALUES('theirs', 0, 1)", nullptr, nullptr, nullptr);
         locked.set_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -308,15 +307,12 @@ struct DamageCase {
     void (*damage)(const std::string& file);
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 // A healthy store of several pages, closed.
 void MakeStore(const std::string& dir) {
     Prefs p(dir);
-    for (int i = 0; i < 200; ++i)
-        p.SetString("key" + std::to_string(i), std::string(200, char('a' + i % 26)));
+    for (int i = 0; i < 200; ++i) p.SetString("key" + std::to_string(i), std::string(200, char('a' + i % 26)));
 }
 
 const DamageCase kDamageCases[] = {
@@ -368,8 +364,7 @@ TEST_P(PrefsDamage, TheFileIsKeptAsideAndAFreshStoreStarts) {
     const LogLine& line = log.lines()[0];
     EXPECT_EQ(line.level, LogLevel::Error);
     EXPECT_EQ(line.text.rfind("Prefs: " + file + " is damaged (", 0), 0u) << line.text;
-    EXPECT_NE(line.text.find("kept it as " + aside[0] + " and started a fresh store"), std::string::npos)
-        << line.text;
+    EXPECT_NE(line.text.find("kept it as " + aside[0] + " and started a fresh store"), std::string::npos) << line.text;
 
     // The fresh store is a normal one from now on.
     Prefs again(dir.path());
@@ -378,7 +373,7 @@ TEST_P(PrefsDamage, TheFileIsKeptAsideAndAFreshStoreStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Prefs, PrefsDamage, ::testing::ValuesIn(kDamageCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Prefs, ASecondDamageGetsItsOwnName) {
     TempDir dir;

@@ -34,12 +34,9 @@ TEST_F(CameraMaths, IdentityCameraLooksAlongPlusZWithPlusXRightAndPlusYUp) {
         Vec3 world;
         Vec3 screen;
     } cases[] = {
-        {{0, 0, 10}, {640, 360, 10}},
-        {{0, 10, 10}, {640, 720, 10}},
-        {{0, -10, 10}, {640, 0, 10}},
-        {{10 * aspect, 0, 10}, {1280, 360, 10}},
-        {{-5 * aspect, 5, 10}, {320, 540, 10}},
-        {{0, 0, 2}, {640, 360, 2}},
+        {{0, 0, 10}, {640, 360, 10}},           {{0, 10, 10}, {640, 720, 10}},
+        {{0, -10, 10}, {640, 0, 10}},           {{10 * aspect, 0, 10}, {1280, 360, 10}},
+        {{-5 * aspect, 5, 10}, {320, 540, 10}}, {{0, 0, 2}, {640, 360, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "world " << c.world.x << "," << c.world.y << "," << c.world.z);
@@ -76,7 +73,8 @@ TEST_P(CameraRoundTrip, ScreenPointsAndRaysLeadBackToTheWorldPoint) {
         EXPECT_NEAR(glm::length(ray.direction), 1.0f, 1e-5f);
         EXPECT_GT(glm::dot(ray.direction, cam.transform().forward()), 0.0f);
         // The ray starts on the near plane and passes through the point.
-        EXPECT_NEAR(glm::dot(ray.origin - cam.transform().position(), cam.transform().forward()), cam.nearClipPlane, 1e-4f);
+        EXPECT_NEAR(glm::dot(ray.origin - cam.transform().position(), cam.transform().forward()), cam.nearClipPlane,
+                    1e-4f);
         float along = glm::dot(world - ray.origin, ray.direction);
         EXPECT_GT(along, 0.0f);
         EXPECT_LT(glm::length(ray.GetPoint(along) - world), 2e-4f * local.z + 1e-4f);
@@ -89,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Poses, CameraRoundTrip,
                                            Pose{"PitchedDown", {0, 10, 0}, {45, 0, 0}, 40},
                                            Pose{"Rolled", {-5, 2, 7}, {10, -30, 25}, 75},
                                            Pose{"Narrow", {100, 0, 100}, {0, 270, 0}, 10}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CameraMaths, ProjectionMatricesAgreeWithScreenPoints) {
     Camera& cam = scene.MakeCamera("Cam", Vec3(1, 2, 3), Vec3(20, 40, 0));
@@ -180,8 +178,8 @@ TEST_F(CameraMaths, NullRendererTakesInterfaceCallsAndDropsScreenshots) {
     Screenshot::Request("/nonexistent/now.png", 0.0f);
     scene.Frame();
     EXPECT_EQ(Screenshot::pendingCount(), 1);
-    EXPECT_TRUE(scene.log().Contains(LogLevel::Warning,
-                                     "Screenshot /nonexistent/now.png not written: nothing is drawn in a headless run"));
+    EXPECT_TRUE(scene.log().Contains(
+        LogLevel::Warning, "Screenshot /nonexistent/now.png not written: nothing is drawn in a headless run"));
     EXPECT_TRUE(renderer->isNull());
     std::vector<std::uint8_t> out;
     int w = 0, h = 0;
@@ -194,9 +192,9 @@ TEST(WindowSize, ParsesWidthByHeight) {
         bool ok;
         int w, h;
     } cases[] = {{"1280x720", true, 1280, 720}, {"640X480", true, 640, 480}, {"1x1", true, 1, 1},
-                 {"0x720", false, 0, 0},       {"1280x", false, 0, 0},       {"x720", false, 0, 0},
-                 {"1280*720", false, 0, 0},    {"12a0x720", false, 0, 0},    {"1280x720x3", false, 0, 0},
-                 {"-5x10", false, 0, 0},       {"99999x10", false, 0, 0},    {"", false, 0, 0}};
+                 {"0x720", false, 0, 0},        {"1280x", false, 0, 0},      {"x720", false, 0, 0},
+                 {"1280*720", false, 0, 0},     {"12a0x720", false, 0, 0},   {"1280x720x3", false, 0, 0},
+                 {"-5x10", false, 0, 0},        {"99999x10", false, 0, 0},   {"", false, 0, 0}};
     for (const Case& c : cases) {
         int w = -1, h = -1;
         EXPECT_EQ(ParseWindowSize(c.text, w, h), c.ok) << c.text;

@@ -1,13 +1,11 @@
 // Offscreen drawing (EGL through SDL's offscreen driver, or a hidden window): small scenes read back
 // at known pixels. Skipped with the reason when no GL context can be made.
 #include <gtest/gtest.h>
-
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-
-#include <unistd.h>
 
 #include "tests/engine/render/render_fixture.h"
 
@@ -46,7 +44,8 @@ TEST_F(GlDraw, ContextIsRealAndSizedAsAsked) {
 // The same shaders under OpenGL ES 3.0, as a phone would run them.
 TEST_F(GlDraw, GlesContextDrawsTheSamePicture) {
     scene.MakeMesh("Box", Mesh::CreateBox(), Vec3(0, 0, 5), Vec4(1, 0, 0, 1)).unlit = true;
-    std::vector<UiVertex> v = {{{0, 0, 0}, {0, 0}, Vec4(0, 1, 0, 1)}, {{0, 20, 0}, {0, 1}, Vec4(0, 1, 0, 1)},
+    std::vector<UiVertex> v = {{{0, 0, 0}, {0, 0}, Vec4(0, 1, 0, 1)},
+                               {{0, 20, 0}, {0, 1}, Vec4(0, 1, 0, 1)},
                                {{20, 0, 0}, {1, 0}, Vec4(0, 1, 0, 1)}};
     UiDraw::SubmitScreen(v.data(), v.size(), 0);
     Draw();
@@ -190,7 +189,8 @@ TEST_F(GlDraw, ChangedMeshesAreUploadedAgain) {
     quad->indices.push_back(99);
     quad->MarkChanged();
     Draw();
-    EXPECT_TRUE(scene.log().Contains(LogLevel::Error, "MeshRenderer: mesh \"\" not drawn: index count is not a multiple of 3"));
+    EXPECT_TRUE(
+        scene.log().Contains(LogLevel::Error, "MeshRenderer: mesh \"\" not drawn: index count is not a multiple of 3"));
     EXPECT_TRUE(Near(PixelAt(*cam, Vec3(0.5f, 0.5f, 4)), kBackgroundRgb, 1));
     quad->indices.pop_back();
     quad->MarkChanged();
@@ -303,7 +303,9 @@ TEST_F(GlDraw, ScreenshotsAreWrittenTopRowFirstWhenDue) {
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(w, kW);
     EXPECT_EQ(h, kH);
-    auto at = [&](int x, int row) { return Rgb{img[(row * w + x) * 3], img[(row * w + x) * 3 + 1], img[(row * w + x) * 3 + 2]}; };
+    auto at = [&](int x, int row) {
+        return Rgb{img[(row * w + x) * 3], img[(row * w + x) * 3 + 1], img[(row * w + x) * 3 + 2]};
+    };
     EXPECT_TRUE(Near(at(5, 2), Rgb{255, 255, 0}, 1)) << at(5, 2);
     EXPECT_TRUE(Near(at(5, h - 3), kBackgroundRgb, 1)) << at(5, h - 3);
     stbi_image_free(img);
@@ -311,8 +313,8 @@ TEST_F(GlDraw, ScreenshotsAreWrittenTopRowFirstWhenDue) {
     // A file that cannot be written is reported, not fatal.
     Screenshot::Request((dir / "missing" / "shot.png").string(), 0.0f);
     Draw();
-    EXPECT_TRUE(scene.log().Contains(LogLevel::Error, "Screenshot " + (dir / "missing" / "shot.png").string() +
-                                                          ": could not write the file"));
+    EXPECT_TRUE(scene.log().Contains(
+        LogLevel::Error, "Screenshot " + (dir / "missing" / "shot.png").string() + ": could not write the file"));
     std::filesystem::remove_all(dir);
 }
 

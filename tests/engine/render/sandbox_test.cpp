@@ -1,12 +1,10 @@
 // The Sandbox sample scene from its file, drawn offscreen at 1280x720 into a screenshot that is read
 // back and checked at the places where its objects stand.
 #include <gtest/gtest.h>
-
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <filesystem>
-
-#include <unistd.h>
 
 #include "engine/scene/scene.h"
 #include "tests/engine/render/render_fixture.h"

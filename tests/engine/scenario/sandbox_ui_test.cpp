@@ -77,7 +77,8 @@ TEST_F(SandboxUi, ScriptedPressesNeedAReachableElement) {
     ]})");
     EXPECT_EQ(report, "");
     EXPECT_TRUE(stop->isPressed());
-    EXPECT_EQ(Run(R"({"steps": [{"action": "release", "object": "Canvas/Stop"}, {"action": "wait", "frames": 2}]})"), "");
+    EXPECT_EQ(Run(R"({"steps": [{"action": "release", "object": "Canvas/Stop"}, {"action": "wait", "frames": 2}]})"),
+              "");
     EXPECT_FALSE(stop->isPressed());
 
     struct Case {

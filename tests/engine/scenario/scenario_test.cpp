@@ -1,6 +1,7 @@
 // Scenario scripts run in-process: a passing script, a failing one with its report, refusals and
 // an action kind added from outside.
 #include "engine/scenario/scenario.h"
+
 #include "tests/engine/scene/scene_fixture.h"
 
 namespace scenetest {
@@ -65,8 +66,8 @@ TEST_F(ScenarioTest, FirstFailedExpectationEndsTheRunWithAReport) {
     ASSERT_TRUE(r.finished());
     EXPECT_FALSE(r.passed());
     const std::string rep = r.report();
-    for (const char* part : {"FAILED at step 1 (expect field)", "t=0.2", "expected field Mover.speed of Root = 5",
-                             "found 3.0"})
+    for (const char* part :
+         {"FAILED at step 1 (expect field)", "t=0.2", "expected field Mover.speed of Root = 5", "found 3.0"})
         EXPECT_NE(rep.find(part), std::string::npos) << rep << "\nlacks: " << part;
     EXPECT_FALSE(r.log().Contains(LogLevel::Info, "never"));
 }
@@ -96,7 +97,8 @@ TEST_F(ScenarioTest, FailureCasesNameWhatWasExpected) {
         ScenarioRunner& r = Run(std::string(R"({"timeout": 5, "steps": )") + c.steps + "}");
         ASSERT_TRUE(r.finished());
         EXPECT_FALSE(r.passed());
-        for (const auto& p : c.parts) EXPECT_NE(r.report().find(p), std::string::npos) << r.report() << "\nlacks: " << p;
+        for (const auto& p : c.parts)
+            EXPECT_NE(r.report().find(p), std::string::npos) << r.report() << "\nlacks: " << p;
     }
 }
 

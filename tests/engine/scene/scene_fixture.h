@@ -2,12 +2,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "engine/core/core.h"
 #include "engine/core/mesh.h"
@@ -77,9 +77,7 @@ protected:
         Log::SetStderr(true);
         std::filesystem::remove_all(root_);
     }
-    void Write(const std::string& rel, const std::string& text) {
-        std::ofstream(root_ / rel) << text;
-    }
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(root_ / rel) << text; }
     void Scene(const std::string& name, const std::string& text) { Write("scenes/" + name + ".json", text); }
     void Prefab(const std::string& name, const std::string& text) { Write("prefabs/" + name + ".json", text); }
     SceneManager& Manager() {

@@ -237,7 +237,8 @@ TEST_P(SceneRefusalTest, RefusedWithOneMessageAndNothingCreated) {
     EXPECT_EQ(line.level, LogLevel::Error);
     std::string file = b.file == "Bad" ? ScenePath("Bad") : (root_ / "prefabs" / (b.file + ".json")).string();
     EXPECT_NE(line.text.find(file), std::string::npos) << line.text;
-    for (const auto& p : b.parts) EXPECT_NE(line.text.find(p), std::string::npos) << b.what << ": " << line.text << "\nlacks: " << p;
+    for (const auto& p : b.parts)
+        EXPECT_NE(line.text.find(p), std::string::npos) << b.what << ": " << line.text << "\nlacks: " << p;
     EXPECT_EQ(ObjectCount(), before) << b.what;
     EXPECT_EQ(Manager().GetSceneByName("Bad"), nullptr);
     EXPECT_EQ(engine_->activeScene()->name(), "Good");
@@ -248,39 +249,50 @@ const std::string kMover = R"("components": [{"type": "Mover", "fields": {)";
 INSTANTIATE_TEST_SUITE_P(
     Table, SceneRefusalTest,
     ::testing::Values(
-        BadFile{"unknown type", R"({"objects": [{"components": [{"type": "Nope"}]}]})",
+        BadFile{"unknown type",
+                R"({"objects": [{"components": [{"type": "Nope"}]}]})",
                 {"/objects/0/components/0/type", "expected a registered component type", "\"Nope\""}},
-        BadFile{"unknown field", R"({"objects": [{)" + kMover + R"("sped": 1}}]}]})",
+        BadFile{"unknown field",
+                R"({"objects": [{)" + kMover + R"("sped": 1}}]}]})",
                 {"/objects/0/components/0/fields/sped", "a field of Mover", "speed, hits"}},
-        BadFile{"wrong value type", R"({"objects": [{}, {)" + kMover + R"("speed": "fast"}}]}]})",
+        BadFile{"wrong value type",
+                R"({"objects": [{}, {)" + kMover + R"("speed": "fast"}}]}]})",
                 {"/objects/1/components/0/fields/speed", "expected a number", "found \"fast\""}},
-        BadFile{"missing reference", R"({"objects": [{)" + kMover + R"("target": {"ref": "ghost"}}}]}]})",
+        BadFile{"missing reference",
+                R"({"objects": [{)" + kMover + R"("target": {"ref": "ghost"}}}]}]})",
                 {"/objects/0/components/0/fields/target", "ghost"}},
         BadFile{"reference lacking the component",
                 R"({"objects": [{"id": "plain"}, {)" + kMover + R"("other": {"ref": "plain"}}}]}]})",
                 {"/objects/1/components/0/fields/other", "carrying Mover", "plain"}},
-        BadFile{"duplicate id", R"({"objects": [{"id": "a"}, {"id": "b", "children": [{"id": "a"}]}]})",
+        BadFile{"duplicate id",
+                R"({"objects": [{"id": "a"}, {"id": "b", "children": [{"id": "a"}]}]})",
                 {"/objects/1/children/0/id", "unique", "\"a\"", "/objects/0/id"}},
-        BadFile{"malformed JSON", "{\n  \"objects\": [\n    {\"id\": \"a\" \"name\": \"x\"}\n  ]\n}",
+        BadFile{"malformed JSON",
+                "{\n  \"objects\": [\n    {\"id\": \"a\" \"name\": \"x\"}\n  ]\n}",
                 {"line 3", "malformed JSON"}},
-        BadFile{"unknown operation in a binding",
-                R"({"objects": [{"id": "a", )" + kMover +
-                    R"("onHit": [{"target": {"ref": "a"}, "component": "Mover", "operation": "Jump"}]}}]}]})",
-                {"/objects/0/components/0/fields/onHit/0/operation", "expected an operation of Mover", "found \"Jump\""}},
-        BadFile{"wrong argument kind in a binding",
-                R"({"objects": [{"id": "a", )" + kMover +
-                    R"("onHit": [{"target": {"ref": "a"}, "component": "Mover", "operation": "SetSpeed", "argument": "x"}]}}]}]})",
-                {"/objects/0/components/0/fields/onHit/0/argument", "float for Mover.SetSpeed", "found \"x\""}},
+        BadFile{
+            "unknown operation in a binding",
+            R"({"objects": [{"id": "a", )" + kMover +
+                R"("onHit": [{"target": {"ref": "a"}, "component": "Mover", "operation": "Jump"}]}}]}]})",
+            {"/objects/0/components/0/fields/onHit/0/operation", "expected an operation of Mover", "found \"Jump\""}},
+        BadFile{
+            "wrong argument kind in a binding",
+            R"({"objects": [{"id": "a", )" + kMover +
+                R"("onHit": [{"target": {"ref": "a"}, "component": "Mover", "operation": "SetSpeed", "argument": "x"}]}}]}]})",
+            {"/objects/0/components/0/fields/onHit/0/argument", "float for Mover.SetSpeed", "found \"x\""}},
         BadFile{"unknown object key", R"({"objects": [{"nmae": "x"}]})", {"/objects/0/nmae", "a key of an object"}},
-        BadFile{"bad transform", R"({"objects": [{"transform": {"position": [1, 2]}}]})",
+        BadFile{"bad transform",
+                R"({"objects": [{"transform": {"position": [1, 2]}}]})",
                 {"/objects/0/transform/position", "three numbers"}},
         BadFile{"layer out of range", R"({"objects": [{"layer": 40}]})", {"/objects/0/layer", "0 to 31"}},
         BadFile{"missing prefab", R"({"objects": [{"prefab": "Nowhere"}]})", {"/objects/0/prefab", "no file"}},
         BadFile{"override of an object the prefab lacks",
                 R"({"objects": [{"prefab": "Box", "overrides": {"nobody": {"active": false}}}]})",
                 {"/objects/0/overrides/nobody", "an object id of prefab Box", "box, lid"}},
-        BadFile{"bad value inside a prefab", R"({"objects": [{"prefab": "Crate", "id": "c"}]})",
-                {"/root/components/0/fields/speed", "expected a number"}, "Crate"},
+        BadFile{"bad value inside a prefab",
+                R"({"objects": [{"prefab": "Crate", "id": "c"}]})",
+                {"/root/components/0/fields/speed", "expected a number"},
+                "Crate"},
         BadFile{"no objects list", R"({"object": []})", {"/object", "a scene key"}}));
 
 // Every refusal names the line and column where the offending value starts, in the file that holds it.
@@ -288,7 +300,7 @@ struct PlacedFault {
     const char* what;
     std::string scene;
     std::string pointer;
-    std::string at;           // unique text in the file where the value starts
+    std::string at;            // unique text in the file where the value starts
     std::string file = "Bad";  // "Bad" (the scene) or a prefab name
 };
 
@@ -338,16 +350,19 @@ INSTANTIATE_TEST_SUITE_P(
   ]}
 ]})",
                     "/objects/1/children/0/components/1/fields/speed", R"("fast")"},
-        PlacedFault{"bad binding inside an event array", R"({"objects": [{"id": "a", "components": [{"type": "Mover", "fields": {
+        PlacedFault{"bad binding inside an event array",
+                    R"({"objects": [{"id": "a", "components": [{"type": "Mover", "fields": {
   "onHit": [
     {"target": {"ref": "a"}, "component": "Mover", "operation": "Hit"},
     {"target": {"ref": "a"}, "component": "Mover",
      "operation": "Jump"}
   ]}}]}]})",
                     "/objects/0/components/0/fields/onHit/1/operation", R"("Jump")"},
-        PlacedFault{"unknown type", "{\"objects\": [\n  {\"components\": [{\"type\": \"Marker\"},\n\t{\"type\": \"Nope\"}]}\n]}",
+        PlacedFault{"unknown type",
+                    "{\"objects\": [\n  {\"components\": [{\"type\": \"Marker\"},\n\t{\"type\": \"Nope\"}]}\n]}",
                     "/objects/0/components/1/type", R"("Nope")"},
-        PlacedFault{"escaped key and the last of repeated keys", R"({"objects": [{"components": [{"type": "Mover", "fields": {
+        PlacedFault{"escaped key and the last of repeated keys",
+                    R"({"objects": [{"components": [{"type": "Mover", "fields": {
   "sp\u0065ed": 1,
   "label": "caf\u00e9 \\ \/",
   "speed": true}}]}]})",
@@ -459,8 +474,8 @@ TEST_F(SceneTest, CloneCopiesFieldsAndRemapsReferencesInsideTheHierarchy) {
     EXPECT_FLOAT_EQ(m2->speed, 6.5f);
     EXPECT_EQ(m2->label, "copied");
     EXPECT_NEAR(m2->positionAtAwake.x, 10.0f, 1e-6f);
-    EXPECT_EQ(m2->target.Get(), b2);         // inside: remapped
-    EXPECT_EQ(m2->other.Get(), outside);     // outside: kept
+    EXPECT_EQ(m2->target.Get(), b2);      // inside: remapped
+    EXPECT_EQ(m2->other.Get(), outside);  // outside: kept
     EXPECT_EQ(b2->GetComponent<Mover>()->other.Get(), m2);
     EXPECT_EQ(b2->GetComponent<Marker>()->value, 3);
     ASSERT_EQ(m2->onHit.calls.size(), 1u);

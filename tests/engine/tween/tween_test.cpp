@@ -47,10 +47,8 @@ TEST_F(TweenTest, EasedPositionsAtQuarterSteps) {
         float x[4];  // at 0.25, 0.5, 0.75, 1.0 s of a 1 s move from 0 to 10
     };
     const Case cases[] = {
-        {Ease::Linear, {2.5f, 5.0f, 7.5f, 10.0f}},
-        {Ease::Default, {4.375f, 7.5f, 9.375f, 10.0f}},
-        {Ease::OutExpo, {8.2322f, 9.6875f, 9.9448f, 10.0f}},
-        {Ease::OutBack, {8.1741f, 10.877f, 10.6414f, 10.0f}},
+        {Ease::Linear, {2.5f, 5.0f, 7.5f, 10.0f}},           {Ease::Default, {4.375f, 7.5f, 9.375f, 10.0f}},
+        {Ease::OutExpo, {8.2322f, 9.6875f, 9.9448f, 10.0f}}, {Ease::OutBack, {8.1741f, 10.877f, 10.6414f, 10.0f}},
         {Ease::InOutQuad, {1.25f, 5.0f, 8.75f, 10.0f}},
     };
     for (const Case& c : cases) {
@@ -58,7 +56,8 @@ TEST_F(TweenTest, EasedPositionsAtQuarterSteps) {
         Tween::MoveX(g, 10.0f, 1.0f).SetEase(c.ease);
         for (int k = 0; k < 4; ++k) {
             engine.Tick(0.25f);
-            EXPECT_NEAR(g->transform().position().x, c.x[k], 1e-3f) << "ease " << static_cast<int>(c.ease) << " step " << k;
+            EXPECT_NEAR(g->transform().position().x, c.x[k], 1e-3f)
+                << "ease " << static_cast<int>(c.ease) << " step " << k;
             EXPECT_EQ(g->transform().position().y, 3.0f);
         }
         // The last step lands exactly.
@@ -82,7 +81,7 @@ TEST_F(TweenTest, StartIsTakenAfterTheDelay) {
     engine.Tick(0.25f);
     ExpectVec(g->transform().position(), Vec3(0.0f));
     g->transform().SetPosition(Vec3(0, 4, 0));  // moved during the delay
-    engine.Tick(0.25f);                          // delay over: starts here
+    engine.Tick(0.25f);                         // delay over: starts here
     ExpectVec(g->transform().position(), Vec3(0, 4, 0));
     Run(0.5f);
     ExpectVec(g->transform().position(), Vec3(5, 2, 0));

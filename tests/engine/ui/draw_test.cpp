@@ -78,10 +78,8 @@ TEST(FillTest, HorizontalAndVerticalFillsCropFromTheirOrigin) {
         Vec2 in, out;
     };
     const Case cases[] = {
-        {FillMethod::Horizontal, 0, 0.3f, {59, 50}, {61, 50}},
-        {FillMethod::Horizontal, 1, 0.3f, {141, 50}, {139, 50}},
-        {FillMethod::Vertical, 0, 0.5f, {100, 49}, {100, 51}},
-        {FillMethod::Vertical, 1, 0.25f, {100, 76}, {100, 74}},
+        {FillMethod::Horizontal, 0, 0.3f, {59, 50}, {61, 50}}, {FillMethod::Horizontal, 1, 0.3f, {141, 50}, {139, 50}},
+        {FillMethod::Vertical, 0, 0.5f, {100, 49}, {100, 51}}, {FillMethod::Vertical, 1, 0.25f, {100, 76}, {100, 74}},
         {FillMethod::None, 0, 0.0f, {199, 99}, {201, 50}},  // no fill method ignores the amount
     };
     for (const Case& c : cases) {
@@ -135,7 +133,8 @@ TEST_F(TextTest, NewlinesStackLinesAndAlignmentPlacesThem) {
         TextAnchor a;
         int col, row;
     };
-    for (Case c : {Case{TextAnchor::UpperLeft, 0, 0}, Case{TextAnchor::MiddleCenter, 1, 1}, Case{TextAnchor::LowerRight, 2, 2}}) {
+    for (Case c : {Case{TextAnchor::UpperLeft, 0, 0}, Case{TextAnchor::MiddleCenter, 1, 1},
+                   Case{TextAnchor::LowerRight, 2, 2}}) {
         t->alignment = c.a;
         std::vector<UiLocalVertex> v;
         TextureId tex = 0;

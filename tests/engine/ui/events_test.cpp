@@ -29,10 +29,10 @@ TEST_F(EventsTest, HitTestingGoesFrontToBack) {
         const char* hit;
     };
     const Case cases[] = {
-        {{540 + 5, 360}, "A"},            // only A there
-        {{640, 360}, "B"},                // A's child, A and B overlap: B is the later sibling
-        {{580, 360}, "Top"},              // the higher sorting order wins
-        {{1200, 700}, "Backdrop"},        // overlays come first, camera canvases after them
+        {{540 + 5, 360}, "A"},      // only A there
+        {{640, 360}, "B"},          // A's child, A and B overlap: B is the later sibling
+        {{580, 360}, "Top"},        // the higher sorting order wins
+        {{1200, 700}, "Backdrop"},  // overlays come first, camera canvases after them
     };
     for (const Case& c : cases) EXPECT_EQ(HitName(ui, c.p), c.hit) << c.p.x << "," << c.p.y;
 
@@ -125,7 +125,8 @@ TEST_F(EventsTest, ButtonClicksItsBindingsUnlessNotInteractable) {
     Button* b = img.gameObject().AddComponent<Button>();
     Recorder& rec = ctx.MakeWith<Recorder>("Driver");
     rec.recordFrames = false;
-    b->onClick.calls.push_back(PersistentCall{Handle<GameObject>(&rec.gameObject()), "Recorder", "Say", Value(std::string("horn")), false});
+    b->onClick.calls.push_back(
+        PersistentCall{Handle<GameObject>(&rec.gameObject()), "Recorder", "Say", Value(std::string("horn")), false});
     ctx.Frame();
     ctx.events().Clear();
 
@@ -155,8 +156,8 @@ TEST_F(EventsTest, TheMouseMadeUpPinchFingersPressNothing) {
         b->onClick.calls.push_back(
             PersistentCall{Handle<GameObject>(&rec.gameObject()), "Recorder", "Say", Value(name), false});
     };
-    makeButton("Near", {200, 0});   // under the mouse at (840, 360)
-    makeButton("Far", {-200, 0});   // where Ctrl-drag mirrors it, and under the wheel's pair
+    makeButton("Near", {200, 0});  // under the mouse at (840, 360)
+    makeButton("Far", {-200, 0});  // where Ctrl-drag mirrors it, and under the wheel's pair
     ctx.Frame();
     ctx.events().Clear();
 

@@ -24,7 +24,8 @@ TEST_F(LayoutTest, CornersProjectToTheSamePixelsInOverlayAndCameraCanvases) {
         RenderMode mode;
         float tol;
     };
-    for (Case c : {Case{"overlay", RenderMode::ScreenSpaceOverlay, 0.0f}, Case{"camera", RenderMode::ScreenSpaceCamera, 0.02f}}) {
+    for (Case c : {Case{"overlay", RenderMode::ScreenSpaceOverlay, 0.0f},
+                   Case{"camera", RenderMode::ScreenSpaceCamera, 0.02f}}) {
         SCOPED_TRACE(c.name);
         Canvas& canvas = MakeCanvas(std::string("Canvas-") + c.name, c.mode);
         canvas.worldCamera = Handle<Camera>(&cam);
@@ -62,8 +63,10 @@ TEST_F(LayoutTest, WorldCanvasCornersFollowItsTransformAndTheCamera) {
     // 360 pixels are 10 * tan(30 deg) world units at that distance.
     const float pxPerUnit = 360.0f / (10.0f * std::tan(30.0f * math::kDeg2Rad));
     EXPECT_EQ(canvas.eventCamera(), &cam) << "world canvases fall back to the main camera";
-    ExpectNear(RectTransformUtility::WorldToScreenPoint(&cam, c[1]), {640 - 2 * pxPerUnit, 360 + pxPerUnit}, 0.05f, "TL");
-    ExpectNear(RectTransformUtility::WorldToScreenPoint(&cam, c[3]), {640 + 2 * pxPerUnit, 360 - pxPerUnit}, 0.05f, "BR");
+    ExpectNear(RectTransformUtility::WorldToScreenPoint(&cam, c[1]), {640 - 2 * pxPerUnit, 360 + pxPerUnit}, 0.05f,
+               "TL");
+    ExpectNear(RectTransformUtility::WorldToScreenPoint(&cam, c[3]), {640 + 2 * pxPerUnit, 360 - pxPerUnit}, 0.05f,
+               "BR");
     // And a screen point maps back into the rect's own space.
     Vec2 local;
     ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(r, {640 + pxPerUnit, 360}, &cam, local));
@@ -99,8 +102,12 @@ TEST_F(LayoutTest, ScaleWithScreenSizeMatchesWidthHeightOrBetween) {
         int w, h;
         float match, scale;
     };
-    const Case cases[] = {{1280, 720, 0, 1}, {1920, 1080, 0, 1.5f}, {2560, 720, 0, 2}, {2560, 720, 1, 1},
-                          {2560, 720, 0.5f, std::sqrt(2.0f)}, {640, 1440, 0.5f, std::sqrt(1.0f)}};
+    const Case cases[] = {{1280, 720, 0, 1},
+                          {1920, 1080, 0, 1.5f},
+                          {2560, 720, 0, 2},
+                          {2560, 720, 1, 1},
+                          {2560, 720, 0.5f, std::sqrt(2.0f)},
+                          {640, 1440, 0.5f, std::sqrt(1.0f)}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " match " << k.match);
         Screen::SetSize(k.w, k.h);
@@ -127,8 +134,10 @@ TEST_F(LayoutTest, ExpandKeepsTheWholeReferenceAreaOnScreenAndShrinkCoversIt) {
         float scale;
     };
     const Case cases[] = {
-        {1280, 720, ScreenMatchMode::Expand, 1},     {2400, 1080, ScreenMatchMode::Expand, 1.5f},  // a wide phone
-        {1024, 768, ScreenMatchMode::Expand, 0.8f},  {2400, 1080, ScreenMatchMode::Shrink, 1.875f},
+        {1280, 720, ScreenMatchMode::Expand, 1},
+        {2400, 1080, ScreenMatchMode::Expand, 1.5f},  // a wide phone
+        {1024, 768, ScreenMatchMode::Expand, 0.8f},
+        {2400, 1080, ScreenMatchMode::Shrink, 1.875f},
         {1024, 768, ScreenMatchMode::Shrink, 768.0f / 720.0f},
     };
     for (const Case& k : cases) {

@@ -62,11 +62,9 @@ TEST_F(NavigationTest, ArrowsMoveToTheNearestElementInThatDirection) {
         engine::Key key;
         const char* to;
     } cases[] = {
-        {"A", Key::RightArrow, "B"}, {"B", Key::RightArrow, "C"},
-        {"C", Key::RightArrow, "C"},  // nothing further
-        {"A", Key::DownArrow, "D"},  {"D", Key::RightArrow, "E"},
-        {"E", Key::UpArrow, "C"},    {"B", Key::DownArrow, "F"},
-        {"F", Key::UpArrow, "B"},    {"A", Key::LeftArrow, "A"},
+        {"A", Key::RightArrow, "B"}, {"B", Key::RightArrow, "C"}, {"C", Key::RightArrow, "C"},  // nothing further
+        {"A", Key::DownArrow, "D"},  {"D", Key::RightArrow, "E"}, {"E", Key::UpArrow, "C"},
+        {"B", Key::DownArrow, "F"},  {"F", Key::UpArrow, "B"},    {"A", Key::LeftArrow, "A"},
         {"D", Key::DownArrow, "F"},
     };
     for (const Case& c : cases) {
@@ -236,8 +234,7 @@ TEST_F(NavigationTest, TheHighlightShowsWithKeysAndTheFocusFollowsThePointer) {
     EXPECT_FALSE(ui.navigation().HighlightRect(r)) << "no highlight until a key is used";
     PressKey(Key::RightArrow);
     ASSERT_TRUE(ui.navigation().HighlightRect(r));
-    EXPECT_TRUE(r.Contains({640 + 200 - 60, 360 - 45}) && r.Contains({640 + 200 + 60, 360 + 45}))
-        << "around B";
+    EXPECT_TRUE(r.Contains({640 + 200 - 60, 360 - 45}) && r.Contains({640 + 200 + 60, 360 + 45})) << "around B";
     EXPECT_FALSE(r.Contains({640 - 200, 360}));
 
     Tap({640 - 200, 360});

@@ -105,14 +105,13 @@ TEST_F(AdsTest, RateAndMoreGamesOpenTheirStorePages) {
         int rateclick;
     };
     const Case cases[] = {
-        {"com.korvane.rail",
-         "market://details?id=", "https://play.google.com/store/apps/details?id=com.korvane.rail", 1},
+        {"com.korvane.rail", "market://details?id=", "https://play.google.com/store/apps/details?id=com.korvane.rail",
+         1},
         {"", "market://details?id=", "https://play.google.com/store/apps/details?id=", 1},
         // A package name cannot add parameters or shell syntax: it is percent-encoded.
-        {"x&hl=de;$(id) y", "market://details?id=",
-         "https://play.google.com/store/apps/details?id=x%26hl%3Dde%3B%24%28id%29%20y", 1},
-        {"com.korvane.rail", "https://example.com/rate?app=", "https://example.com/rate?app=com.korvane.rail",
-         1},
+        {"x&hl=de;$(id) y",
+         "market://details?id=", "https://play.google.com/store/apps/details?id=x%26hl%3Dde%3B%24%28id%29%20y", 1},
+        {"com.korvane.rail", "https://example.com/rate?app=", "https://example.com/rate?app=com.korvane.rail", 1},
         // A bad setting opens nothing, so the rating page was not opened.
         {"com.korvane.rail", "file:///etc/passwd?", "", 0},
     };

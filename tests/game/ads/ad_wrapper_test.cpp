@@ -12,9 +12,7 @@ public:
     std::vector<std::string> calls;
     bool registered = false;
     void Awake() override { registered = RegisterInstance(); }
-    void ShowMREC(AdPosition p) override {
-        calls.push_back("ShowMREC " + AdPositionNames()[static_cast<int>(p)]);
-    }
+    void ShowMREC(AdPosition p) override { calls.push_back("ShowMREC " + AdPositionNames()[static_cast<int>(p)]); }
     void HideMREC() override { calls.push_back("HideMREC"); }
     void ShowInterstitial() override { calls.push_back("ShowInterstitial"); }
     void ShowFakeLoading(bool show) override {
@@ -57,8 +55,7 @@ TEST_F(AdsTest, AdPositionsReadByNameOrNumberAndBadOnesAreRefused) {
         SCOPED_TRACE(text);
         WriteScene(
             "P",
-            std::string(
-                R"({"objects": [{"name": "P", "components": [{"type": "Positioned", "fields": {"where": )") +
+            std::string(R"({"objects": [{"name": "P", "components": [{"type": "Positioned", "fields": {"where": )") +
                 text + "}}]}]}");
         ASSERT_NE(Scenes().LoadSceneNow("P"), nullptr) << Scenes().lastError();
         EXPECT_EQ(Eng().FindObjectOfType<Positioned>()->where, value);
@@ -67,12 +64,10 @@ TEST_F(AdsTest, AdPositionsReadByNameOrNumberAndBadOnesAreRefused) {
         SCOPED_TRACE(text);
         WriteScene(
             "P",
-            std::string(
-                R"({"objects": [{"name": "P", "components": [{"type": "Positioned", "fields": {"where": )") +
+            std::string(R"({"objects": [{"name": "P", "components": [{"type": "Positioned", "fields": {"where": )") +
                 text + "}}]}]}");
         EXPECT_EQ(Scenes().LoadSceneNow("P"), nullptr);
-        EXPECT_NE(Scenes().lastError().find("expected an ad position: one of Top | Bottom"),
-                  std::string::npos)
+        EXPECT_NE(Scenes().lastError().find("expected an ad position: one of Top | Bottom"), std::string::npos)
             << Scenes().lastError();
     }
 }

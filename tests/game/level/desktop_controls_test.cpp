@@ -1,9 +1,10 @@
 // Keys and the controller drive through the on-screen controls they stand for: each acts only while
 // its control is shown, interactable and not covered, and a hold it started always ends.
+#include "game/level/desktop_controls.h"
+
 #include <functional>
 
 #include "engine/input/input.h"
-#include "game/level/desktop_controls.h"
 #include "game/level/turn_slider.h"
 #include "tests/game/level/level_fixture.h"
 
@@ -209,7 +210,7 @@ TEST_F(DesktopControlsTest, AHoldEndsWhenLetGoAndNeverStartsUnderAHeldKey) {
     ctx.Frame();
     EXPECT_FALSE(gm->Braking);
     Input::InjectKey(Key::Space, false);
-    Input::InjectKey(Key::W, true);  // the lever, though, follows a held key as soon as it is shown
+    Input::InjectKey(Key::W, true);         // the lever, though, follows a held key as soon as it is shown
     hudLever->SetValueWithoutNotify(0.5f);  // where the braking above left it is no matter
     controls->SetActive(false);
     ctx.Frame(0.1f);

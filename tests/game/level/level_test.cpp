@@ -291,8 +291,9 @@ TEST_F(LevelTest, IntermediateStationCyclesThroughTheDoors) {
     EXPECT_TRUE(gm.DoorsButtons[1]->activeSelf());
     gm.CloseDoors();
     ctx.RunFor(0.85f);
-    EXPECT_EQ(messages, (std::vector<std::string>{"Train1.Reposition", "CameraManager.NextPickupAnim", "Train1.StepIn",
-                                                  "Train1.OpenDoor", "Train1.CloseDoor", "CameraManager.StartGameCamera"}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"Train1.Reposition", "CameraManager.NextPickupAnim", "Train1.StepIn",
+                                        "Train1.OpenDoor", "Train1.CloseDoor", "CameraManager.StartGameCamera"}));
     EXPECT_EQ(Time::timeScale(), 1.0f);  // not level 1: no help, no freeze
     gm.StationReached();
     gm.CameraActionFinished();

@@ -90,9 +90,7 @@ protected:
     }
 
     std::string Path(const std::string& scene) const { return assets_.path() + "/scenes/" + scene + ".json"; }
-    void Write(const std::string& scene, const std::string& text) const {
-        std::ofstream(Path(scene)) << text;
-    }
+    void Write(const std::string& scene, const std::string& text) const { std::ofstream(Path(scene)) << text; }
 
     // The run that just ended, as the level scene leaves it: its controller gone with its scene.
     void EndRun(int level, bool won, int xp = 0, int distance = 0) {
@@ -215,8 +213,7 @@ TEST_F(ResultsTest, OpenedWithNoLevelPlayedItShowsTheFailedPanelAndPaysNothing) 
     EXPECT_FALSE(Shown(r.LCPanel));
     EXPECT_EQ(TextOf(r.LF_TotalCoinsText), "70");
     EXPECT_EQ(store().GetInt("TotalMoney"), 70);
-    EXPECT_TRUE(
-        log.Contains(LogLevel::Error, "Results: no level was played before this screen; nothing is paid"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Results: no level was played before this screen; nothing is paid"));
 }
 
 TEST_F(ResultsTest, TheRewardTableCoversEveryLevelAndRisesWithIt) {
@@ -266,8 +263,7 @@ TEST_F(ResultsTest, EachWayBackOpensTheMenuOnItsPage) {
             }
             EXPECT_EQ(ActiveScene(), "Menu");
             EXPECT_EQ(MenuManager::DefaultMenu, c.want);
-            EXPECT_EQ(calls, facade ? std::vector<std::string>{"ShowFakeLoading false"}
-                                    : std::vector<std::string>{});
+            EXPECT_EQ(calls, facade ? std::vector<std::string>{"ShowFakeLoading false"} : std::vector<std::string>{});
             if (GameObject* f = ctx.engine().FindObject("AdFacade")) GameObject::Destroy(f);
             ctx.Frame();
         }
@@ -386,8 +382,7 @@ TEST_F(ResultsTest, AWayOutOfTheLevelThatCannotLoadTakesItsCoverDown) {
         EXPECT_EQ(Time::timeScale(), 0.0f) << "back to the pause it was left from";
         int refusals = 0;
         for (const auto& l : log.lines())
-            refusals += l.level == LogLevel::Error &&
-                        l.text.find("could not be loaded") != std::string::npos &&
+            refusals += l.level == LogLevel::Error && l.text.find("could not be loaded") != std::string::npos &&
                         l.text.find("staying in the level") != std::string::npos;
         EXPECT_EQ(refusals, 1);
         Time::SetTimeScale(1.0f);

@@ -1,8 +1,9 @@
 // The locomotive's reactions along the line. Contacts are handed to TrainEngine as the physics
 // delivers them; the line-side parts of later levels are stood in for by small types registered
 // under their names.
-#include "engine/physics/physics.h"
 #include "game/level/train_engine.h"
+
+#include "engine/physics/physics.h"
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
 #include "game/track/track.h"
@@ -38,9 +39,8 @@ void RegisterLinesideFakes() {
     TypeBuilder<FakeAITrigger>("AITrigger")
         .Field("TriggerType", &FakeAITrigger::TriggerType)
         .OpFn("StartAITrain", ArgKind::None, [](FakeAITrigger& t, const Value&) { t.Note("StartAITrain"); });
-    TypeBuilder<FakeCharEnabler>("CharEnabler").OpFn("EnableCharSet", ArgKind::None, [](FakeCharEnabler& c, const Value&) {
-        c.Note("EnableCharSet");
-    });
+    TypeBuilder<FakeCharEnabler>("CharEnabler")
+        .OpFn("EnableCharSet", ArgKind::None, [](FakeCharEnabler& c, const Value&) { c.Note("EnableCharSet"); });
     TypeBuilder<FakeSpeedZone>("SpeedZone").Field("Limit", &FakeSpeedZone::Limit);
 }
 
@@ -160,7 +160,8 @@ TEST_F(TrainEngineTest, SignalScoringReadsTheSignalAndIsUsedOnce) {
         lamp.AddComponent<FakeSignal>()->SignalOn = red;
         Collider& volume = Volume("Scoring");
         volume.transform().SetParent(&post.transform());
-        volume.gameObject().AddComponent<FakeSignalXP>()->MySignal = Handle<FakeSignal>(lamp.GetComponent<FakeSignal>());
+        volume.gameObject().AddComponent<FakeSignalXP>()->MySignal =
+            Handle<FakeSignal>(lamp.GetComponent<FakeSignal>());
         gm->LevelXP = 30;
         engine->OnTriggerEnter(volume);
         if (red) {

@@ -1,9 +1,10 @@
 // The junction turn slider: thresholds, clamping, the half-screen split, spring back, screen rect, the
 // mouse as a finger.
+#include "game/level/turn_slider.h"
+
 #include <set>
 
 #include "engine/input/input.h"
-#include "game/level/turn_slider.h"
 #include "tests/game/level/level_fixture.h"
 
 namespace level_test {

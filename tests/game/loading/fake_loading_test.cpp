@@ -28,10 +28,7 @@ TEST_F(FakeLoadingTest, TheOverlayFillsForFiveSecondsThenCompletesWithItsAdCalls
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"as the game asks for it",
-         true,
-         false,
-         {"ShowFakeLoading false", "ShowMREC Bottom", "HideMREC", "Action"}},
+        {"as the game asks for it", true, false, {"ShowFakeLoading false", "ShowMREC Bottom", "HideMREC", "Action"}},
         {"asking for an interstitial",
          true,
          true,
@@ -105,8 +102,8 @@ TEST_F(FakeLoadingTest, SwitchingOnAnOverlayThatIsUpDoesNotRestartIt) {
     EXPECT_NEAR(bar->fillAmount, 0.4f, 0.005f);
     RunTo(6.04f);
     EXPECT_FALSE(overlay->activeSelf());
-    EXPECT_EQ(calls, (std::vector<std::string>{"ShowFakeLoading false", "ShowMREC Bottom",
-                                               "ShowFakeLoading false", "HideMREC", "Action"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"ShowFakeLoading false", "ShowMREC Bottom", "ShowFakeLoading false",
+                                               "HideMREC", "Action"}));
 }
 
 TEST_F(FakeLoadingTest, AnOverlayHiddenBeforeItCompletesHidesItsAdAndFiresNothing) {

@@ -37,8 +37,7 @@ TEST_F(LoadingTest, TheBarFillsInTwoSecondsOfGameTimeAndHandsOverOnceWhateverThe
         for (int frame = 0; frame < 1000 && Active() != "Level7"; ++frame) {
             ctx.Frame(dt);
             float elapsed = Now() - start;
-            if (Image* fill = Find<Image>(kFill);
-                fill && elapsed >= 0.999f && elapsed < 1.0f + dt && !sawHalf) {
+            if (Image* fill = Find<Image>(kFill); fill && elapsed >= 0.999f && elapsed < 1.0f + dt && !sawHalf) {
                 EXPECT_NEAR(fill->fillAmount, 0.5f * elapsed, 1e-4f);
                 sawHalf = true;
             }
@@ -86,8 +85,7 @@ TEST_F(LoadingTest, TheHandOverRunsOnceWhileTheComponentLivesOn) {
     EXPECT_GT(loading.DummyStatus, 2.0f);
     EXPECT_EQ(ctx.log().Count(LogLevel::Info, "SceneMenu"), 1);
     int handOvers = 0;
-    for (const auto& l : ctx.log().lines())
-        handOvers += l.level == LogLevel::Info && l.text.rfind("Scene", 0) == 0;
+    for (const auto& l : ctx.log().lines()) handOvers += l.level == LogLevel::Info && l.text.rfind("Scene", 0) == 0;
     EXPECT_EQ(handOvers, 1);
 }
 
@@ -125,12 +123,10 @@ TEST_F(LoadingTest, ALevelThatCannotBeLoadedLeadsBackToTheMenuWithTheReason) {
         EXPECT_EQ(Active(), "Menu");
         bool named = false;
         for (const auto& l : ctx.log().lines())
-            named =
-                named ||
-                (l.level == LogLevel::Error &&
-                 l.text.rfind(std::string("Loading: scene \"") + level + "\" could not be loaded", 0) == 0 &&
-                 l.text.find(reason) != std::string::npos &&
-                 l.text.find("going to \"Menu\"") != std::string::npos);
+            named = named ||
+                    (l.level == LogLevel::Error &&
+                     l.text.rfind(std::string("Loading: scene \"") + level + "\" could not be loaded", 0) == 0 &&
+                     l.text.find(reason) != std::string::npos && l.text.find("going to \"Menu\"") != std::string::npos);
         EXPECT_TRUE(named);
     }
 }

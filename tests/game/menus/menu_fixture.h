@@ -37,8 +37,7 @@ protected:
         namespace fs = std::filesystem;
         fs::create_directories(fs::path(ctx.dir().path()) / "assets" / "scenes");
         Write("build_list.json", R"({"scenes": ["Level1", "Level2", "Loading"]})");
-        for (const char* s : {"Level1", "Level2", "Loading"})
-            Write(std::string(s) + ".json", R"({"objects": []})");
+        for (const char* s : {"Level1", "Level2", "Loading"}) Write(std::string(s) + ".json", R"({"objects": []})");
         Assets::SetRoot(ctx.dir().path() + "/assets");
         scenes = std::make_unique<SceneManager>(ctx.engine());
         canvasObject = &ctx.Make("Canvas");

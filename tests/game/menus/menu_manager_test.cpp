@@ -111,10 +111,8 @@ TEST_F(MenuManagerTest, BackReturnsToThePageBefore) {
         {4, 4}, {0, 0}, {-1, 0},                                     // the main menu forgets the way there
     };
     for (const Step& s : steps) {
-        if (s.show >= 0)
-            m.ShowMenu(s.show);
-        else
-            m.Back();
+        if (s.show >= 0) m.ShowMenu(s.show);
+        else m.Back();
         EXPECT_EQ(Shown(), s.shown) << (s.show >= 0 ? "ShowMenu(" + std::to_string(s.show) + ")" : "Back()");
     }
 }
@@ -130,8 +128,8 @@ TEST_F(MenuManagerTest, ExitPageQuitLinksAndTheInterstitialHook) {
 
     // Without the device module an address cannot be opened (and says so); quitting still ends the run.
     m.MoreGames();
-    EXPECT_TRUE(ctx.log().Contains(
-        LogLevel::Warning, "No device module in this build to open market://search?q=pub:Korvane"));
+    EXPECT_TRUE(
+        ctx.log().Contains(LogLevel::Warning, "No device module in this build to open market://search?q=pub:Korvane"));
     m.quit();
     ctx.Frame();
     EXPECT_TRUE(Input::quitRequested());
@@ -142,8 +140,7 @@ TEST_F(MenuManagerTest, ExitPageQuitLinksAndTheInterstitialHook) {
     m.quit();
     ModeSelection& links = ctx.MakeWith<ModeSelection>("Links");
     links.OpenLink("https://korvane.example/news");
-    EXPECT_EQ(opened, (std::vector<std::string>{"market://search?q=pub:Korvane",
-                                                "https://korvane.example/news"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"market://search?q=pub:Korvane", "https://korvane.example/news"}));
     EXPECT_EQ(quits, 1);
 
     m.ShowAd();
@@ -226,12 +223,9 @@ TEST_F(SettingsTest, TheMuteButtonsToggleTheOneVolumeAndOnlyTheirOwnIcon) {
         EXPECT_EQ(MusicIcon(), c.startVolume != 0.0f ? 1 : 0) << "case " << i;
         for (const Step& step : c.steps) {
             std::string what = step.what;
-            if (what == "Mute")
-                s.Mute();
-            else if (what == "Mute1")
-                s.Mute1();
-            else
-                s.UpdateAudioSettings();
+            if (what == "Mute") s.Mute();
+            else if (what == "Mute1") s.Mute1();
+            else s.UpdateAudioSettings();
             EXPECT_FLOAT_EQ(AudioListener::volume(), step.volume) << "case " << i << " " << what;
             EXPECT_EQ(SoundIcon(), step.soundIcon) << "case " << i << " " << what;
             EXPECT_EQ(MusicIcon(), step.musicIcon) << "case " << i << " " << what;

@@ -85,8 +85,7 @@ TEST_F(MenuSceneTest, PagesAndListsAreWhereTheMenusExpectThem) {
     ASSERT_EQ(trains->AllCars.size(), 20u);
     ASSERT_EQ(trains->AllSpecs.size(), 20u);
     ASSERT_EQ(trains->Prices.size(), 20u);
-    for (size_t i = 0; i < 20; ++i)
-        EXPECT_EQ(static_cast<bool>(trains->AllCars[i]), i < levelTrains.size()) << i;
+    for (size_t i = 0; i < 20; ++i) EXPECT_EQ(static_cast<bool>(trains->AllCars[i]), i < levelTrains.size()) << i;
     EXPECT_EQ(trains->Prices[0], 0);
     ASSERT_EQ(cars->AllCars.size(), 5u);
     ASSERT_EQ(cars->Prices.size(), 5u);
@@ -133,8 +132,7 @@ TEST_F(MenuSceneTest, EverythingThePlayerTapsIsBigEnoughForAFinger) {
             for (GameObject* g : {m->AllMenus[static_cast<size_t>(page)].Get()})
                 for (RectTransform* r : g->GetComponentsInChildren<RectTransform>()) {
                     GameObject& o = r->gameObject();
-                    if (!o.GetComponent<Button>() && !o.GetComponent<Slider>() &&
-                        !o.GetComponent<LevelButton>())
+                    if (!o.GetComponent<Button>() && !o.GetComponent<Slider>() && !o.GetComponent<LevelButton>())
                         continue;
                     Vec3 c[4];
                     r->GetWorldCorners(c);

@@ -26,8 +26,7 @@ TEST_F(ProgressStoreTest, KeysAreTheGamesOwnNamesAndTypes) {
         std::function<void(ProgressStore&)> write;
         std::function<bool(const Prefs&)> stored;
     } cases[] = {
-        {"TotalMoney", [](auto& s) { s.SetTotalMoney(5); },
-         [](auto& p) { return p.GetInt("TotalMoney") == 5; }},
+        {"TotalMoney", [](auto& s) { s.SetTotalMoney(5); }, [](auto& p) { return p.GetInt("TotalMoney") == 5; }},
         {"LevelsUnlocked", [](auto& s) { s.SetLevelsUnlocked(4); },
          [](auto& p) { return p.GetInt("LevelsUnlocked") == 4; }},
         {"SelectedLevel", [](auto& s) { s.SetSelectedLevel(3); },
@@ -36,19 +35,16 @@ TEST_F(ProgressStoreTest, KeysAreTheGamesOwnNamesAndTypes) {
          [](auto& p) { return p.GetInt("SelectedTrain") == 2; }},
         {"TrainUnlocked12", [](auto& s) { s.SetTrainOwned(12); },
          [](auto& p) { return p.GetString("TrainUnlocked12") == "true"; }},
-        {"SelectedCar", [](auto& s) { s.SetSelectedCar(3); },
-         [](auto& p) { return p.GetInt("SelectedCar") == 3; }},
+        {"SelectedCar", [](auto& s) { s.SetSelectedCar(3); }, [](auto& p) { return p.GetInt("SelectedCar") == 3; }},
         {"CarUnlocked3", [](auto& s) { s.SetCarOwned(3); },
          [](auto& p) { return p.GetString("CarUnlocked3") == "true"; }},
         {"Music", [](auto& s) { s.SetMusic(0.25f); }, [](auto& p) { return p.GetFloat("Music") == 0.25f; }},
         {"Sound", [](auto& s) { s.SetSound(0.5f); }, [](auto& p) { return p.GetFloat("Sound") == 0.5f; }},
         {"Rateclick", [](auto& s) { s.SetRateClick(1); }, [](auto& p) { return p.GetInt("Rateclick") == 1; }},
-        {"sessioncount", [](auto& s) { s.CountLaunch(); },
-         [](auto& p) { return p.GetInt("sessioncount") == 1; }},
+        {"sessioncount", [](auto& s) { s.CountLaunch(); }, [](auto& p) { return p.GetInt("sessioncount") == 1; }},
         {"FirstTimeUser", [](auto& s) { s.SetFirstTimeUser(1); },
          [](auto& p) { return p.GetInt("FirstTimeUser") == 1; }},
-        {"GDPRConsent", [](auto& s) { s.SetGDPRConsent(1); },
-         [](auto& p) { return p.GetInt("GDPRConsent") == 1; }},
+        {"GDPRConsent", [](auto& s) { s.SetGDPRConsent(1); }, [](auto& p) { return p.GetInt("GDPRConsent") == 1; }},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(prefs.HasKey(c.key)) << c.key;
@@ -126,9 +122,7 @@ struct RewardCase {
     int unlockedAfter;  // -1: still missing
 };
 
-void PrintTo(const RewardCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const RewardCase& c, std::ostream* os) { *os << c.name; }
 
 class LevelReward : public ::testing::TestWithParam<RewardCase> {};
 
@@ -140,10 +134,8 @@ TEST_P(LevelReward, AddsTheRewardAndUnlocksOnlyFromTheTop) {
     if (c.unlocked >= 0) store.SetLevelsUnlocked(c.unlocked);
     EXPECT_EQ(store.AddLevelReward(c.played, c.reward), c.balanceAfter);
     EXPECT_EQ(prefs.GetInt("TotalMoney"), c.balanceAfter);
-    if (c.unlockedAfter < 0)
-        EXPECT_FALSE(prefs.HasKey("LevelsUnlocked"));
-    else
-        EXPECT_EQ(prefs.GetInt("LevelsUnlocked", -1), c.unlockedAfter);
+    if (c.unlockedAfter < 0) EXPECT_FALSE(prefs.HasKey("LevelsUnlocked"));
+    else EXPECT_EQ(prefs.GetInt("LevelsUnlocked", -1), c.unlockedAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgressStore, LevelReward,
@@ -152,9 +144,8 @@ INSTANTIATE_TEST_SUITE_P(ProgressStore, LevelReward,
                                            RewardCase{"HighestOfFive", 0, 5, 5, 200, 200, 6},
                                            RewardCase{"LastLevelGoesTo21", 10, 20, 20, 5, 15, 21},
                                            RewardCase{"NoProgressKeyStaysMissing", 0, -1, 1, 100, 100, -1},
-                                           RewardCase{"BalanceHeldAtTheLimit", INT_MAX - 10, 2, 2, 100,
-                                                      INT_MAX, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           RewardCase{"BalanceHeldAtTheLimit", INT_MAX - 10, 2, 2, 100, INT_MAX, 3}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct PurchaseCase {
     const char* name;
@@ -164,9 +155,7 @@ struct PurchaseCase {
     int balanceAfter;  // -1: still missing
 };
 
-void PrintTo(const PurchaseCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const PurchaseCase& c, std::ostream* os) { *os << c.name; }
 
 class Purchase : public ::testing::TestWithParam<PurchaseCase> {};
 
@@ -179,14 +168,10 @@ TEST_P(Purchase, RefusedBeforeAnythingIsWrittenWhenThePriceExceedsTheBalance) {
         bool bought = train ? store.BuyTrain(2, c.price) : store.BuyCar(2, c.price);
         EXPECT_EQ(bought, c.bought);
         const char* flag = train ? "TrainUnlocked2" : "CarUnlocked2";
-        if (c.bought)
-            EXPECT_EQ(prefs.GetString(flag), "true");
-        else
-            EXPECT_FALSE(prefs.HasKey(flag));
-        if (c.balanceAfter < 0)
-            EXPECT_FALSE(prefs.HasKey("TotalMoney"));
-        else
-            EXPECT_EQ(prefs.GetInt("TotalMoney", -1), c.balanceAfter);
+        if (c.bought) EXPECT_EQ(prefs.GetString(flag), "true");
+        else EXPECT_FALSE(prefs.HasKey(flag));
+        if (c.balanceAfter < 0) EXPECT_FALSE(prefs.HasKey("TotalMoney"));
+        else EXPECT_EQ(prefs.GetInt("TotalMoney", -1), c.balanceAfter);
     }
 }
 
@@ -196,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(ProgressStore, Purchase,
                                            PurchaseCase{"PlentyLeft", 5000, 1200, true, 3800},
                                            PurchaseCase{"FreshStoreRefusedWritesNothing", -1, 100, false, -1},
                                            PurchaseCase{"FreeItemOnFreshStore", -1, 0, true, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ProgressStoreTest, LaunchCountingMakesBothEntriesAndCountsOnePerCall) {
     store.CountLaunch();

@@ -49,8 +49,7 @@ protected:
     // The menu's page switcher, to see the store page open.
     MenuManager& MakeMenu() {
         MenuManager* m = ctx.Make("MenuManager").AddComponent<MenuManager>();
-        for (int i = 0; i < 7; ++i)
-            m->AllMenus.emplace_back(&ctx.Make("Page" + std::to_string(i), nullptr, false));
+        for (int i = 0; i < 7; ++i) m->AllMenus.emplace_back(&ctx.Make("Page" + std::to_string(i), nullptr, false));
         ctx.Frame();
         return *m;
     }

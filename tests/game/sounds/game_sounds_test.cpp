@@ -1,12 +1,12 @@
 // The synthesised game sounds: present, audible but not clipping, loops that join without a click.
 #include "game/sounds/game_sounds.h"
 
-#include "engine/audio/audio.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "engine/audio/audio.h"
 
 using namespace engine;
 
@@ -26,8 +26,8 @@ TEST(GameSounds, EachSoundIsThereWithASensibleShape) {
         bool loops;
     };
     const Case cases[] = {
-        {"horn", 0.5f, 3.0f, 0.3f, 0.9f, true},   {"brake", 0.5f, 3.0f, 0.2f, 0.9f, false},
-        {"rail", 0.5f, 3.0f, 0.2f, 0.9f, true},   {"click", 0.01f, 0.2f, 0.2f, 0.9f, false},
+        {"horn", 0.5f, 3.0f, 0.3f, 0.9f, true},         {"brake", 0.5f, 3.0f, 0.2f, 0.9f, false},
+        {"rail", 0.5f, 3.0f, 0.2f, 0.9f, true},         {"click", 0.01f, 0.2f, 0.2f, 0.9f, false},
         {"menu_music", 4.0f, 20.0f, 0.1f, 0.35f, true},
     };
     for (const Case& c : cases) {

@@ -40,8 +40,7 @@ TEST_F(WalkerTest, WalkerWalksOnTheAxesAtItsSpeedAtEyeHeight) {
 TEST_F(WalkerTest, RiderNeedsAWalkerWithACamera) {
     engine::GameObject::Create("NoWalker")->AddComponent<CharacterRidesCart>();
     Step();
-    EXPECT_TRUE(
-        log.Contains(LogLevel::Warning, "Could not find character controller and none assigned, disabling"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Could not find character controller and none assigned, disabling"));
     engine::GameObject* g = engine::GameObject::Create("Blind");
     g->AddComponent<FirstPersonWalker>();
     auto* r = g->AddComponent<CharacterRidesCart>();
@@ -76,8 +75,7 @@ TEST_F(WalkerTest, RiderBoardsTheNearCartPushesItAndStepsOff) {
     engine::Input::InjectKey(engine::Key::W, false);
     Step();
     EXPECT_GT(glm::dot(cart->GetComponent<Rigidbody>()->velocity(), Vec3(0, 0, 1)), 1.0f);
-    EXPECT_TRUE(
-        Near(person->transform().position(), cart->transform().position() + rider->seatOffset, 0.05f));
+    EXPECT_TRUE(Near(person->transform().position(), cart->transform().position() + rider->seatOffset, 0.05f));
 
     engine::Input::InjectKey(engine::Key::Q, true);
     Step();

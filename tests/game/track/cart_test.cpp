@@ -154,9 +154,8 @@ TEST_F(CartTest, RollsOntoNeighboursAndTogglesDirectionEndToEnd) {
     // a runs +Z to z = 10; b starts there; c is laid backwards, its end meeting b's end.
     Track* a = MakeStraight("a", 10);
     Track* b = MakeStraight("b", 10, Vec3(0, 0, 10));
-    Track* c = MakeTrack("c", Vec3(0, 0, 40), math::AngleAxis(180, Vec3(0, 1, 0)), [](Track& p) {
-        p.endTransform = MakeRef(SimpleTransform(Vec3(0, 0, 20), math::Identity()));
-    });
+    Track* c = MakeTrack("c", Vec3(0, 0, 40), math::AngleAxis(180, Vec3(0, 1, 0)),
+                         [](Track& p) { p.endTransform = MakeRef(SimpleTransform(Vec3(0, 0, 20), math::Identity())); });
     a->ConnectTo(b);
     b->SetNextTrack(c);
     c->SetNextTrack(b);
@@ -178,7 +177,7 @@ TEST_F(CartTest, RollsOntoNeighboursAndTogglesDirectionEndToEnd) {
     EXPECT_EQ(entered[0], "b");
     EXPECT_FALSE(reversedOnEntry[0]);  // end to start: same direction
     EXPECT_EQ(entered[1], "c");
-    EXPECT_TRUE(reversedOnEntry[1]);   // end to end: toggled before entering
+    EXPECT_TRUE(reversedOnEntry[1]);  // end to end: toggled before entering
     EXPECT_EQ(cart->CurrentTrack(), c);
     EXPECT_TRUE(cart->cartReversed);  // entered c at its end
     // On c the cart runs from its end toward its start: the parameter falls.

@@ -31,8 +31,7 @@ protected:
     ~ComponentsTest() override { engine::Input::Reset(); }
 
     // A cart standing on `piece` at `pos`, facing +Z, moving at `speed`; no drive unless `throttle`.
-    TrackCart* MakeCart(Track* piece, const Vec3& pos, float speed = 0.0f, float throttle = -1.0f,
-                        float mass = 10.0f) {
+    TrackCart* MakeCart(Track* piece, const Vec3& pos, float speed = 0.0f, float throttle = -1.0f, float mass = 10.0f) {
         engine::GameObject* g = engine::GameObject::Create("Cart");
         g->SetActive(false);
         g->transform().SetPosition(pos);

@@ -263,9 +263,9 @@ TEST_F(ComponentsTest, LiftWithoutItsPiecesDisablesItself) {
     auto* lift = engine::GameObject::Create("Lift")->AddComponent<LiftControl>();
     Step();
     EXPECT_FALSE(lift->enabled());
-    EXPECT_TRUE(log.Contains(
-        LogLevel::Error,
-        "LiftControl on Lift needs liftedTrack, feedIn, feedOut, lifterCart and lifterTracks; disabling"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Error,
+                     "LiftControl on Lift needs liftedTrack, feedIn, feedOut, lifterCart and lifterTracks; disabling"));
 }
 
 // ---------------------------------------------------------------- SpeedControl
@@ -324,8 +324,7 @@ TEST_F(ComponentsTest, SpeedPanelSetsOneCourseAndMovesTheCartOntoIt) {
     EXPECT_EQ(cart->CurrentTrack(), b1);
     // The camera sits behind the cart, looking at it.
     const engine::Transform& ct = cart->transform();
-    EXPECT_TRUE(
-        Near(cam->transform().position(), ct.position() - ct.forward() * 5.0f + Vec3(0, 2, 0), 1e-3f));
+    EXPECT_TRUE(Near(cam->transform().position(), ct.position() - ct.forward() * 5.0f + Vec3(0, 2, 0), 1e-3f));
     const Vec3 toCart = glm::normalize(ct.position() - cam->transform().position());
     EXPECT_GT(glm::dot(toCart, cam->transform().forward()), 0.999f);
 }

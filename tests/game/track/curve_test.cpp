@@ -109,16 +109,17 @@ TEST(SimpleTransform, LerpClampsAndToStringShowsBoth) {
     EXPECT_NEAR(math::Angle(mid.rotation, a.rotation), 45.0f, 0.01f);
     EXPECT_TRUE(SimpleTransform::Lerp(a, b, 3.0f) == b);
     EXPECT_TRUE(SimpleTransform::Lerp(a, b, -1.0f) == a);
-    EXPECT_EQ(SimpleTransform(Vec3(1, 2, 3), kId).ToString(), "((1.00, 2.00, 3.00), (0.00000, 0.00000, 0.00000, 1.00000))");
+    EXPECT_EQ(SimpleTransform(Vec3(1, 2, 3), kId).ToString(),
+              "((1.00, 2.00, 3.00), (0.00000, 0.00000, 0.00000, 1.00000))");
 }
 
 // ---------------------------------------------------------------- TrackCurve
 
 class CurveProbe : public TrackCurve {
 public:
-    using TrackCurve::TrackCurve;
     using TrackCurve::CalculateData;
     using TrackCurve::GetMoment;
+    using TrackCurve::TrackCurve;
 };
 
 SimpleTransform End(Vec3 p, Quat r = kId) { return SimpleTransform(p, r); }
@@ -202,8 +203,8 @@ TEST(TrackCurve, EndOnTheStartIsRejected) {
         Vec3 end;
         bool rejected;
     };
-    for (const Case& k : {Case{Vec3(0, 0, 0), true}, Case{Vec3(0, 0, 0.0000005f), true},
-                          Case{Vec3(0, 0, 0.00001f), false}}) {
+    for (const Case& k :
+         {Case{Vec3(0, 0, 0), true}, Case{Vec3(0, 0, 0.0000005f), true}, Case{Vec3(0, 0, 0.00001f), false}}) {
         SCOPED_TRACE(k.end.z);
         if (k.rejected) {
             try {
@@ -303,7 +304,8 @@ TEST(TrackCurve, IntervalsAreEvenlySpacedAndStopShortOfTheEnd) {
                     TrackCurve::sqrt2);
     auto ties = Walk(bend, 0.25f, 0.5f);
     EXPECT_EQ(ties.size(), static_cast<size_t>(std::floor((bend.Length() - 0.25f) / 0.5f)) + 1);
-    for (size_t i = 1; i < ties.size(); ++i) EXPECT_NEAR(glm::distance(ties[i].position, ties[i - 1].position), 0.5f, 0.02f);
+    for (size_t i = 1; i < ties.size(); ++i)
+        EXPECT_NEAR(glm::distance(ties[i].position, ties[i - 1].position), 0.5f, 0.02f);
 }
 
 TEST(TrackCurve, UnreasonableIntervalYieldsNothing) {

@@ -10,8 +10,8 @@
 namespace Korvane::Track::testing {
 namespace {
 
-using engine::LogLevel;
 using engine::Bounds;
+using engine::LogLevel;
 using engine::Mesh;
 
 class GeneratorProbe : public TrackMeshGenerator {
@@ -57,7 +57,8 @@ class MeshFixture : public TrackFixture {
 protected:
     MeshFixture() : physics(eng) {}
 
-    Track* Piece(float length, float resolution = 1.0f, bool rails = true, bool ties = false, float tieInterval = 2.0f) {
+    Track* Piece(float length, float resolution = 1.0f, bool rails = true, bool ties = false,
+                 float tieInterval = 2.0f) {
         return MakeTrack("piece", Vec3(0.0f), engine::math::Identity(), [&](Track& t) {
             t.endTransform = MakeRef(SimpleTransform(Vec3(0, 0, length), engine::math::Identity()));
             t.resolution = resolution;
@@ -87,8 +88,8 @@ TEST_F(MeshFixture, SegmentCountFollowsLengthAndResolution) {
         float length, resolution;
         size_t segments;
     };
-    for (const Case& k : {Case{10, 1, 10}, Case{10, 2, 20}, Case{5, 0.5f, 2}, Case{0.2f, 1, 1}, Case{1000, 1, 300},
-                          Case{7, 0, 1}}) {
+    for (const Case& k :
+         {Case{10, 1, 10}, Case{10, 2, 20}, Case{5, 0.5f, 2}, Case{0.2f, 1, 1}, Case{1000, 1, 300}, Case{7, 0, 1}}) {
         SCOPED_TRACE(::testing::Message() << "length " << k.length << " resolution " << k.resolution);
         Track* t = Piece(k.length, k.resolution);
         GeneratorProbe probe;

@@ -21,9 +21,7 @@ namespace {
 
 constexpr float kDt = 0.02f;
 
-bool Finite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Distance from a point to the rail: the nearest of the piece and its neighbours (a cart rolls onto
 // the next piece a step before it gets there).
@@ -152,8 +150,8 @@ TEST_F(TrackDemoScene, RideTenMinutesOfGameTimeStaysOnTheRails) {
             const float off = OffRail(c->CurrentTrack(), p);
             if (off > worst) {
                 worst = off;
-                worstAt = "car " + std::to_string(k) + " on " + c->CurrentTrack()->gameObject().name() +
-                          " at step " + std::to_string(i);
+                worstAt = "car " + std::to_string(k) + " on " + c->CurrentTrack()->gameObject().name() + " at step " +
+                          std::to_string(i);
             }
         }
         const Vec3 p = carts[0]->transform().position();

@@ -44,7 +44,8 @@ protected:
         g->SetActive(true);
         return t;
     }
-    Track* MakeTrack(const std::string& name, const Vec3& pos = Vec3(0.0f), const Quat& rot = engine::math::Identity()) {
+    Track* MakeTrack(const std::string& name, const Vec3& pos = Vec3(0.0f),
+                     const Quat& rot = engine::math::Identity()) {
         return MakeTrack(name, pos, rot, [](Track&) {});
     }
     Track* MakeStraight(const std::string& name, float length, const Vec3& pos = Vec3(0.0f)) {

@@ -25,10 +25,18 @@ TEST(SpeedAndForce, IsActiveTable) {
         int expected;
     };
     const Case cases[] = {
-        {ActDirection::Both, 0, 5, 0},       {ActDirection::Forward, 0, 5, 0},     {ActDirection::Backward, 0, -5, 0},
-        {ActDirection::Both, 10, 3, 1},      {ActDirection::Both, 10, -0.5f, 1},   {ActDirection::Both, 10, -1.5f, -1},
-        {ActDirection::Forward, 10, 3, 1},   {ActDirection::Forward, 10, -0.5f, 1}, {ActDirection::Forward, 10, -1.5f, 0},
-        {ActDirection::Backward, 10, -3, -1}, {ActDirection::Backward, 10, 0.5f, -1}, {ActDirection::Backward, 10, 1.5f, 0},
+        {ActDirection::Both, 0, 5, 0},
+        {ActDirection::Forward, 0, 5, 0},
+        {ActDirection::Backward, 0, -5, 0},
+        {ActDirection::Both, 10, 3, 1},
+        {ActDirection::Both, 10, -0.5f, 1},
+        {ActDirection::Both, 10, -1.5f, -1},
+        {ActDirection::Forward, 10, 3, 1},
+        {ActDirection::Forward, 10, -0.5f, 1},
+        {ActDirection::Forward, 10, -1.5f, 0},
+        {ActDirection::Backward, 10, -3, -1},
+        {ActDirection::Backward, 10, 0.5f, -1},
+        {ActDirection::Backward, 10, 1.5f, 0},
         {static_cast<ActDirection>(7), 10, 0, 0},
     };
     for (const Case& k : cases) {
@@ -89,7 +97,7 @@ TEST_F(TrackTest, RegistrationInTheRouteList) {
         bool extra;  // appended to ExtraPlayerTracks
         bool error;
     };
-    const Case cases[] = {{3, 0, 2, false, false}, {1, 10, 0, false, false}, {-1, 10, -1, false, false},
+    const Case cases[] = {{3, 0, 2, false, false},   {1, 10, 0, false, false},  {-1, 10, -1, false, false},
                           {-2, 10, -1, true, false}, {-2, 0, -1, false, false}, {0, 0, -1, false, true},
                           {5, 0, -1, false, true}};
     for (const Case& k : cases) {
@@ -160,9 +168,8 @@ TEST_F(TrackTest, NeighbourPresenceChangesMarkDirty) {
 }
 
 TEST_F(TrackTest, RebuildsOncePerFrameWhenDirty) {
-    Track* t = MakeTrack("piece", Vec3(0.0f), math::Identity(), [](Track& p) {
-        p.railMesh = engine::MeshLibrary::Find(kRailModelName);
-    });
+    Track* t = MakeTrack("piece", Vec3(0.0f), math::Identity(),
+                         [](Track& p) { p.railMesh = engine::MeshLibrary::Find(kRailModelName); });
     Frames(1);
     auto v1 = t->generatedMesh->version();
     Frames(2);
@@ -223,7 +230,9 @@ TEST_F(TrackTest, WorldPosesRespectScaleAndKeepTheEnd) {
 TEST_F(TrackTest, AlignmentTolerances) {
     SimpleTransform a(Vec3(1, 2, 3), math::AngleAxis(40, Vec3(0, 1, 0)));
     auto moved = [&](float d) { return SimpleTransform(a.position + Vec3(d, 0, 0), a.rotation); };
-    auto turned = [&](float deg) { return SimpleTransform(a.position, a.rotation * math::AngleAxis(deg, Vec3(1, 0, 0))); };
+    auto turned = [&](float deg) {
+        return SimpleTransform(a.position, a.rotation * math::AngleAxis(deg, Vec3(1, 0, 0)));
+    };
     EXPECT_TRUE(Track::IsAligned(a, moved(0.0005f)));
     EXPECT_FALSE(Track::IsAligned(a, moved(0.002f)));
     EXPECT_TRUE(Track::IsAligned(a, turned(0.05f)));
@@ -270,16 +279,14 @@ TEST_F(TrackTest, GeneratedMeshIsNotSharedWithACopy) {
     auto shared = std::make_shared<engine::Mesh>();
     auto* original = engine::GameObject::Create("original");
     original->AddComponent<engine::MeshFilter>()->SetSharedMesh(shared);
-    Track* copy = MakeTrack("copy", Vec3(0.0f), math::Identity(), [&](Track& t) {
-        t.GetComponent<engine::MeshFilter>()->SetSharedMesh(shared);
-    });
+    Track* copy = MakeTrack("copy", Vec3(0.0f), math::Identity(),
+                            [&](Track& t) { t.GetComponent<engine::MeshFilter>()->SetSharedMesh(shared); });
     EXPECT_NE(copy->generatedMesh, shared);
     EXPECT_EQ(copy->GetComponent<engine::MeshFilter>()->sharedMesh(), copy->generatedMesh.get());
 
     auto own = std::make_shared<engine::Mesh>();
-    Track* alone = MakeTrack("alone", Vec3(0.0f), math::Identity(), [&](Track& t) {
-        t.GetComponent<engine::MeshFilter>()->SetSharedMesh(own);
-    });
+    Track* alone = MakeTrack("alone", Vec3(0.0f), math::Identity(),
+                             [&](Track& t) { t.GetComponent<engine::MeshFilter>()->SetSharedMesh(own); });
     EXPECT_EQ(alone->generatedMesh, own);
 }
 
@@ -301,9 +308,8 @@ TEST_F(TrackTest, CartEventsAddRemoveAndFire) {
 class IgnoreTest : public TrackTest {
 protected:
     Track* Rail(const std::string& name, const Vec3& pos) {
-        return MakeTrack(name, pos, math::Identity(), [](Track& t) {
-            t.railMesh = engine::MeshLibrary::Find(kRailModelName);
-        });
+        return MakeTrack(name, pos, math::Identity(),
+                         [](Track& t) { t.railMesh = engine::MeshLibrary::Find(kRailModelName); });
     }
     engine::Collider* Own(Track* t) { return t->GetComponent<engine::MeshCollider>(); }
     bool Ignored(Track* t, engine::Collider* c) { return physics.GetIgnoreCollision(Own(t), c); }
