@@ -40,7 +40,7 @@ public:
         GameObject* g = FakeLoadingObject.Get();
         if (!g) return;
         g->SetActive(true);
-        if (auto* f = g->GetComponent<FakeLoading>()) f->ShowInterOnDisable = InterShow;
+        if (auto* f = g->GetComponent<::FakeLoading>()) f->ShowInterOnDisable = InterShow;
     }
     void ShowRewarded(std::function<void()>) override { Note("ShowRewarded"); }
 
