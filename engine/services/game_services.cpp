@@ -154,19 +154,21 @@ void GameServices::FetchConfigsAsync(ServiceDone done) {
             if (!ParseConfig(text, config, why)) error = "Remote configuration from " + source + " is " + why;
         }
         std::string cachePath = dataDir_ + "/" + kCache;
+        std::string fallback;
         if (!error) {
             if (!dataDir_.empty() && !WriteFileAtomically(cachePath, config.dump()))
                 Log::Warning("Cannot cache the remote configuration in " + cachePath);
         } else {
             std::string cached, why;
             if (!dataDir_.empty() && ReadFile(cachePath, cached) && ParseConfig(cached, config, why)) {
-                Log::Error(*error + "; using the last good values from " + cachePath);
+                fallback = *error + "; using the last good values from " + cachePath;
                 error.reset();
                 origin = ConfigOrigin::Cached;
             }
         }
-        d->Post([this, alive, done, error, config, origin] {
+        d->Post([this, alive, done, error, config, origin, fallback] {
             if (!alive.lock()) return;
+            if (!fallback.empty()) Log::Error(fallback);
             if (!error) ApplyFetched(config, origin);
             if (done) done(error);
         });

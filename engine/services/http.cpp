@@ -24,6 +24,15 @@ bool Split(const std::string& url, std::string& origin, std::string& path, std::
     return true;
 }
 
+std::string Describe(httplib::Error e) {
+    switch (e) {
+        case httplib::Error::Connection: return "Connection refused or unreachable (Connection)";
+        case httplib::Error::ConnectionTimeout: return "no connection in time (ConnectionTimeout)";
+        case httplib::Error::Read: return "no complete answer in time (Read)";
+        default: return httplib::to_string(e);
+    }
+}
+
 template <class F>
 Result Request(const std::string& url, int timeoutMs, F&& send) {
     Result r;
@@ -42,7 +51,7 @@ Result Request(const std::string& url, int timeoutMs, F&& send) {
     client.set_follow_location(false);
     httplib::Result res = send(client, path);
     if (!res) {
-        r.error = url + ": " + httplib::to_string(res.error());
+        r.error = url + ": " + Describe(res.error());
         return r;
     }
     r.status = res->status;

@@ -34,6 +34,8 @@ public:
     HouseConsent& consent() { return *consent_; }
     Analytics& analytics() { return *analytics_; }
     GameServices& gameServices() { return *game_; }
+    // The worker of analytics and game services (network work).
+    Worker& netWorker() { return *netWorker_; }
     const ServiceSettings& settings() const { return settings_; }
     const std::string& dataDir() const { return dataDir_; }
 
