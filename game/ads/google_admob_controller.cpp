@@ -36,7 +36,8 @@ std::function<void()> GoogleAdMobController_Single::Guarded(F f) {
 }
 
 void GoogleAdMobController_Single::Awake() {
-    if (GoogleAdMobController_Single* old = Live(); old && old != this) GameObject::Destroy(&old->gameObject());
+    // The newest controller wins; the old one goes (its object and the rest on it stay).
+    if (GoogleAdMobController_Single* old = Live(); old && old != this) gameObject().engine().Destroy(old);
     instance = Handle<GoogleAdMobController_Single>(this);
 }
 
