@@ -74,6 +74,7 @@ public:
 class BannerView {
 public:
     virtual ~BannerView() = default;
+    virtual AdFormat format() const = 0;
     virtual const std::string& unitId() const = 0;
     virtual AdSize size() const = 0;
     virtual AdViewPosition position() const = 0;

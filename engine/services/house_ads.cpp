@@ -119,7 +119,7 @@ public:
     bool destroyed() const override { return destroyed_; }
     bool personalised() const override { return personalised_; }
 
-    AdFormat format() const { return format_; }
+    AdFormat format() const override { return format_; }
     Creative creative;
     std::atomic<bool> loaded_{false};
     std::atomic<bool> visible_{false};

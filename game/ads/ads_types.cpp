@@ -2,6 +2,7 @@
 #include "engine/ui/ui.h"
 #include "game/ads/ad_manager.h"
 #include "game/ads/ad_wrapper.h"
+#include "game/ads/ads_overlay.h"
 #include "game/ads/gdpr_and_att.h"
 #include "game/ads/google_admob_controller.h"
 #include "game/ads/remote_config_handler.h"
@@ -9,6 +10,7 @@
 using namespace engine;
 
 void RegisterAdNetworkTypes() {
+    RegisterAdsOverlayTypes();
     using C = GoogleAdMobController_Single;
     TypeBuilder<C>("GoogleAdMobController_Single")
         .Field("OnAdLoadedEvent", &C::OnAdLoadedEvent)

@@ -116,6 +116,7 @@ void Autopilot::SetHorn(GameManager& gm, bool on) {
 }
 
 void Autopilot::Update() {
+    if (DriveAds()) return;
     GameManager* gm = GameManager::Live();
     if (!gm) {
         DriveScreens();

@@ -56,6 +56,9 @@ private:
     void DriveLevelSelection(MenuManager& mm, engine::GameObject& page);
     void DriveResults(Results& r);
     void Leave(MenuManager& mm);
+    // The ads' screens (autopilot_ads.cpp): answers the consent dialog, watches a rewarded ad to the
+    // end and closes full-screen ads. True while one of them covers the game.
+    bool DriveAds();
     // True once `screen` has been shown for `dwell` seconds and the last tap has had time to act.
     bool Ready(const std::string& screen, float dwell);
     // A tap at the element's centre, when the interface would deliver it there.
