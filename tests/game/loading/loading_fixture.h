@@ -30,7 +30,8 @@ public:
     std::vector<std::string>* calls = nullptr;
     Handle<GameObject> FakeLoadingObject;
 
-    void Awake() override { RegisterInstance(); }
+    // Stands in for the facade the Splash scene carries, so it takes the registration over.
+    void Awake() override { instance = Handle<AD_Wrapper>(this); }
     void ShowMREC(AdPosition p) override { Note("ShowMREC " + AdPositionNames()[static_cast<size_t>(p)]); }
     void HideMREC() override { Note("HideMREC"); }
     void ShowInterstitial() override { Note("ShowInterstitial"); }
