@@ -87,6 +87,8 @@ public:
     virtual bool visible() const = 0;
     virtual bool destroyed() const = 0;
     virtual bool personalised() const = 0;
+    // What the loaded ad advertises (empty before it loaded).
+    virtual Creative creative() const = 0;
     AdEvents events;
     std::function<void()> loadedEvent;
     std::function<void(const AdError&)> loadFailed;

@@ -120,7 +120,14 @@ public:
     bool personalised() const override { return personalised_; }
 
     AdFormat format() const override { return format_; }
-    Creative creative;
+    Creative creative() const override {
+        std::lock_guard<std::mutex> lock(creativeMutex_);
+        return creative_;
+    }
+    void SetCreative(Creative c) {
+        std::lock_guard<std::mutex> lock(creativeMutex_);
+        creative_ = std::move(c);
+    }
     std::atomic<bool> loaded_{false};
     std::atomic<bool> visible_{false};
     std::atomic<bool> destroyed_{false};
@@ -133,6 +140,8 @@ private:
     std::string unitId_;
     AdSize size_;
     AdViewPosition position_;
+    mutable std::mutex creativeMutex_;
+    Creative creative_;
 };
 
 // ---------------------------------------------------------------- the network
@@ -256,7 +265,7 @@ void HouseAds::LoadView(HouseBannerView& view) {
                     if (v->loadFailed) v->loadFailed(AdError{outcome});
                     return;
                 }
-                v->creative = c;
+                v->SetCreative(c);
                 v->personalised_ = personalised;
                 v->loaded_ = true;
                 v->visible_ = true;
@@ -338,7 +347,7 @@ void HouseAds::ClickView(BannerView& view) {
     Deliver([self] {
         if (self->events.clicked) self->events.clicked();
     });
-    if (openUrl && !v->creative.url.empty()) openUrl(v->creative.url);
+    if (std::string url = v->creative().url; openUrl && !url.empty()) openUrl(url);
 }
 
 void HouseAds::OpenAdInspector(std::function<void(std::optional<AdError>)> done) {

@@ -137,7 +137,12 @@ void AdsOverlay::Build() {
         });
         Label(v, "Title", "", 22, kAccent, {0, 12}, {460, 30});
         Label(v, "Text", "", 16, kCream, {0, -14}, {460, 26});
-        Label(v, "AdMark", "Ad", 14, kMuted, {0, 0}, {40, 20});
+        GameObject& mark = Element(v, "AdMark", {0, 1}, {0, 1}, {0, 1}, {4, -2}, {30, 18});
+        auto* t = mark.AddComponent<Text>();
+        t->text = "Ad";
+        t->fontSize = 14;
+        t->color = kMuted;
+        t->raycastTarget = false;
     }
 
     // The full-screen ad: covers the screen and every touch while it is up.
@@ -218,8 +223,9 @@ void AdsOverlay::Sync() {
         Vec2 c = Corner(view->position());
         rt->anchorMin = rt->anchorMax = rt->pivot = c;
         rt->sizeDelta = Vec2(view->size().width, view->size().height) * viewScale;
-        SetText(g, "Title", mrec ? "Ride the next line" : "Korvane Rail");
-        SetText(g, "Text", view->personalised() ? "Picked for you" : "A house ad");
+        Creative creative = view->creative();
+        SetText(g, "Title", creative.title);
+        SetText(g, "Text", creative.text);
         Show(g, true);
     }
     Show(Child(root, "Banner"), shown[0]);
