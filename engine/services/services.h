@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/core/core.h"
 #include "engine/services/ads.h"
@@ -39,6 +40,9 @@ public:
     const ServiceSettings& settings() const { return settings_; }
     const std::string& dataDir() const { return dataDir_; }
 
+    // True on the thread that made the services (the game's main thread).
+    bool onMainThread() const { return std::this_thread::get_id() == mainThread_; }
+
     // Once per frame on the main thread: posted work runs, the ad on screen advances.
     void Tick(double unscaledSeconds);
     // Joins every worker thread (also done by the destructor).
@@ -47,6 +51,7 @@ public:
 private:
     std::string dataDir_;
     ServiceSettings settings_;
+    std::thread::id mainThread_ = std::this_thread::get_id();
     MainThreadDispatcher dispatcher_;
     std::unique_ptr<Worker> netWorker_;
     std::unique_ptr<HouseConsent> consent_;

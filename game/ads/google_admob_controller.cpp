@@ -19,6 +19,30 @@ std::string AmountText(double amount) {
 
 AdViewPosition ViewPosition(AdPosition p) { return static_cast<AdViewPosition>(static_cast<int>(p)); }
 
+// The network may answer on its own thread (until main-thread delivery is asked for, and for work
+// it queued before). The controller's state lives on the main thread, so an answer that comes
+// elsewhere is handed over through the dispatcher, in order.
+template <class... A>
+std::function<void(A...)> OnMain(std::function<void(A...)> f) {
+    if (!f) return f;
+    return [f](A... a) {
+        Services* s = Services::Current();
+        if (s && !s->onMainThread()) s->dispatcher().Post([f, a...] { f(a...); });
+        else f(a...);
+    };
+}
+
+void HandOver(AdEvents& e) {
+    e.opened = OnMain(std::move(e.opened));
+    e.closed = OnMain(std::move(e.closed));
+    e.impression = OnMain(std::move(e.impression));
+    e.clicked = OnMain(std::move(e.clicked));
+    e.failedToShow = OnMain(std::move(e.failedToShow));
+    e.paid = OnMain(std::move(e.paid));
+}
+
+using LoadAnswer = std::function<void(std::shared_ptr<FullScreenAd>, std::optional<AdError>)>;
+
 }  // namespace
 
 GoogleAdMobController_Single* GoogleAdMobController_Single::Live() {
@@ -81,9 +105,9 @@ void GoogleAdMobController_Single::InitializeAds(std::function<void()> onInit) {
     ExecuteOnMainThread(Guarded([onInit](GoogleAdMobController_Single& c) {
         AdsService* sdk = c.Sdk();
         if (!sdk) return;
-        sdk->Initialize([onInit] {
+        sdk->Initialize(OnMain(std::function<void()>([onInit] {
             if (onInit) onInit();
-        });
+        })));
     }));
 }
 
@@ -122,6 +146,7 @@ void GoogleAdMobController_Single::AttachFullScreen(FullScreenAd& ad, const std:
     ad.events.paid = [live, prefix](const AdValue& v) {
         if (auto* c = live()) c->PrintStatus(PaidLine(prefix, v));
     };
+    HandOver(ad.events);
 }
 
 void GoogleAdMobController_Single::RequestAndLoadInterstitialAd() {
@@ -135,17 +160,18 @@ void GoogleAdMobController_Single::RequestAndLoadInterstitialAd() {
         AdsService* sdk = c.Sdk();
         if (!sdk) return;
         Handle<GoogleAdMobController_Single> self(&c);
-        sdk->Load(AdFormat::Interstitial, unit, [self](std::shared_ptr<FullScreenAd> ad, std::optional<AdError> err) {
-            GoogleAdMobController_Single* k = self.Get();
-            if (!k || k->destroyed()) return;
-            if (err) return k->PrintStatus("Interstitial ad failed to load with error: " + err->message);
-            if (!ad) return k->PrintStatus("Interstitial ad failed to load.");
-            k->PrintStatus("Interstitial ad loaded.");
-            k->interstitialAd = ad;
-            k->AttachFullScreen(*ad, "Interstitial ad", [self] {
-                if (auto* m = self.Get(); m && !m->destroyed()) m->Request_Interstitials();
-            });
-        });
+        sdk->Load(AdFormat::Interstitial, unit,
+                  OnMain(LoadAnswer([self](std::shared_ptr<FullScreenAd> ad, std::optional<AdError> err) {
+                      GoogleAdMobController_Single* k = self.Get();
+                      if (!k || k->destroyed()) return;
+                      if (err) return k->PrintStatus("Interstitial ad failed to load with error: " + err->message);
+                      if (!ad) return k->PrintStatus("Interstitial ad failed to load.");
+                      k->PrintStatus("Interstitial ad loaded.");
+                      k->interstitialAd = ad;
+                      k->AttachFullScreen(*ad, "Interstitial ad", [self] {
+                          if (auto* m = self.Get(); m && !m->destroyed()) m->Request_Interstitials();
+                      });
+                  })));
     }));
 }
 
@@ -156,17 +182,18 @@ void GoogleAdMobController_Single::RequestAndLoadRewardedAd() {
         AdsService* sdk = c.Sdk();
         if (!sdk) return;
         Handle<GoogleAdMobController_Single> self(&c);
-        sdk->Load(AdFormat::Rewarded, unit, [self](std::shared_ptr<FullScreenAd> ad, std::optional<AdError> err) {
-            GoogleAdMobController_Single* k = self.Get();
-            if (!k || k->destroyed()) return;
-            if (err) return k->PrintStatus("Rewarded ad failed to load with error: " + err->message);
-            if (!ad) return k->PrintStatus("Rewarded ad failed to load.");
-            k->PrintStatus("Rewarded ad loaded.");
-            k->rewardedAd = ad;
-            k->AttachFullScreen(*ad, "Rewarded ad", [self] {
-                if (auto* m = self.Get(); m && !m->destroyed()) m->Request_RewardedAds();
-            });
-        });
+        sdk->Load(AdFormat::Rewarded, unit,
+                  OnMain(LoadAnswer([self](std::shared_ptr<FullScreenAd> ad, std::optional<AdError> err) {
+                      GoogleAdMobController_Single* k = self.Get();
+                      if (!k || k->destroyed()) return;
+                      if (err) return k->PrintStatus("Rewarded ad failed to load with error: " + err->message);
+                      if (!ad) return k->PrintStatus("Rewarded ad failed to load.");
+                      k->PrintStatus("Rewarded ad loaded.");
+                      k->rewardedAd = ad;
+                      k->AttachFullScreen(*ad, "Rewarded ad", [self] {
+                          if (auto* m = self.Get(); m && !m->destroyed()) m->Request_RewardedAds();
+                      });
+                  })));
     }));
 }
 
@@ -178,7 +205,7 @@ void GoogleAdMobController_Single::RequestAndLoadRewardedInterstitialAd() {
         if (!sdk) return;
         Handle<GoogleAdMobController_Single> self(&c);
         sdk->Load(AdFormat::RewardedInterstitial, unit,
-                  [self](std::shared_ptr<FullScreenAd> ad, std::optional<AdError> err) {
+                  OnMain(LoadAnswer([self](std::shared_ptr<FullScreenAd> ad, std::optional<AdError> err) {
                       GoogleAdMobController_Single* k = self.Get();
                       if (!k || k->destroyed()) return;
                       if (err)
@@ -187,7 +214,7 @@ void GoogleAdMobController_Single::RequestAndLoadRewardedInterstitialAd() {
                       k->PrintStatus("Rewarded interstitial ad loaded.");
                       k->rewardedInterstitialAd = ad;
                       k->AttachFullScreen(*ad, "Rewarded interstitial ad", nullptr);
-                  });
+                  })));
     }));
 }
 
@@ -203,7 +230,7 @@ void GoogleAdMobController_Single::RequestAndLoadAppOpen(std::function<void()> o
         if (!sdk) return;
         Handle<GoogleAdMobController_Single> self(&c);
         sdk->Load(AdFormat::AppOpen, unit,
-                  [self, onAdClosed](std::shared_ptr<FullScreenAd> ad, std::optional<AdError> err) {
+                  OnMain(LoadAnswer([self, onAdClosed](std::shared_ptr<FullScreenAd> ad, std::optional<AdError> err) {
                       GoogleAdMobController_Single* k = self.Get();
                       if (!k || k->destroyed()) return;
                       if (err) return k->PrintStatus("App open ad failed to load with error: " + err->message);
@@ -212,7 +239,7 @@ void GoogleAdMobController_Single::RequestAndLoadAppOpen(std::function<void()> o
                       k->appOpenAd = ad;
                       k->appOpenExpireTime = (Now ? Now() : Clock::now()) + k->APPOPEN_TIMEOUT;
                       k->AttachFullScreen(*ad, "App open ad", onAdClosed);
-                  });
+                  })));
     }));
 }
 
@@ -239,9 +266,9 @@ void GoogleAdMobController_Single::ShowInterstitial() {
 
 void GoogleAdMobController_Single::ShowRewarded(std::function<void()> rewardCallback) {
     if (rewardedAd) {
-        rewardedAd->Show([rewardCallback](const Reward&) {
+        rewardedAd->Show(OnMain(std::function<void(const Reward&)>([rewardCallback](const Reward&) {
             if (rewardCallback) rewardCallback();
-        });
+        })));
         return;
     }
     Log::Error("Rewarded ad is not ready yet.");
@@ -253,10 +280,10 @@ void GoogleAdMobController_Single::ShowRewardedInterstitial(std::function<void()
         Log::Info("Rewarded interstitial ad is not ready yet.");
         return;
     }
-    rewardedInterstitialAd->Show([rewardCallback](const Reward& r) {
+    rewardedInterstitialAd->Show(OnMain(std::function<void(const Reward&)>([rewardCallback](const Reward& r) {
         Log::Info("Rewarded interstitial granted a reward: " + AmountText(r.amount));
         if (rewardCallback) rewardCallback();
-    });
+    })));
     RequestAndLoadRewardedInterstitialAd();
 }
 
@@ -324,6 +351,9 @@ void GoogleAdMobController_Single::AttachView(BannerView& view, const std::strin
     view.events.paid = [live, prefix](const AdValue& v) {
         if (auto* c = live()) c->PrintStatus(PaidLine(prefix, v));
     };
+    HandOver(view.events);
+    view.loadedEvent = OnMain(std::move(view.loadedEvent));
+    view.loadFailed = OnMain(std::move(view.loadFailed));
 }
 
 void GoogleAdMobController_Single::RequestAndShowBannerAd(AdPosition position, AdSize size) {

@@ -186,3 +186,30 @@ TEST_F(FacadeTest, ASecondControllerReplacesTheFirst) {
 
 }  // namespace
 }  // namespace ads_test
+
+namespace ads_test {
+namespace {
+
+TEST_F(FacadeTest, AnswersFromTheNetworksThreadReachTheControllerOnTheMainThread) {
+    StartServices();
+    MakeAds();
+    // Started by hand: main-thread delivery is not asked for, so the network answers on its thread.
+    bool started = false;
+    services_->ads().Initialize([&] { started = true; });
+    Settle();
+    ASSERT_TRUE(started);
+    ASSERT_FALSE(services_->ads().raiseAdEventsOnMainThread());
+    controller->RequestAndLoadInterstitialAd();
+    services_->dispatcher().RunPending();  // the posted load
+    services_->ads().worker().Hurry();
+    services_->ads().worker().WaitIdle();
+    EXPECT_FALSE(controller->interstitialAd) << "not stored from the network's thread";
+    EXPECT_EQ(Count("Interstitial ad loaded."), 0);
+    ASSERT_GE(services_->dispatcher().pending(), 1u);
+    services_->dispatcher().RunPending();
+    EXPECT_TRUE(controller->interstitialAd);
+    EXPECT_EQ(Count("Interstitial ad loaded."), 1);
+}
+
+}  // namespace
+}  // namespace ads_test
