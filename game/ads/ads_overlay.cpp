@@ -4,6 +4,10 @@
 
 #include "engine/services/services.h"
 #include "engine/ui/ui.h"
+#include "game/ads/ad_manager.h"
+#include "game/menus/level_selection.h"
+#include "game/menus/progress_store.h"
+#include "game/menus/train_selection.h"
 
 using namespace engine;
 
@@ -110,7 +114,30 @@ GameObject* AdsOverlay::Find(const std::string& path) {
     return g && g->activeInHierarchy() ? g : nullptr;
 }
 
-void AdsOverlay::Awake() { Build(); }
+void AdsOverlay::Awake() {
+    Build();
+    if (Services* s = Svc()) s->ads().SetCreatives(HouseCreatives());
+}
+
+std::vector<Creative> AdsOverlay::HouseCreatives() {
+    ProgressStore store;
+    std::vector<Creative> out;
+    int unlocked = store.LevelsUnlocked();
+    if (unlocked < LevelSelection::kLevelCount)
+        out.push_back({"Level " + std::to_string(unlocked + 1) + " awaits",
+                       "Win level " + std::to_string(std::max(unlocked, 1)) + " to open the next line.", ""});
+    for (int n = 1; n <= TrainSelection::kTrainCount; ++n)
+        if (!store.TrainOwned(n)) {
+            out.push_back({"Train " + std::to_string(n) + " is waiting for you",
+                           "Earn coins on the line and buy your next locomotive.", ""});
+            break;
+        }
+    // The rating page is the store manager's own address (none when it is absent).
+    AdManager* links = AdManager::Instance();
+    out.push_back({"Rate Korvane Rail", "Enjoying the ride? Tell other drivers.",
+                   links ? links->RateAddress + AdManager::EncodeQueryValue(links->PackageName) : ""});
+    return out;
+}
 
 void AdsOverlay::Build() {
     GameObject& root = *gameObject().engine().CreateObject("AdsOverlay");

@@ -4,7 +4,11 @@
 // decline, manage) and the ad inspector. It only draws and forwards taps; the services decide.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/core/core.h"
+#include "engine/services/ads.h"
 
 class AdsOverlay : public engine::Component {
 public:
@@ -20,6 +24,10 @@ public:
     //   Consent/Dialog/Decline, Consent/Dialog/Manage, Consent/Manage/Personalised,
     //   Consent/Manage/Save, Inspector/Close, Banner, MREC
     static engine::GameObject* Find(const std::string& path);
+
+    // What the house network advertises to this player: the next level not yet played, a train not
+    // yet owned, and rating the game.
+    static std::vector<engine::Creative> HouseCreatives();
 
 private:
     void Build();

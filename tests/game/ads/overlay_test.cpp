@@ -1,6 +1,7 @@
 // The ads' overlay: what shows for each state of the services, and its buttons reaching them.
 #include "engine/ui/ui.h"
 #include "game/ads/ads_overlay.h"
+#include "game/menus/progress_store.h"
 #include "tests/game/ads/facade_fixture.h"
 
 namespace ads_test {
@@ -21,6 +22,7 @@ protected:
         return t ? t->text : "<none>";
     }
     AdsOverlay* overlay = nullptr;
+    std::vector<std::string> opened;
 };
 
 TEST_F(OverlayTest, TheConsentDialogAnswersThroughItsButtons) {
@@ -117,6 +119,46 @@ TEST_F(OverlayTest, TheInspectorListsTheFormatsAndCloses) {
     Press("Inspector/Close");
     ctx.Frame();
     EXPECT_EQ(AdsOverlay::Find("Inspector"), nullptr);
+}
+
+}  // namespace
+}  // namespace ads_test
+
+namespace ads_test {
+namespace {
+
+TEST_F(OverlayTest, TheHouseAdsAdvertiseWhatThisPlayerHasNotYetGot) {
+    Prefs::Get().SetInt("LevelsUnlocked", 3);
+    ProgressStore().SetTrainOwned(1);
+    auto& links = ctx.MakeWith<AdManager>("AdManager");
+    links.PackageName = "com.korvane.rail";
+    auto creatives = AdsOverlay::HouseCreatives();
+    ASSERT_EQ(creatives.size(), 3u);
+    EXPECT_EQ(creatives[0].title, "Level 4 awaits");
+    EXPECT_EQ(creatives[2].url, "market://details?id=com.korvane.rail");
+    // A tap on the ad opens its address through the device.
+    StartServices();
+    services_->ads().openUrl = [this](const std::string& url) { opened.push_back(url); };
+    MakeAds();
+    MakeOverlay();
+    StartAds();
+    facade->ShowInterstitial();
+    ctx.Frame();
+    for (int i = 0; i < 5 && services_->ads().presenting(); ++i) {
+        if (services_->ads().presentation().creative.url.empty()) {
+            services_->ads().Advance(10);
+            services_->ads().Close();
+            Settle();
+            facade->ShowInterstitial();
+            ctx.Frame();
+        } else {
+            Press("FullScreen/Ad");
+            break;
+        }
+    }
+    Settle();
+    EXPECT_EQ(opened, std::vector<std::string>{"market://details?id=com.korvane.rail"});
+    EXPECT_EQ(Count("Interstitial ad recorded a click."), 1);
 }
 
 }  // namespace
