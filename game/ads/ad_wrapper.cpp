@@ -94,6 +94,8 @@ void AD_Wrapper::LoadFirebase() {
         if (s) s->analytics().LogEvent("App_First_Install");
         store.SetInt("FirstTimeUser", 1);
     }
+    // Only where the services settings name an endpoint does anything leave the device.
+    if (s) s->analytics().UploadAsync(nullptr);
 }
 
 // ---------------------------------------------------------------- requests

@@ -197,8 +197,8 @@ void AdsOverlay::Build() {
     Label(dialog, "Title", "Your privacy", 44, kAccent, {0, 170}, {780, 60});
     Label(dialog, "Text",
           "Korvane Rail shows ads. With your consent they may be\n"
-          "personalised; without it they are not. You can change\n"
-          "your choice at any time in the settings.",
+          "personalised; without it they are not. Your choice\n"
+          "is kept on this device.",
           24, kCream, {0, 50}, {780, 130});
     auto consentCall = [](void (HouseConsent::*f)()) {
         return [f] {

@@ -1,6 +1,11 @@
 // The ad facade over the ad network controller and the house network: the gate of reachability and
 // switches, the interstitial count, the first-install event, the start's preloads, the rewarded
 // respawn end to end, and the loading overlay's flag.
+#include <httplib.h>
+
+#include <mutex>
+#include <thread>
+
 #include "tests/game/ads/facade_fixture.h"
 
 namespace ads_test {
@@ -244,6 +249,49 @@ TEST_F(FacadeTest, TheFakeLoadingOverlayIsSwitchedOnWithItsFlag) {
     overlay.SetActive(false);
     facade->ShowFakeLoading(false);
     EXPECT_FALSE(f.ShowInterOnDisable);
+}
+
+}  // namespace
+}  // namespace ads_test
+
+namespace ads_test {
+namespace {
+
+TEST_F(FacadeTest, TheFirstInstallEventIsUploadedOnlyWhereAnEndpointIsSet) {
+    httplib::Server server;
+    std::mutex m;
+    std::vector<std::string> names;
+    server.Post("/collect", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(m);
+        Json body = Json::parse(req.body);
+        for (const auto& e : body["events"]) names.push_back(e["name"]);
+        res.set_content("{}", "application/json");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread t([&] { server.listen_after_bind(); });
+
+    StartServices();
+    MakeAds();
+    facade->LoadFirebase();
+    Settle();
+    EXPECT_TRUE(names.empty());
+    EXPECT_FALSE(services_->analytics().Events()[0].uploaded);
+
+    ServiceSettings s = Quick();
+    s.analyticsUploadUrl = "http://127.0.0.1:" + std::to_string(port) + "/collect";
+    GameObject::Destroy(&facade->gameObject());
+    Settle();
+    StartServices(s);
+    MakeAds();
+    facade->LoadFirebase();  // the event was sent before; what is waiting goes up now
+    Settle();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        EXPECT_EQ(names, std::vector<std::string>{"App_First_Install"});
+    }
+    EXPECT_TRUE(services_->analytics().Events()[0].uploaded);
+    server.stop();
+    t.join();
 }
 
 }  // namespace
