@@ -106,9 +106,14 @@ public:
         net_.LoadView(*this);
     }
     void Show() override {
+        hideRequested_ = false;
         if (loaded_ && !destroyed_) visible_ = true;
     }
-    void Hide() override { visible_ = false; }
+    // A view hidden before its ad arrives stays hidden when it does.
+    void Hide() override {
+        hideRequested_ = true;
+        visible_ = false;
+    }
     void Destroy() override {
         destroyed_ = true;
         visible_ = false;
@@ -132,6 +137,7 @@ public:
     std::atomic<bool> visible_{false};
     std::atomic<bool> destroyed_{false};
     std::atomic<bool> personalised_{false};
+    std::atomic<bool> hideRequested_{false};
 
 private:
     HouseAds& net_;
@@ -268,7 +274,7 @@ void HouseAds::LoadView(HouseBannerView& view) {
                 v->SetCreative(c);
                 v->personalised_ = personalised;
                 v->loaded_ = true;
-                v->visible_ = true;
+                v->visible_ = !v->hideRequested_;
                 if (v->loadedEvent) v->loadedEvent();
                 if (v->events.impression) v->events.impression();
                 if (v->events.paid) v->events.paid(AdValue{"USD", PaidMicros(format)});

@@ -321,7 +321,7 @@ void GoogleAdMobController_Single::AttachView(BannerView& view, const std::strin
             c->PrintStatus(prefix + " loaded.");
             c->OnAdLoadedEvent.Invoke();
             if (mrec ? c->mrecView.get() == raw : c->bannerView.get() == raw)
-                (mrec ? c->isMRECShown : c->isBannerShown) = true;
+                (mrec ? c->isMRECShown : c->isBannerShown) = raw->visible();
         }
     };
     view.loadFailed = [live, prefix](const AdError& e) {
@@ -377,7 +377,8 @@ void GoogleAdMobController_Single::RequestAndShowBannerAd(AdPosition position, A
 
 void GoogleAdMobController_Single::HideBanner() {
     ExecuteOnMainThread(Guarded([](GoogleAdMobController_Single& c) {
-        if (c.bannerView && c.isBannerShown) {
+        // A view still loading is hidden too, or it would show itself once its ad arrives.
+        if (c.bannerView && (c.isBannerShown || !c.bannerView->loaded())) {
             c.bannerView->Hide();
             c.isBannerShown = false;
         }
@@ -414,7 +415,9 @@ void GoogleAdMobController_Single::RequestAndShowMRECAd(AdPosition position) {
 
 void GoogleAdMobController_Single::HideMREC() {
     ExecuteOnMainThread(Guarded([](GoogleAdMobController_Single& c) {
-        if (c.mrecView && c.isMRECShown) {
+        // A view still loading is hidden too: the loading overlay that asked for it may be gone
+        // before its ad arrives.
+        if (c.mrecView && (c.isMRECShown || !c.mrecView->loaded())) {
             c.mrecView->Hide();
             c.isMRECShown = false;
         }

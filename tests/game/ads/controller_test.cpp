@@ -213,3 +213,26 @@ TEST_F(FacadeTest, AnswersFromTheNetworksThreadReachTheControllerOnTheMainThread
 
 }  // namespace
 }  // namespace ads_test
+
+namespace ads_test {
+namespace {
+
+TEST_F(FacadeTest, AMediumRectangleHiddenBeforeItsAdArrivesStaysHidden) {
+    StartServices();
+    MakeAds();
+    StartAds();
+    facade->ShowMREC(AdPosition::Bottom);
+    services_->dispatcher().RunPending();  // the view is built and its load is on its way
+    ASSERT_TRUE(controller->mrecView);
+    ASSERT_FALSE(controller->mrecView->loaded());
+    facade->HideMREC();  // the loading overlay went first
+    Settle();
+    EXPECT_TRUE(controller->mrecView->loaded());
+    EXPECT_FALSE(controller->mrecView->visible());
+    EXPECT_FALSE(controller->IsMrecOnScreen());
+    EXPECT_TRUE(services_->ads().VisibleViews().empty());
+    EXPECT_EQ(Count("MREC ad loaded."), 1);
+}
+
+}  // namespace
+}  // namespace ads_test
