@@ -2,6 +2,7 @@
 // all read scenes through the same registry.
 #include "app/all_types.h"
 
+#include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
 #include "engine/core/mesh.h"
 #include "engine/input/input.h"
@@ -27,6 +28,7 @@ void RegisterAllTypes() {
     engine::RegisterUiTypes();
     engine::RegisterPhysicsTypes();
     engine::RegisterMeshTypes();
+    engine::RegisterAnimTypes();
     // ---- engine modules: add engine::RegisterXxxTypes() here (physics, render, ui, anim, tween, ...) ----
     Korvane::Track::RegisterTrackTypes();
     RegisterLevelTypes();
