@@ -135,16 +135,17 @@ DOOR_SLIDE = 0.36
 
 
 def _door(did, z, slide):
-    """A sliding door on the car's right side; `slide` is where the panel goes along the car when open."""
+    """A sliding door on the car's right side; `slide` is where the panel goes along the car when open.
+    A call that finds the door already so is used up, so it cannot act later."""
     closed, opened = [0.326, 0.69, 0], [0.326, 0.69, slide]
     controller = {
         "triggers": ["Open", "Close"],
         "entry": "Closed",
         "states": [
             {"name": "Closed", "clips": [{"target": "Panel", "position": {"to": closed}, "duration": 0.6, "easing": "easeInOutQuad"}],
-             "transitions": [{"to": "Opened", "trigger": "Open"}]},
+             "transitions": [{"to": "Opened", "trigger": "Open"}, {"to": "Closed", "trigger": "Close"}]},
             {"name": "Opened", "clips": [{"target": "Panel", "position": {"to": opened}, "duration": 0.6, "easing": "easeInOutQuad"}],
-             "transitions": [{"to": "Closed", "trigger": "Close"}]},
+             "transitions": [{"to": "Closed", "trigger": "Close"}, {"to": "Opened", "trigger": "Open"}]},
         ],
     }
     return obj(did, "Door", (0, 0, z), components=[
