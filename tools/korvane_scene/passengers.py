@@ -134,7 +134,7 @@ def figure(fid, name, n, pos=(0, 0, 0), rot=None, components=()):
 DOOR_SLIDE = 0.36
 
 
-def _door(did, z, slide):
+def _door(did, name, z, slide):
     """A sliding door on the car's right side; `slide` is where the panel goes along the car when open.
     A call that finds the door already so is used up, so it cannot act later."""
     closed, opened = [0.326, 0.69, 0], [0.326, 0.69, slide]
@@ -148,7 +148,7 @@ def _door(did, z, slide):
              "transitions": [{"to": "Closed", "trigger": "Close"}, {"to": "Opened", "trigger": "Open"}]},
         ],
     }
-    return obj(did, "Door", (0, 0, z), components=[
+    return obj(did, name, (0, 0, z), components=[
         comp("Animator", controller=controller),
         comp("Door", Anim=ref(did)),
     ], children=[
@@ -167,7 +167,7 @@ def car_parts(cid, car_number, cart_length, seed):
     for j, sign in enumerate((1, -1)):
         z = sign * cart_length * 0.25
         did, pid = f"{cid}_door{j + 1}", f"{cid}_passenger{j + 1}"
-        out.append(_door(did, z, sign * DOOR_SLIDE))
+        out.append(_door(did, f"Door{j + 1}", z, sign * DOOR_SLIDE))
         n = seed + j
         # where the passenger waits: a little back from the edge, off to one side of the door
         wait = (1.25 + (n * 7 % 5) * 0.09, PLATFORM_TOP, z + sign * (0.35 + (n % 3) * 0.15))
