@@ -23,7 +23,8 @@ SHIRTS = [[0.85, 0.20, 0.18], [0.20, 0.45, 0.80], [0.95, 0.78, 0.20], [0.25, 0.6
           [0.92, 0.92, 0.90], [0.95, 0.50, 0.15]]
 TROUSERS = [[0.15, 0.17, 0.30], [0.25, 0.25, 0.27], [0.40, 0.30, 0.20], [0.10, 0.10, 0.11], [0.55, 0.55, 0.60]]
 HAIR = [[0.10, 0.08, 0.06], [0.45, 0.30, 0.12], [0.85, 0.70, 0.35], [0.55, 0.55, 0.55], [0.30, 0.12, 0.05]]
-SIZES = [0.88, 1.0, 0.94, 1.08, 0.82, 1.04, 1.12]
+# The prefab is a tall adult; a door of the level's cars is 0.38 high.
+SIZES = [round(0.74 * k, 3) for k in (0.88, 1.0, 0.94, 1.08, 0.82, 1.04, 1.12)]
 
 # ---------------------------------------------------------------- the figure
 
@@ -112,7 +113,7 @@ def figure_prefab():
 def figure(fid, name, n, pos=(0, 0, 0), rot=None, components=()):
     """An instance of the figure, dressed and sized by the number `n` (the same n, the same person)."""
     shirt, trousers = SHIRTS[n % len(SHIRTS)], TROUSERS[(n * 3 + 1) % len(TROUSERS)]
-    skin, hair = SKINS[(n * 2 + 1) % len(SKINS)], HAIR[(n * 5 + 2) % len(HAIR)]
+    skin, hair = SKINS[(n * 2 + 1) % len(SKINS)], HAIR[(n * 3 + 2) % len(HAIR)]
     size = SIZES[n % len(SIZES)]
 
     def colour(c):
