@@ -63,7 +63,7 @@ void Passenger::StepOut() {
     }
     Show(Child, true);
     SetWalking(1);
-    Tween::StopAll(&gameObject());
+    Tween::StopAll(&gameObject());  // before the jump, so no earlier walk moves it on from there
     transform().SetPosition(stepOutPath[0]->position());
     Walk(stepOutPath, kStepOutSeconds, StepoutDelay);
 }
