@@ -134,11 +134,12 @@ void CameraPathAnimator::Build() {
     }
     std::vector<Vec3> positions, looks;
     std::vector<Quat> rotations;
+    const Transform* frame = space.Get();
     for (const CameraPathPoint& p : points) {
-        positions.push_back(p.position);
         const Transform* target = p.target.Get();
-        looks.push_back(target ? target->position() : p.lookAt);
-        rotations.push_back(p.rotation);
+        positions.push_back(frame ? frame->TransformPoint(p.position) : p.position);
+        looks.push_back(target ? target->position() : frame ? frame->TransformPoint(p.lookAt) : p.lookAt);
+        rotations.push_back(frame ? frame->rotation() * p.rotation : p.rotation);
     }
     curve_ = CameraPathCurve(std::move(positions), std::move(looks), std::move(rotations));
 }
@@ -157,8 +158,8 @@ void CameraPathAnimator::Seek(float t) {
 }
 
 void CameraPathAnimator::Play() {
-    if (!built_) Build();
     if (position_ >= 1.0f && !loop) position_ = 0.0f;
+    if (!built_ || position_ <= 0.0f) Build();
     playing_ = true;
     armed_ = true;
     Apply();
@@ -244,6 +245,7 @@ void RegisterCampathTypes() {
     TypeBuilder<CameraPathAnimator> b("CameraPathAnimator");
     b.Field("animationObject", &CameraPathAnimator::animationObject)
         .Field("points", &CameraPathAnimator::points)
+        .Field("space", &CameraPathAnimator::space)
         .Field("duration", &CameraPathAnimator::duration)
         .Field("playOnStart", &CameraPathAnimator::playOnStart)
         .Field("loop", &CameraPathAnimator::loop)

@@ -14,7 +14,7 @@
 
 namespace engine {
 
-// One control point of a path, in world coordinates.
+// One control point of a path, in world coordinates (or in the frame of the animator's `space`).
 struct CameraPathPoint {
     static constexpr const char* kTypeName = "CameraPathPoint";
     Vec3 position{0.0f};
@@ -71,6 +71,9 @@ public:
     // The object flown along the path (the action camera).
     Handle<Transform> animationObject;
     std::vector<CameraPathPoint> points;
+    // When set, the points (and look points and rotations) are in this object's frame, read each time
+    // the shot is rewound or started: one shot then serves wherever that object (a train) stands.
+    Handle<Transform> space;
     float duration = 5.0f;  // seconds of scaled game time from start to end
     bool playOnStart = true;
     bool loop = false;

@@ -177,6 +177,27 @@ TEST_F(CampathTest, AimFollowsLookTargetsRotationsOrThePath) {
                                    "alongPath; aiming at the look targets"));
 }
 
+TEST_F(CampathTest, PointsInAFrameFollowThatObjectEachTimeTheShotIsRewound) {
+    GameObject& train = ctx.Make("Train");
+    auto& a = MakeShot({Point({2, 0, 0}, Vec3(0, 0, 0)), Point({2, 0, 10}, Vec3(0, 0, 10))}, 1.0f, false);
+    a.space = Handle<Transform>(&train.transform());
+    struct Case {
+        Vec3 at;
+        float yaw;
+        Vec3 start, end;
+    };
+    for (Case c :
+         {Case{{0, 0, 0}, 0.0f, {2, 0, 0}, {2, 0, 10}}, Case{{100, 5, 50}, 90.0f, {100, 5, 48}, {110, 5, 48}}}) {
+        train.transform().SetPositionAndRotation(c.at, math::FromEuler(0, c.yaw, 0));
+        a.Seek(0.0f);
+        EXPECT_LT(glm::length(cam->transform().position() - c.start), 1e-3f);
+        EXPECT_GT(glm::dot(cam->transform().forward(), -train.transform().right()), 0.999f)
+            << "looks from the right side back at the line";
+        a.Seek(1.0f);
+        EXPECT_LT(glm::length(cam->transform().position() - c.end), 1e-3f);
+    }
+}
+
 TEST_F(CampathTest, EasingShapesThePaceButNotTheEnds) {
     auto& a = MakeShot({Point({0, 0, 0}), Point({0, 0, 10})}, 1.0f, false);
     a.easing = "easeInOutSine";
