@@ -92,7 +92,7 @@ def camera_objects(train_length, start_middle, pickup_middle, drop_middle):
         ]),
         obj("arialviewcam", "ArialViewCam", tag="MainCamera", active=False, components=[
             view_camera(50.0),
-            comp("TrainView", offset=[8.0, 30.0, -12.0], look=True, lookOffset=[0.0, 0.0, mid + 4.0], stiffness=3.0),
+            comp("TrainView", offset=[7.0, 18.0, -10.0], look=True, lookOffset=[0.0, 0.0, mid + 3.0], stiffness=3.0),
         ]),
         obj("endcam", "EndCam", tag="MainCamera", active=False, components=[
             view_camera(),
