@@ -107,17 +107,20 @@ void TrainView::Update() { Place(!placed_); }
 void TrainView::Place(bool snap) {
     Transform* c = PlayerCart(cart == "last");
     if (!c) return;
+    Vec3 base = c->position();
+    if (cart == "middle")
+        if (Transform* tail = PlayerCart(true)) base = (base + tail->position()) * 0.5f;
     Vec3 fwd = c->forward();
     fwd.y = 0.0f;
     fwd = glm::length(fwd) > 1e-4f ? glm::normalize(fwd) : Vec3(0, 0, 1);
     const Quat yaw = math::LookRotation(fwd);
-    const Vec3 goal = c->position() + yaw * offset;
+    const Vec3 goal = base + yaw * offset;
     // Real time: the view still settles while the game is frozen.
     const float dt = Time::unscaledDeltaTime();
     const float t = snap || stiffness <= 0.0f ? 1.0f : 1.0f - std::exp(-stiffness * dt);
     const Vec3 at = transform().position() + (goal - transform().position()) * t;
     if (look) {
-        const Vec3 aim = c->position() + yaw * lookOffset - at;
+        const Vec3 aim = base + yaw * lookOffset - at;
         transform().SetPositionAndRotation(
             at, glm::length(aim) > 1e-5f ? math::LookRotation(glm::normalize(aim)) : transform().rotation());
     } else {

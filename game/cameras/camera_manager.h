@@ -41,10 +41,10 @@ private:
     void PlayShot(const engine::Handle<engine::CameraPathAnimator>& shot);
 };
 
-// Places its object on the selected player train every frame: the lead cart ("first") or the last
-// cart ("last"), at `offset` in that cart's frame, facing along the cart (yaw only) or, with `look`,
-// toward `lookOffset` in the cart's frame. The driving views from the cab, above and behind are such
-// objects with a camera; the orbit camera's target is one without.
+// Places its object on the selected player train every frame: the lead cart ("first"), the last cart
+// ("last") or halfway between them ("middle", turned as the lead cart), at `offset` in that frame, facing along the
+// cart (yaw only) or, with `look`, toward `lookOffset` in the cart's frame. The driving views from the cab, above and
+// behind are such objects with a camera; the orbit camera's target is one without.
 class TrainView : public engine::Component {
 public:
     std::string cart = "first";

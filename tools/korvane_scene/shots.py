@@ -77,11 +77,11 @@ def camera_objects(train_length, start_middle, pickup_middle, drop_middle):
     # The orbit view: the camera and its target share a parent turned upside down about the line of
     # sight, so that a higher pitch lifts the camera over the train rather than under the ground.
     rig = obj("camerarig", "CameraRig", rot=[0, 0, 180], children=[
-        obj("orbittarget", "OrbitTarget", components=[comp("TrainView", offset=[0.0, 0.8, mid / 2])]),
+        obj("orbittarget", "OrbitTarget", components=[comp("TrainView", cart="middle", offset=[0.0, 0.8, 0.0])]),
         # It starts high beside the train and swings down toward the line as the level opens.
-        obj("orbitcam", "OrbitCam", rot=[75, 90, 0], tag="MainCamera", components=[
+        obj("orbitcam", "OrbitCam", rot=[80, 125, 0], tag="MainCamera", components=[
             view_camera(),
-            comp("OrbitCamera", target=ref("orbittarget"), distance=5.0),
+            comp("OrbitCamera", target=ref("orbittarget"), distance=6.0),
             comp("PinchZoom", count=2, TouchPad=ref("touchpad")),
         ]),
     ])
@@ -92,7 +92,7 @@ def camera_objects(train_length, start_middle, pickup_middle, drop_middle):
         ]),
         obj("arialviewcam", "ArialViewCam", tag="MainCamera", active=False, components=[
             view_camera(50.0),
-            comp("TrainView", offset=[7.0, 18.0, -10.0], look=True, lookOffset=[0.0, 0.0, mid + 3.0], stiffness=3.0),
+            comp("TrainView", cart="middle", offset=[7.0, 18.0, -7.0], look=True, lookOffset=[0.0, 0.0, 1.0], stiffness=3.0),
         ]),
         obj("endcam", "EndCam", tag="MainCamera", active=False, components=[
             view_camera(),
