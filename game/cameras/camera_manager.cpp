@@ -105,11 +105,18 @@ void TrainView::Start() { Place(true); }
 void TrainView::Update() { Place(!placed_); }
 
 void TrainView::Place(bool snap) {
-    Transform* c = PlayerCart(cart == "last");
+    // Another train may have been chosen since (the player's choice is switched on at the first frame).
+    auto usable = [](const Handle<Transform>& h) { return h && h->gameObject().activeInHierarchy(); };
+    const bool wantTail = cart == "last" || cart == "middle";
+    if (!usable(lead_) || (wantTail && !usable(tail_))) {
+        lead_ = Handle<Transform>(PlayerCart(false));
+        tail_ = Handle<Transform>(PlayerCart(true));
+    }
+    Transform* c = cart == "last" ? tail_.Get() : lead_.Get();
     if (!c) return;
     Vec3 base = c->position();
     if (cart == "middle")
-        if (Transform* tail = PlayerCart(true)) base = (base + tail->position()) * 0.5f;
+        if (Transform* tail = tail_.Get()) base = (base + tail->position()) * 0.5f;
     Vec3 fwd = c->forward();
     fwd.y = 0.0f;
     fwd = glm::length(fwd) > 1e-4f ? glm::normalize(fwd) : Vec3(0, 0, 1);

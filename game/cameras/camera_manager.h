@@ -63,4 +63,5 @@ public:
 private:
     void Place(bool snap);
     bool placed_ = false;
+    engine::Handle<engine::Transform> lead_, tail_;  // the carts found last, while they still qualify
 };

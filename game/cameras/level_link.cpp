@@ -33,10 +33,16 @@ public:
 Component* Controller() {
     Engine* e = Engine::TryGet();
     if (!e) return nullptr;
+    // The orbit camera asks every frame: keep the last one found while it stays in a loaded scene.
+    static Handle<Component> last;
+    if (Component* c = last.Get();
+        c && !c->destroyed() && c->gameObject().activeInHierarchy() && &c->gameObject().engine() == e)
+        return c;
     Component* found = nullptr;
     e->ForEachObject([&](GameObject& g) {
         if (!found) found = g.GetComponent("GameManager");
     });
+    last = found ? found->handle() : Handle<Component>();
     return found;
 }
 

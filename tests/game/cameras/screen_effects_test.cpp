@@ -174,9 +174,10 @@ TEST_F(EffectsTest, TheStartUpBarFillsThenHidesAndASecondCopyRemovesItself) {
 
     GameObject& copy = ctx.Make("Filler (2)", nullptr, false);
     copy.AddComponent<ImageFillControllernew>();
+    Handle<GameObject> copyHandle(&copy);
     copy.SetActive(true);
     ctx.Frame();
-    EXPECT_TRUE(copy.destroyed());
+    EXPECT_FALSE(copyHandle) << "the copy removed itself";
     EXPECT_EQ(ImageFillControllernew::instance.Get(), fill);
 }
 
