@@ -59,8 +59,16 @@ void TouchPad::Update() {
 TouchPad* TouchPad::Find(const std::string& pad) {
     Engine* e = Engine::TryGet();
     if (!e) return nullptr;
+    // Readers ask every frame: the pad found last is kept while it still answers to the name.
+    static Handle<TouchPad> last;
+    if (TouchPad* p = last.Get();
+        p && !p->destroyed() && p->isActiveAndEnabled() && p->padName == pad && &p->gameObject().engine() == e)
+        return p;
     for (TouchPad* p : e->FindObjectsOfType<TouchPad>())
-        if (p->enabled() && p->padName == pad) return p;
+        if (p->enabled() && p->padName == pad) {
+            last = Handle<TouchPad>(p);
+            return p;
+        }
     return nullptr;
 }
 
