@@ -1,5 +1,6 @@
 """The level's cameras: the four driving views, the action camera and the three shots it flies
-(opening, pickup, drop-off), the touch pad that steers the orbit view, and the camera manager.
+(opening, pickup, drop-off), the touch pad that steers the orbit view, the fade overlay and the
+camera manager.
 
 The shots are written in the frame of the player's lead cart ("ShotFrame", which rides on it), so one
 pickup shot serves every intermediate station: at the stop the cart stands a known way along the
@@ -7,6 +8,7 @@ platform, and the shot's look points are placed on the train and the platform fr
 length. The platform lies on the train's right (+x)."""
 
 from .objects import call, comp, obj, ref
+from .ui import image, rt
 
 # Where a stopped lead cart's centre stands, ahead of the middle of its platform: the stop mark is
 # 4.6 short of the platform's far end, and the cart's centre half a cart behind its nose.
@@ -107,7 +109,12 @@ def camera_objects(train_length, start_middle, pickup_middle, drop_middle):
         shot("dropanim", "DropAnim", drop_points(train_length, drop_middle), DROP_SECONDS, False, False),
     ]
     pad = obj("touchpad", "Touchpad", components=[comp("TouchPad", padName="Touchpad")])
+    # The fade from black after a respawn: over the driving display, clear and untouchable at rest.
+    fade = obj("fadecanvas", "FadeCanvas", components=[
+        comp("Canvas", renderMode=0, scaleMode=1, referenceResolution=[1280, 720], matchWidthOrHeight=0.5, sortingOrder=5),
+    ], children=[obj("fadeoverlay", "FadeOverlay", components=[
+        rt(stretch=True), image((0, 0, 0), alpha=0.0, raycast=False), comp("FadeEffect", FadeRate=3.0)])])
     manager = obj("cameramanager", "CameraManager", components=[comp(
         "CameraManager", GameStartAnim=ref("gamestartanim"), PickupAnim=ref("pickupanim"), DropAnim=ref("dropanim"),
         Cameras=[ref("orbitcam"), ref("frontcam"), ref("arialviewcam"), ref("endcam")], ActionCam=ref("actioncam"))])
-    return [rig] + views + [action, frame, pad] + shots + [manager]
+    return [rig] + views + [action, frame, pad, fade] + shots + [manager]

@@ -9,6 +9,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 #include "game/cameras/camera_manager.h"
+#include "game/cameras/screen_effects.h"
 #include "game/level/game_manager.h"
 #include "tests/support/test_support.h"
 
@@ -61,6 +62,24 @@ TEST_F(Level1Test, TheSceneFileIsAccepted) {
     SceneBuild b = BuildSceneFile(Assets::ScenePath("Level1"));
     ASSERT_FALSE(b.error.has_value()) << b.error->message;
     EXPECT_GT(SceneDocObjectCount(*b.doc), 300);
+}
+
+TEST_F(Level1Test, TheFadeOverlayIsClearUntilARespawnFadesItFromBlack) {
+    ASSERT_TRUE(scenes.LoadSceneNow("Level1")) << scenes.lastError();
+    ctx.Frame(1.0f / 60.0f);
+    FadeEffect* fade = FadeEffect::Instance.Get();
+    ASSERT_TRUE(fade);
+    Image* overlay = fade->image.Get();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->color.a, 0.0f);
+    EXPECT_FALSE(overlay->raycastTarget) << "it never takes the player's touches";
+    ASSERT_TRUE(Engine::CallOperation(*fade, "Fade", false));
+    EXPECT_EQ(overlay->color.a, 1.0f);
+    ctx.RunFor(1.0f, 1.0f / 60.0f);
+    EXPECT_GT(overlay->color.a, 0.0f);
+    EXPECT_LT(overlay->color.a, 0.5f);
+    ctx.RunFor(3.0f, 1.0f / 60.0f);
+    EXPECT_EQ(overlay->color.a, 0.0f);
 }
 
 // Each of the level's trains, of two to four carts: the shots and views are placed from the longest.
