@@ -255,6 +255,23 @@ void RegisterCampathTypes() {
         .Op("Play", &CameraPathAnimator::Play)
         .Op("Stop", &CameraPathAnimator::Stop)
         .Op("Seek", &CameraPathAnimator::Seek);
+    // Scene files name the aim and the easing; a name that is neither is refused with its place.
+    for (FieldInfo& f : b.info().fields) {
+        if (f.name == "aim")
+            f.check = [](const Json& j, const CheckContext&, const std::string&) {
+                CameraPathAim a;
+                return j.is_string() && ParseCameraPathAim(j.get<std::string>(), a)
+                           ? std::string()
+                           : std::string("one of \"lookTargets\", \"rotations\", \"alongPath\"");
+            };
+        if (f.name == "easing")
+            f.check = [](const Json& j, const CheckContext&, const std::string&) {
+                Ease e;
+                return j.is_string() && ParseEase(j.get<std::string>(), e)
+                           ? std::string()
+                           : std::string("an easing name (\"linear\", \"easeInOutSine\", ...)");
+            };
+    }
     b.info().fields.push_back(
         ReadOnly<CameraPathAnimator>("playing", [](const CameraPathAnimator& a) { return a.isPlaying(); }));
     b.info().fields.push_back(ReadOnly<CameraPathAnimator>(

@@ -250,6 +250,18 @@ TEST_F(CampathSceneTest, AShotFromTheSceneFliesAndReportsItsEnd) {
     EXPECT_EQ(ctx.engine().FindObject("Listener")->GetComponent<EndCounter>()->ends, 1);
 }
 
+TEST_F(CampathSceneTest, AnUnknownAimOrEasingIsRefusedWithItsPlace) {
+    for (const char* field : {R"("aim": "sideways")", R"("easing": "wobbly")"}) {
+        std::ofstream(ctx.dir().File("scenes/Shot.json")) << std::string(R"({"objects": [{"id": "cam", "name": "Cam"},
+          {"id": "shot", "name": "Shot", "components": [{"type": "CameraPathAnimator", "fields": {
+             "animationObject": {"ref": "cam"}, )") + field + "}}]}]}";
+        EXPECT_FALSE(scenes->LoadSceneNow("Shot")) << field;
+        const std::string& e = scenes->lastError();
+        EXPECT_NE(e.find("/objects/1/components/0/fields/"), std::string::npos) << e;
+        EXPECT_TRUE(e.find("lookTargets") != std::string::npos || e.find("easing name") != std::string::npos) << e;
+    }
+}
+
 TEST_F(CampathSceneTest, ABadPointIsRefusedWithItsPlace) {
     Write(R"([{"position": [0, 5, 0]}, {"postion": [10, 5, 0]}])");
     EXPECT_FALSE(scenes->LoadSceneNow("Shot"));
