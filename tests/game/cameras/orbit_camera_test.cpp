@@ -198,6 +198,24 @@ TEST_F(PinchTest, WhileTwoFingersAreDownTheCameraDoesNotTurn) {
     EXPECT_TRUE(pad->isActivated());
 }
 
+TEST_F(PinchTest, OnADesktopTheWheelZoomsAndAMouseDragTurns) {
+    Frames(31);
+    cam->distance = 10;
+    Input::InjectMouseMove({640, 360});
+    Input::InjectMouseWheel(3.0f);  // away from the player: the made-up fingers spread, the camera closes in
+    Frames(6);
+    EXPECT_LT(cam->distance, 10.0f);
+    EXPECT_GE(cam->distance, 10.0f - 0.8f * 6);
+    Frames(30);
+    EXPECT_TRUE(pad->isActivated());
+    const float yaw = cam->x;
+    Input::InjectPointer({640, 360}, true);
+    Frame();
+    Input::InjectMouseMove({660, 360});
+    Frame();
+    EXPECT_NEAR(cam->x - yaw, 0.2f * 105.0f * cam->distance * 0.05f, 1e-3f);
+}
+
 TEST_F(PinchTest, ACountOtherThanTwoTurnsThePinchOff) {
     Frames(31);
     pinch->count = 1;
