@@ -10,13 +10,13 @@ follows the engine.
 """
 
 import argparse
-import json
 import math
 import shlex
 import sys
 
 from korvane_scene import lineside
 from korvane_scene.objects import comp, obj, ref, visual
+from korvane_scene.output import write_or_check
 from korvane_scene.pose import Pose, Quat, heading, relative, vadd, vround, vscale, vsub
 from level_hud import build_hud
 
@@ -527,17 +527,10 @@ def main(argv=None):
         print(f"level_builder: {e}", file=sys.stderr)
         return 1
     scene = build_scene(route, hud_builder=build_hud)
-    text = json.dumps(scene, indent=1) + "\n"
+    if not write_or_check(a.output, scene, a.check):
+        return 1
     if a.check:
-        try:
-            with open(a.output, encoding="utf-8") as f:
-                same = f.read() == text
-        except OSError:
-            same = False
-        print(f"{a.output} is {'up to date' if same else 'out of date'}")
-        return 0 if same else 1
-    with open(a.output, "w", encoding="utf-8") as f:
-        f.write(text)
+        return 0
     print(f"{a.output}: {len(route.pieces)} route pieces, {route.length:.0f} units, {len(route.trains)} trains")
     return 0
 
