@@ -21,7 +21,7 @@ void CallOptional(const std::string& typeName, const std::string& op, const Valu
 
 // ---------------------------------------------------------------- the level controller's part
 
-void GameManager::TrainCrash() { StartRoutine(TrainCrashRoutine()); }
+void GameManager::TrainCrash() { crashRoutines_.push_back(StartRoutine(TrainCrashRoutine())); }
 
 Routine GameManager::TrainCrashRoutine() {
     Crashed = true;
@@ -30,6 +30,11 @@ Routine GameManager::TrainCrashRoutine() {
 }
 
 void GameManager::RespawnTrain() {
+    // A strike of the crash being undone may still have its panel to come (strikes within the half
+    // second before the panel wait out the frozen time): it must not freeze the game after the respawn.
+    for (RoutineId id : crashRoutines_)
+        if (IsRoutineRunning(id)) StopRoutine(id);
+    crashRoutines_.clear();
     Crashed = false;
     if (GameObject* panel = LifePanel.Get()) panel->SetActive(false);
     CallOptional("OrbitCamera", "ResetCam");

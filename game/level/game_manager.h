@@ -143,6 +143,7 @@ private:
     void StayAfterRefusedLoad();
     std::shared_ptr<engine::AsyncOperation> leaving_;
     engine::RoutineId popRoutine_ = 0;
+    std::vector<engine::RoutineId> crashRoutines_;  // crash panels still to come (crash.cpp)
     std::string levelScene_;
     int trainIndex_ = -1;
 };

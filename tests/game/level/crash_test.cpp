@@ -219,6 +219,23 @@ TEST_F(CrashTest, ARewardedRespawnAfterAnAITrainRemovesThatTrainWithoutAHint) {
     EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 
+TEST_F(CrashTest, AStrikeJustBeforeThePanelDoesNotBringItBackAfterTheRespawn) {
+    Facade();
+    Strike(*aiCart);
+    ctx.RunFor(0.3f);
+    Strike(*aiCart);  // a second body, 0.3 s later: its panel would come 0.2 s after the first
+    ASSERT_TRUE(ctx.RunUntil([&] { return PanelShown(); }, 30));
+    ctx.Run(20);
+    popup->Respawn();
+    ctx.RunFor(1.0f);
+    EXPECT_FALSE(PanelShown());
+    EXPECT_FALSE(gm->Crashed);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    // A new crash after the respawn still shows its panel.
+    BarrierCrash();
+    EXPECT_TRUE(PanelShown());
+}
+
 TEST_F(CrashTest, AStationStopDoesNotCountWhileCrashed) {
     auto& loco = ctx.MakeWith<TrainEngine>("EngineCollider");
     GameObject& stop = ctx.Make("Stop");
