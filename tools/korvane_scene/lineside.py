@@ -200,7 +200,8 @@ def _horn_zone(n, item, p, approach_pose, mid_pose, length):
         visual(f"{hid}_board_face", "Face", "box", [1.0, 0.8, 0.1], pos=(0, 1.9, 0), scale=(0.7, 0.7, 0.05), rot=[0, 0, 45]),
         visual(f"{hid}_board_mark", "Mark", "box", [0.1, 0.1, 0.1], pos=(0, 1.9, -0.03), scale=(0.3, 0.12, 0.02)),
     ])
-    zone = obj(hid, "HornZone", p.pos, components=[comp("HornZone", Gate1=ref(f"{hid}_gate1"), Gate2=ref(f"{hid}_gate2"))],
+    # at the origin, so that the gates and the approach volume below it stand where they were placed
+    zone = obj(hid, "HornZone", components=[comp("HornZone", Gate1=ref(f"{hid}_gate1"), Gate2=ref(f"{hid}_gate2"))],
                children=gates[0::2] + [enabler])
     return [zone, main, board, road] + gates[1::2]
 
