@@ -14,7 +14,7 @@ import math
 import shlex
 import sys
 
-from korvane_scene import lineside
+from korvane_scene import lineside, passengers
 from korvane_scene.objects import comp, obj, ref, visual
 from korvane_scene.output import write_or_check
 from korvane_scene.pose import Pose, Quat, heading, relative, vadd, vround, vscale, vsub
@@ -340,6 +340,8 @@ def train_objects(route, t, number, start_distance):
             parts.append(visual(f"{cid}_lamp", "HeadLamp", "sphere", [1.0, 0.95, 0.7], pos=(0, 0.4, CART_LENGTH / 2), scale=(0.12, 0.12, 0.05), unlit=True))
             parts.append(obj(f"{cid}_engine", "EngineCollider", (0, 0.5, CART_LENGTH / 2 - 0.2), components=[
                 comp("BoxCollider", size=[0.5, 0.5, 0.4], isTrigger=False), comp("TrainEngine")]))
+        else:
+            parts += passengers.car_parts(cid, k, CART_LENGTH, number * 10 + k * 2)
         cart_fields = {"isFirstCart": is_loco}
         cart_fields["_currentTrack"] = ref(pose_piece(route, d).id)
         children.append(obj(cid, name, pose.pos, pose.rotation(), components=[
@@ -463,7 +465,8 @@ def build_scene(route, hud_builder=None):
         ] + list(extra))
 
     # the train starts beside the first platform, where the passengers board
-    lines.append(platform("startstation", "Start Station", point_at(route, route.start_offset - 5.0), 22.0))
+    lines.append(platform("startstation", "Start Station", point_at(route, route.start_offset - 5.0), 22.0,
+                          [passengers.station_figures("startstation", 22.0, 0, True)]))
     for i, s in enumerate(route.stations):
         p = point_at(route, s["distance"] - s["length"] / 2)
         lines.append(platform(f"station{i + 1}", f"Station {i + 1}", p, s["length"], [
@@ -471,7 +474,9 @@ def build_scene(route, hud_builder=None):
                 components=[comp("BoxCollider", isTrigger=True, size=[1.5, 1.5, 4.0])]),
             # where the locomotive's nose comes to rest: the stop counts as it enters the volume
             visual(f"station{i + 1}_mark", "StopMark", "box", [1.0, 1.0, 1.0], pos=(0, 0.03, s["length"] / 2 - 4.6), scale=(1.2, 0.02, 0.25)),
+            passengers.station_figures(f"station{i + 1}", s["length"], 10 * (i + 1), False),
         ]))
+    lines += passengers.figure_switches(route, point_at)
     # buffer stops at both ends of the line
     first, last = route.pieces[0].start, route.pieces[-1].end
     for bid, pose, back in (("buffer_start", first, -1.2), ("buffer_end", last, 1.2)):

@@ -16,6 +16,7 @@
 #include "game/level/game_manager.h"
 #include "game/level/level_types.h"
 #include "game/level/turn_slider.h"
+#include "game/stations/station_types.h"
 #include "game/track/track_cart.h"
 #include "tests/support/test_support.h"
 
@@ -48,10 +49,12 @@ protected:
         RegisterPhysicsTypes();
         RegisterAnimTypes();
         RegisterLevelTypes();
+        RegisterStationTypes();
         const char* src = std::getenv("KORVANE_SOURCE_DIR");
-        fs::path real = fs::path(src ? src : ".") / "assets" / "scenes";
+        fs::path real = fs::path(src ? src : ".") / "assets";
         fs::create_directories(assets_.path() + "/scenes");
-        fs::copy_file(real / "Level1.json", assets_.path() + "/scenes/Level1.json");
+        fs::copy_file(real / "scenes" / "Level1.json", assets_.path() + "/scenes/Level1.json");
+        fs::copy(real / "prefabs", assets_.path() + "/prefabs", fs::copy_options::recursive);
         std::ofstream(assets_.path() + "/scenes/Result.json") << R"({"objects": [{"name": "ResultRoot"}]})";
         Assets::SetRoot(assets_.path());
         ctx.FreshPrefs();

@@ -7,6 +7,7 @@
 #include "game/level/ai_train_controller.h"
 #include "game/level/autopilot.h"
 #include "game/level/turn_trigger.h"
+#include "game/stations/station_types.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
 #include "tests/game/level/level_fixture.h"
@@ -548,6 +549,7 @@ namespace level_test {
 TEST_F(LevelTest, Level1SceneFileIsAccepted) {
     RegisterPhysicsTypes();
     RegisterRenderTypes();
+    RegisterStationTypes();  // the passengers, doors and station figures, with their animators
     SceneBuild b = BuildSceneFile(Assets::ScenePath("Level1"));
     ASSERT_FALSE(b.error.has_value()) << b.error->message;
     EXPECT_GT(SceneDocObjectCount(*b.doc), 300);

@@ -1,5 +1,5 @@
 // The locomotive's reactions along the line. Contacts are handed to TrainEngine as the physics
-// delivers them; the station figures switch is stood in for by a small type registered under its name.
+// delivers them, with the real line-side parts and station figures switch.
 #include "game/level/train_engine.h"
 
 #include "engine/physics/physics.h"
@@ -7,6 +7,7 @@
 #include "game/level/lineside.h"
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
+#include "game/stations/station_figures.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
 #include "tests/game/level/level_fixture.h"
@@ -16,17 +17,9 @@ namespace level_test {
 using Korvane::Track::Track;
 using Korvane::Track::TrackCart;
 
-class FakeCharEnabler : public MessageLog {};
-
-void RegisterLinesideFakes() {
-    TypeBuilder<FakeCharEnabler>("CharEnabler")
-        .OpFn("EnableCharSet", ArgKind::None, [](FakeCharEnabler& c, const Value&) { c.Note("EnableCharSet"); });
-}
-
 class TrainEngineTest : public LevelTest {
 protected:
     TrainEngineTest() {
-        RegisterLinesideFakes();
         gm = &MakeController(1, 1, 3);
         gm->SpeedLimitText = Handle<Text>(&MakeLabel("SpeedLimitText"));
         gm->LifePanel = Handle<GameObject>(&ctx.Make("LifePanel", nullptr, false));
@@ -189,10 +182,24 @@ TEST_F(TrainEngineTest, OnlyAnAIStartPointStartsItsTrainAndTurnsItsSignalRed) {
 }
 
 TEST_F(TrainEngineTest, StationFiguresAndSpeedZones) {
-    Collider& figures = Volume("Figures");
-    figures.gameObject().AddComponent<FakeCharEnabler>();
-    engine->OnTriggerEnter(figures);
-    EXPECT_EQ(messages, std::vector<std::string>{"Figures.EnableCharSet"});
+    // A switch-off volume hides its group without a note; a switch-on volume shows it and announces.
+    GameObject& people = ctx.Make("People");
+    Collider& off = Volume("FiguresOff");
+    auto* hide = off.gameObject().AddComponent<CharEnabler>();
+    hide->CharSet = Handle<GameObject>(&people);
+    hide->enabler = false;
+    gm->NoteTextPop->text = "";
+    engine->OnTriggerEnter(off);
+    EXPECT_FALSE(people.activeSelf());
+    EXPECT_EQ(Note(), "");
+    Collider& on = Volume("FiguresOn");
+    auto* show = on.gameObject().AddComponent<CharEnabler>();
+    show->CharSet = Handle<GameObject>(&people);
+    show->enabler = true;
+    engine->OnTriggerEnter(on);
+    EXPECT_TRUE(people.activeSelf());
+    EXPECT_EQ(Note(), "STATION APPROACING");
+    EXPECT_FALSE(NoteIsRed());
 
     struct Case {
         const char* what;
