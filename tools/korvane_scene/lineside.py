@@ -163,13 +163,13 @@ def _speed_zone(n, item, p):
     zid = f"speedzone{n}"
     yaw = Quat.euler(0, p.yaw, 0)
     board = obj(f"{zid}_board", "SpeedBoard", _at_side(p, 2.2), yaw, children=[
-        visual(f"{zid}_post", "Post", "box", [0.35, 0.35, 0.35], pos=(0, 1.0, 0), scale=(0.08, 2.0, 0.08)),
-        visual(f"{zid}_disc", "Disc", "cylinder", [0.9, 0.1, 0.1], pos=(0, 2.3, 0.02), scale=(0.9, 0.03, 0.9), rot=[90, 0, 0]),
-        visual(f"{zid}_face", "Face", "cylinder", [1.0, 1.0, 1.0], pos=(0, 2.3, -0.01), scale=(0.72, 0.03, 0.72), rot=[90, 0, 0]),
+        visual(f"{zid}_post", "Post", "box", [0.35, 0.35, 0.35], pos=(0, 1.2, 0), scale=(0.1, 2.4, 0.1)),
+        visual(f"{zid}_disc", "Disc", "cylinder", [0.9, 0.1, 0.1], pos=(0, 2.9, 0.02), scale=(1.5, 0.03, 1.5), rot=[90, 0, 0]),
+        visual(f"{zid}_face", "Face", "cylinder", [1.0, 1.0, 1.0], pos=(0, 2.9, -0.01), scale=(1.2, 0.03, 1.2), rot=[90, 0, 0]),
         # the limit, drawn in the world on the board's face (the zone writes it on its first frame)
-        obj(f"{zid}_canvas", "Canvas", (0, 2.3, -0.04), scale=(0.006, 0.006, 0.006), components=[
-            comp("RectTransform", sizeDelta=[120, 80]), comp("Canvas", renderMode=2)], children=[
-            ui(f"{zid}_text", "LimitText", rt(stretch=True), label(str(item["limit"]), 56, (0.05, 0.05, 0.05)))]),
+        obj(f"{zid}_canvas", "Canvas", (0, 2.9, -0.04), scale=(0.01, 0.01, 0.01), components=[
+            comp("RectTransform", sizeDelta=[110, 80]), comp("Canvas", renderMode=2)], children=[
+            ui(f"{zid}_text", "LimitText", rt(stretch=True), label(str(item["limit"]), 60, (0.05, 0.05, 0.05)))]),
     ])
     zone = obj(zid, "SpeedZone", vadd(p.pos, (0, 2.0, 0)), yaw, tag="SpeedZone", components=[
         _trigger((6, 4, 1.5)), comp("SpeedZone", Limit=item["limit"], SpeedText=ref(f"{zid}_board"))])
