@@ -11,6 +11,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 #include "game/ads/ad_manager.h"
+#include "game/cameras/camera_types.h"
 #include "game/level/level_types.h"
 #include "game/loading/loading.h"
 #include "game/menus/menu_types.h"
@@ -36,6 +37,7 @@ void RegisterAllTypes() {
     RegisterAdsTypes();
     RegisterStationTypes();
     RegisterMenuTypes();
+    RegisterCameraTypes();
     // ---- game modules: add their RegisterXxxTypes() here (track, level, stations, ...) ----
     RegisterSampleTypes();
 }

@@ -18,6 +18,7 @@ from korvane_scene import lineside, passengers
 from korvane_scene.objects import comp, obj, ref, visual
 from korvane_scene.output import write_or_check
 from korvane_scene.pose import Pose, Quat, heading, relative, vadd, vround, vscale, vsub
+from korvane_scene.shots import camera_objects, platform_middle
 from level_hud import build_hud
 
 # ---------------------------------------------------------------- route description
@@ -391,6 +392,14 @@ def scenery_objects(route):
     return out
 
 
+def level_cameras(route):
+    """The driving views, the action camera and the level's shots (tools/korvane_scene/shots.py)."""
+    longest = max(t["cars"] + 1 for t in route.trains) * (CART_LENGTH + CART_GAP) - CART_GAP
+    lengths = [s["length"] for s in route.stations] or [22.0]
+    # the start platform's middle stands 5 units behind the lead cart (see the start station below)
+    return camera_objects(longest, -5.0, platform_middle(lengths[0]), platform_middle(lengths[-1]))
+
+
 def build_scene(route, hud_builder=None):
     for i, p in enumerate(route.pieces):
         p.id = f"track{p.index:03d}"
@@ -503,14 +512,9 @@ def build_scene(route, hud_builder=None):
         comp("GameManager", **gm_fields),
         comp("AudioSource", playOnAwake=False),
         comp("DesktopControls"),
-        comp("OpeningShotStandIn"),
     ])
     roots.append(gm)
-    roots.append(obj("maincamera", "Main Camera", (0, 3, -8), tag="MainCamera", components=[
-        comp("Camera", fieldOfView=55.0, farClipPlane=900.0, backgroundColor=[0.55, 0.72, 0.9, 1.0]),
-        comp("AudioListener"),
-        comp("ChaseCamera", distance=13.0, height=4.5, lookAhead=6.0, side=-3.5),
-    ]))
+    roots += level_cameras(route)
     if hud_builder:
         hud_builder(route, roots, gm_fields)
         lineside.crash_panel(roots)

@@ -275,31 +275,3 @@ void Autopilot::Drive(GameManager& gm, TrainController& tc) {
         Log::Info(line);
     }
 }
-
-// ---------------------------------------------------------------- opening shot stand-in
-
-void OpeningShotStandIn::Start() {
-    if (FindComponentByTypeName("CameraManager")) {
-        SetEnabled(false);
-        return;
-    }
-    if (GameManager* gm = GameManager::Live())
-        if (GameObject* c = gm->UIControlls.Get()) c->SetActive(false);
-    Invoke("ShotEnded", openingSeconds);
-}
-
-void OpeningShotStandIn::Update() {
-    GameManager* gm = GameManager::Live();
-    if (!gm) return;
-    if (gm->FinishedStations > stationsSeen_) {
-        stationsSeen_ = gm->FinishedStations;
-        if (gm->FinishedStations < gm->TotalStations) {
-            if (GameObject* c = gm->UIControlls.Get()) c->SetActive(false);
-            Invoke("ShotEnded", pickupSeconds);
-        }
-    }
-}
-
-void OpeningShotStandIn::ShotEnded() {
-    if (GameManager* gm = GameManager::Live()) gm->CameraActionFinished();
-}

@@ -7,9 +7,6 @@
 // the levels it taps the buttons of the menus and the results screen: play, the train, the first
 // playable level, then the next level after each win. It leaves the game (exit, quit) when no
 // playable level is left.
-//
-// OpeningShotStandIn ends the opening and pickup shots after a pause while the level has no
-// camera manager, so the station cycle runs (it switches itself off when a camera manager exists).
 #pragma once
 
 #include <string>
@@ -88,19 +85,6 @@ private:
     bool braking_ = false;
     bool horn_ = false;
     bool turning_ = false;
-};
-
-class OpeningShotStandIn : public engine::Component {
-public:
-    float openingSeconds = 1.5f;
-    float pickupSeconds = 1.5f;
-
-    void Start() override;
-    void Update() override;
-    void ShotEnded();
-
-private:
-    int stationsSeen_ = 0;
 };
 
 // Route distance (as TrainController::Progress counts it) of the point of the numbered route

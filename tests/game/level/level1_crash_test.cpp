@@ -10,6 +10,7 @@
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
 #include "game/ads/ad_wrapper.h"
+#include "game/cameras/camera_types.h"
 #include "game/level/ai_train.h"
 #include "game/level/autopilot.h"
 #include "game/level/crash.h"
@@ -50,6 +51,7 @@ protected:
         RegisterAnimTypes();
         RegisterLevelTypes();
         RegisterStationTypes();
+        RegisterCameraTypes();
         const char* src = std::getenv("KORVANE_SOURCE_DIR");
         fs::path real = fs::path(src ? src : ".") / "assets";
         fs::create_directories(assets_.path() + "/scenes");

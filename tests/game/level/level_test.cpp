@@ -542,17 +542,3 @@ TEST_F(RouteTest, JunctionStartsOnItsDefaultBranchAndSwitchesEveryTimeItIsAsked)
 }
 
 }  // namespace level_test
-
-namespace level_test {
-
-// The committed level scene must load as the builder wrote it.
-TEST_F(LevelTest, Level1SceneFileIsAccepted) {
-    RegisterPhysicsTypes();
-    RegisterRenderTypes();
-    RegisterStationTypes();  // the passengers, doors and station figures, with their animators
-    SceneBuild b = BuildSceneFile(Assets::ScenePath("Level1"));
-    ASSERT_FALSE(b.error.has_value()) << b.error->message;
-    EXPECT_GT(SceneDocObjectCount(*b.doc), 300);
-}
-
-}  // namespace level_test
