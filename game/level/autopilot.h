@@ -75,6 +75,12 @@ private:
     std::vector<Stop> stops_;
     std::vector<engine::Handle<TurnTrigger>> junctions_;
     std::vector<engine::Handle<engine::GameObject>> hornZones_;
+    struct Lineside {
+        engine::Handle<engine::GameObject> object;
+        float distance = 0.0f;
+    };
+    std::vector<Lineside> signals_;     // the signals' scoring volumes
+    std::vector<Lineside> speedZones_;  // where a speed limit begins
     float buttonSeenAt_ = -1.0f;
     float drivingSince_ = -1.0f;
     float nextStop_ = 0.0f;
