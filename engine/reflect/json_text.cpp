@@ -102,8 +102,12 @@ private:
         }
         return p;
     }
+    // A value is complete: the next one in an array has the next index, in an object a key of its own.
     bool Scalar(bool ok) {
-        if (!path_.empty() && path_.back().array) ++path_.back().index;
+        if (!path_.empty()) {
+            if (path_.back().array) ++path_.back().index;
+            else path_.back().hasKey = false;
+        }
         return ok;
     }
     bool Open(bool array) {
@@ -205,7 +209,8 @@ bool ParseJsonText(const std::string& text, Json& out, JsonTextError& error, int
         error.pointer = reader.pointer();
         error.detail = "arrays and objects nested deeper than " + std::to_string(maxDepth) + " levels";
     } else {
-        byte = reader.byte();
+        // A file that stops short is refused where it stops.
+        byte = reader.detail().find("unexpected end of input") != std::string::npos ? text.size() : reader.byte();
         error.pointer = reader.pointer();
         error.detail = reader.failed() ? reader.detail() : "malformed JSON";
     }
