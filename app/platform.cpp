@@ -1,6 +1,7 @@
 // Where each engine module joins the app. Fill in your module's function; keep the others as they are.
 #include "app/platform.h"
 
+#include "app/save_notice.h"
 #include "app/screens.h"
 #include "engine/audio/audio.h"
 #include "engine/core/mesh.h"
@@ -41,6 +42,7 @@ void StartStore(Platform& p, engine::Engine& engine, const AppOptions& o) {
     (void)engine, (void)o;
     engine::Prefs::Open(p.dataDir);
     p.storeOpen = true;
+    ShowSaveNotices(engine);
     // ---- services: start the simulated services here ----
 }
 
