@@ -128,6 +128,9 @@ constexpr size_t kMaxObjects = 100000;
 constexpr int kMaxObjectDepth = 48;
 // JSON values copied for prefab instances (their references renamed), counted in values.
 constexpr size_t kMaxCopiedValues = 8000000;
+// Names and tags are copied into every instance too: far longer than any label, short enough that
+// the largest scene stays small.
+constexpr size_t kMaxNameLength = 1024;
 
 size_t CountValues(const Json& j) {
     size_t n = 1;
@@ -251,7 +254,9 @@ private:
         ObjectSpec* o = &doc_.objects.back();
         o->parent = parent;
         if (auto id = e.find("id"); id != e.end()) {
-            if (!id->is_string() || id->get<std::string>().empty()) Fail(file, ptr + "/id", "a non-empty string", &*id);
+            if (!id->is_string() || id->get<std::string>().empty() || id->get<std::string>().size() > kMaxNameLength)
+                Fail(file, ptr + "/id", "a non-empty string of at most " + std::to_string(kMaxNameLength) + " bytes",
+                     &*id);
             o->id = forcedId ? *forcedId : scope.Map(id->get<std::string>());
             o->name = id->get<std::string>();
         } else {
@@ -275,11 +280,13 @@ private:
     // name, tag, layer, active and transform, shared by objects, instances and overrides.
     void Properties(const Json& e, int file, const std::string& ptr, ObjectSpec& o) {
         if (auto n = e.find("name"); n != e.end()) {
-            if (!n->is_string()) Fail(file, ptr + "/name", "a string", &*n);
+            if (!n->is_string() || n->get_ref<const std::string&>().size() > kMaxNameLength)
+                Fail(file, ptr + "/name", "a string of at most " + std::to_string(kMaxNameLength) + " bytes", &*n);
             o.name = n->get<std::string>();
         }
         if (auto t = e.find("tag"); t != e.end()) {
-            if (!t->is_string()) Fail(file, ptr + "/tag", "a string", &*t);
+            if (!t->is_string() || t->get_ref<const std::string&>().size() > kMaxNameLength)
+                Fail(file, ptr + "/tag", "a string of at most " + std::to_string(kMaxNameLength) + " bytes", &*t);
             o.tag = t->get<std::string>();
         }
         if (auto l = e.find("layer"); l != e.end()) {
@@ -394,7 +401,9 @@ private:
         const Json& root = PrefabRoot(*doc_.sources[static_cast<size_t>(pfile)], pfile);
         std::string local;
         if (auto id = e.find("id"); id != e.end()) {
-            if (!id->is_string() || id->get<std::string>().empty()) Fail(file, ptr + "/id", "a non-empty string", &*id);
+            if (!id->is_string() || id->get<std::string>().empty() || id->get<std::string>().size() > kMaxNameLength)
+                Fail(file, ptr + "/id", "a non-empty string of at most " + std::to_string(kMaxNameLength) + " bytes",
+                     &*id);
             local = id->get<std::string>();
         } else {
             local = "#" + std::to_string(++autoId_);
