@@ -2,6 +2,7 @@
 // all read scenes through the same registry.
 #include "app/all_types.h"
 
+#include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
 #include "engine/core/mesh.h"
 #include "engine/input/input.h"
@@ -10,6 +11,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 #include "game/ads/ad_manager.h"
+#include "game/cameras/camera_types.h"
 #include "game/level/level_types.h"
 #include "game/loading/loading.h"
 #include "game/menus/menu_types.h"
@@ -27,6 +29,7 @@ void RegisterAllTypes() {
     engine::RegisterUiTypes();
     engine::RegisterPhysicsTypes();
     engine::RegisterMeshTypes();
+    engine::RegisterAnimTypes();
     // ---- engine modules: add engine::RegisterXxxTypes() here (physics, render, ui, anim, tween, ...) ----
     Korvane::Track::RegisterTrackTypes();
     RegisterLevelTypes();
@@ -34,6 +37,7 @@ void RegisterAllTypes() {
     RegisterAdsTypes();
     RegisterStationTypes();
     RegisterMenuTypes();
+    RegisterCameraTypes();
     // ---- game modules: add their RegisterXxxTypes() here (track, level, stations, ...) ----
     RegisterSampleTypes();
 }

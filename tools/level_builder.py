@@ -10,13 +10,15 @@ follows the engine.
 """
 
 import argparse
-import json
 import math
 import shlex
 import sys
 
+from korvane_scene import passengers
 from korvane_scene.objects import comp, obj, ref, visual
+from korvane_scene.output import write_or_check
 from korvane_scene.pose import Pose, Quat, heading, relative, vadd, vround, vscale, vsub
+from korvane_scene.shots import camera_objects, platform_middle
 from level_hud import build_hud
 
 # ---------------------------------------------------------------- route description
@@ -336,6 +338,8 @@ def train_objects(route, t, number, start_distance):
             parts.append(visual(f"{cid}_lamp", "HeadLamp", "sphere", [1.0, 0.95, 0.7], pos=(0, 0.4, CART_LENGTH / 2), scale=(0.12, 0.12, 0.05), unlit=True))
             parts.append(obj(f"{cid}_engine", "EngineCollider", (0, 0.5, CART_LENGTH / 2 - 0.2), components=[
                 comp("BoxCollider", size=[0.5, 0.5, 0.4], isTrigger=False), comp("TrainEngine")]))
+        else:
+            parts += passengers.car_parts(cid, k, CART_LENGTH, number * 10 + k * 2)
         cart_fields = {"isFirstCart": is_loco}
         cart_fields["_currentTrack"] = ref(pose_piece(route, d).id)
         children.append(obj(cid, name, pose.pos, pose.rotation(), components=[
@@ -382,6 +386,14 @@ def scenery_objects(route):
                                   scale=(h * 0.7, h * 0.8, h * 0.7)))
         d += step
     return out
+
+
+def level_cameras(route):
+    """The driving views, the action camera and the level's shots (tools/korvane_scene/shots.py)."""
+    longest = max(t["cars"] + 1 for t in route.trains) * (CART_LENGTH + CART_GAP) - CART_GAP
+    lengths = [s["length"] for s in route.stations] or [22.0]
+    # the start platform's middle stands 5 units behind the lead cart (see the start station below)
+    return camera_objects(longest, -5.0, platform_middle(lengths[0]), platform_middle(lengths[-1]))
 
 
 def build_scene(route, hud_builder=None):
@@ -458,7 +470,8 @@ def build_scene(route, hud_builder=None):
         ] + list(extra))
 
     # the train starts beside the first platform, where the passengers board
-    lines.append(platform("startstation", "Start Station", point_at(route, route.start_offset - 5.0), 22.0))
+    lines.append(platform("startstation", "Start Station", point_at(route, route.start_offset - 5.0), 22.0,
+                          [passengers.station_figures("startstation", 22.0, 0, True)]))
     for i, s in enumerate(route.stations):
         p = point_at(route, s["distance"] - s["length"] / 2)
         lines.append(platform(f"station{i + 1}", f"Station {i + 1}", p, s["length"], [
@@ -466,7 +479,9 @@ def build_scene(route, hud_builder=None):
                 components=[comp("BoxCollider", isTrigger=True, size=[1.5, 1.5, 4.0])]),
             # where the locomotive's nose comes to rest: the stop counts as it enters the volume
             visual(f"station{i + 1}_mark", "StopMark", "box", [1.0, 1.0, 1.0], pos=(0, 0.03, s["length"] / 2 - 4.6), scale=(1.2, 0.02, 0.25)),
+            passengers.station_figures(f"station{i + 1}", s["length"], 10 * (i + 1), False),
         ]))
+    lines += passengers.figure_switches(route, point_at)
     # buffer stops at both ends of the line
     first, last = route.pieces[0].start, route.pieces[-1].end
     for bid, pose, back in (("buffer_start", first, -1.2), ("buffer_end", last, 1.2)):
@@ -492,14 +507,9 @@ def build_scene(route, hud_builder=None):
         comp("GameManager", **gm_fields),
         comp("AudioSource", playOnAwake=False),
         comp("DesktopControls"),
-        comp("OpeningShotStandIn"),
     ])
     roots.append(gm)
-    roots.append(obj("maincamera", "Main Camera", (0, 3, -8), tag="MainCamera", components=[
-        comp("Camera", fieldOfView=55.0, farClipPlane=900.0, backgroundColor=[0.55, 0.72, 0.9, 1.0]),
-        comp("AudioListener"),
-        comp("ChaseCamera", distance=13.0, height=4.5, lookAhead=6.0, side=-3.5),
-    ]))
+    roots += level_cameras(route)
     if hud_builder:
         hud_builder(route, roots, gm_fields)
     roots.append(obj("scenery", "Scenery", children=scenery_objects(route)))
@@ -520,17 +530,10 @@ def main(argv=None):
         print(f"level_builder: {e}", file=sys.stderr)
         return 1
     scene = build_scene(route, hud_builder=build_hud)
-    text = json.dumps(scene, indent=1) + "\n"
+    if not write_or_check(a.output, scene, a.check):
+        return 1
     if a.check:
-        try:
-            with open(a.output, encoding="utf-8") as f:
-                same = f.read() == text
-        except OSError:
-            same = False
-        print(f"{a.output} is {'up to date' if same else 'out of date'}")
-        return 0 if same else 1
-    with open(a.output, "w", encoding="utf-8") as f:
-        f.write(text)
+        return 0
     print(f"{a.output}: {len(route.pieces)} route pieces, {route.length:.0f} units, {len(route.trains)} trains")
     return 0
 

@@ -11,11 +11,11 @@ the ones the level scenes switch on, read from the `train` lines of the first le
 """
 
 import argparse
-import json
 import os
 import shlex
 import sys
 
+from korvane_scene.output import write_or_check
 from menu_parts import (ACCENT, BG, DARK_TEXT, GREEN, LEFT, MUTED, PANEL, PANEL_LIGHT, RED, RIGHT, WHITE, button,
                         call, cart_model, coach_model, comp, entrance, icon, image, label, mm, obj, page, rails_strip, ref,
                         rgba, round_button, rt, scope, showroom, text, top_bar, ui)
@@ -433,17 +433,10 @@ def main(argv=None):
     except (OSError, ValueError) as e:
         print(f"menu_builder: {e}", file=sys.stderr)
         return 1
-    text_out = json.dumps(scene, indent=1) + "\n"
+    if not write_or_check(a.output, scene, a.check):
+        return 1
     if a.check:
-        try:
-            with open(a.output, encoding="utf-8") as f:
-                same = f.read() == text_out
-        except OSError:
-            same = False
-        print(f"{a.output} is {'up to date' if same else 'out of date'}")
-        return 0 if same else 1
-    with open(a.output, "w", encoding="utf-8") as f:
-        f.write(text_out)
+        return 0
     print(f"{a.output}: {LEVELS} level cards, {TRAINS} trains ({len(route_trains(a.route))} with models), {CARS} cars")
     return 0
 

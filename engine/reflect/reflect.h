@@ -46,6 +46,14 @@ public:
         (void)name;
         return true;
     }
+    // True when a "/"-separated path of child names ("Arm/Tip"; "" is the object itself) leads from the
+    // object whose field is being checked to an object of the file; `componentType` (if not empty) must be
+    // on it. A context that does not know the hierarchy accepts every path.
+    virtual bool HasChildPath(const std::string& path, const std::string& componentType) const {
+        (void)path;
+        (void)componentType;
+        return true;
+    }
 };
 
 // ... and while it is applied (every object of the file exists by then).

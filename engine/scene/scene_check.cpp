@@ -109,9 +109,36 @@ public:
         if (kind == "scene") return std::filesystem::exists(Assets::ScenePath(name), ec);
         return true;
     }
+    bool HasChildPath(const std::string& path, const std::string& componentType) const override {
+        int at = current_;
+        if (at < 0) return false;
+        for (size_t start = 0; !path.empty();) {
+            size_t slash = path.find('/', start);
+            std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            // Children follow their parent in the list, in child order: the first match is the one Find takes.
+            int next = -1;
+            for (size_t i = static_cast<size_t>(at) + 1; i < d_.objects.size() && next < 0; ++i)
+                if (d_.objects[i].parent == at && d_.objects[i].name == part) next = static_cast<int>(i);
+            if (next < 0) return false;
+            at = next;
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+        return componentType.empty() || Carries(at, componentType);
+    }
+    // The object whose fields are being checked, for child paths.
+    void SetCurrent(int object) { current_ = object; }
 
 private:
+    bool Carries(int object, const std::string& componentType) const {
+        for (const auto& c : d_.objects[static_cast<size_t>(object)].components)
+            for (const TypeInfo* t = c.type; t; t = t->base)
+                if (t->name == componentType) return true;
+        return false;
+    }
+
     const SceneDoc& d_;
+    int current_ = -1;
 };
 
 const std::vector<std::string> kObjectKeys = {"id",     "name",      "tag",        "layer",
@@ -534,8 +561,9 @@ private:
 
     void CheckFields() {
         DocCheck ctx(doc_);
-        for (const auto& o : doc_.objects)
-            for (const auto& c : o.components)
+        for (size_t i = 0; i < doc_.objects.size(); ++i) {
+            ctx.SetCurrent(static_cast<int>(i));
+            for (const auto& c : doc_.objects[i].components)
                 for (const auto& f : c.fields) {
                     std::string err = f.info->check(*f.value, ctx, f.pointer);
                     if (!err.empty()) {
@@ -545,6 +573,7 @@ private:
                         Fail(f.file, ptr, err, v);
                     }
                 }
+        }
     }
 
     SceneDoc& doc_;

@@ -10,6 +10,7 @@
 #include "game/level/train_controller.h"
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
+#include "game/stations/passenger.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
 #include "game/track/track_manager.h"
@@ -35,6 +36,15 @@ bool Shown(const Handle<GameObject>& h) { return h && h->activeInHierarchy(); }
 void Click(const Handle<GameObject>& h) {
     if (GameObject* g = h.Get())
         if (Button* b = g->GetComponent<Button>()) b->Press();
+}
+
+// Someone of the selected train is still on the way aboard (or off).
+bool PassengersWalking(const GameManager& gm) {
+    GameObject* train = gm.PlayerTrain();
+    if (!train) return false;
+    for (Passenger* p : train->GetComponentsInChildren<Passenger>(true))
+        if (p->walking()) return true;
+    return false;
 }
 
 }  // namespace
@@ -126,12 +136,14 @@ void Autopilot::Update() {
     if (!tc || Time::timeScale() == 0.0f) return;  // not started yet, or paused / crashed / a help overlay
     if (!surveyed_) Survey();
 
-    // At a station: press each door button a moment after it shows, as a player reads it first.
+    // At a station: press each door button a moment after it shows, as a player reads it first; the doors
+    // close only once everyone walking aboard is in.
     const Handle<GameObject> open = gm->DoorsButtons.size() > 0 ? gm->DoorsButtons[0] : Handle<GameObject>();
     const Handle<GameObject> close = gm->DoorsButtons.size() > 1 ? gm->DoorsButtons[1] : Handle<GameObject>();
     if (Shown(open) || Shown(close)) {
         if (buttonSeenAt_ < 0.0f) buttonSeenAt_ = Time::time();
-        if (Time::time() - buttonSeenAt_ >= dwellSeconds) {
+        const bool boarding = !Shown(open) && PassengersWalking(*gm);
+        if (!boarding && Time::time() - buttonSeenAt_ >= dwellSeconds) {
             Click(Shown(open) ? open : close);
             buttonSeenAt_ = -1.0f;
         }
@@ -226,32 +238,4 @@ void Autopilot::Drive(GameManager& gm, TrainController& tc) {
             progress, tm ? tm->TotalTrackLength : 0.0f, gm.TrainSpeed, lever->value(), target, at.x, at.y, at.z);
         Log::Info(line);
     }
-}
-
-// ---------------------------------------------------------------- opening shot stand-in
-
-void OpeningShotStandIn::Start() {
-    if (FindComponentByTypeName("CameraManager")) {
-        SetEnabled(false);
-        return;
-    }
-    if (GameManager* gm = GameManager::Live())
-        if (GameObject* c = gm->UIControlls.Get()) c->SetActive(false);
-    Invoke("ShotEnded", openingSeconds);
-}
-
-void OpeningShotStandIn::Update() {
-    GameManager* gm = GameManager::Live();
-    if (!gm) return;
-    if (gm->FinishedStations > stationsSeen_) {
-        stationsSeen_ = gm->FinishedStations;
-        if (gm->FinishedStations < gm->TotalStations) {
-            if (GameObject* c = gm->UIControlls.Get()) c->SetActive(false);
-            Invoke("ShotEnded", pickupSeconds);
-        }
-    }
-}
-
-void OpeningShotStandIn::ShotEnded() {
-    if (GameManager* gm = GameManager::Live()) gm->CameraActionFinished();
 }

@@ -2,13 +2,11 @@
 //
 // Autopilot plays the game the way a player would, through the player's own controls only. In a
 // level it drives the selected train with the throttle lever, the brake, the door buttons, the turn
-// choice and the horn: it eases into each station's stopping spot, boards, and picks the numbered
-// route's branch at junctions. Around the levels it taps the buttons of the menus and the results
-// screen: play, the train, the first playable level, then the next level after each win. It leaves
-// the game (exit, quit) when no playable level is left.
-//
-// OpeningShotStandIn ends the opening and pickup shots after a pause while the level has no
-// camera manager, so the station cycle runs (it switches itself off when a camera manager exists).
+// choice and the horn: it eases into each station's stopping spot, opens the doors, waits until the
+// passengers are aboard, closes the doors, and picks the numbered route's branch at junctions. Around
+// the levels it taps the buttons of the menus and the results screen: play, the train, the first
+// playable level, then the next level after each win. It leaves the game (exit, quit) when no
+// playable level is left.
 #pragma once
 
 #include <string>
@@ -81,19 +79,6 @@ private:
     bool braking_ = false;
     bool horn_ = false;
     bool turning_ = false;
-};
-
-class OpeningShotStandIn : public engine::Component {
-public:
-    float openingSeconds = 1.5f;
-    float pickupSeconds = 1.5f;
-
-    void Start() override;
-    void Update() override;
-    void ShotEnded();
-
-private:
-    int stationsSeen_ = 0;
 };
 
 // Route distance (as TrainController::Progress counts it) of the point of the numbered route

@@ -3,7 +3,6 @@
 #include "engine/ui/ui.h"
 #include "game/level/ai_train_controller.h"
 #include "game/level/autopilot.h"
-#include "game/level/chase_camera.h"
 #include "game/level/desktop_controls.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_types.h"
@@ -133,20 +132,10 @@ void RegisterLevelTypes() {
         .Field("resumeButton", &DesktopControls::resumeButton)
         .Field("turnSlider", &DesktopControls::turnSlider);
     engine::TypeBuilder<TrainEngine>("TrainEngine");
-    engine::TypeBuilder<OpeningShotStandIn>("OpeningShotStandIn")
-        .Field("openingSeconds", &OpeningShotStandIn::openingSeconds)
-        .Field("pickupSeconds", &OpeningShotStandIn::pickupSeconds)
-        .Op("ShotEnded", &OpeningShotStandIn::ShotEnded);
     engine::TypeBuilder<Autopilot>("Autopilot")
         .Field("cruiseThrottle", &Autopilot::cruiseThrottle)
         .Field("dwellSeconds", &Autopilot::dwellSeconds)
         .Field("menuDwellSeconds", &Autopilot::menuDwellSeconds)
         .Field("resultsDwellSeconds", &Autopilot::resultsDwellSeconds)
         .Field("maxRetries", &Autopilot::maxRetries);
-    engine::TypeBuilder<ChaseCamera>("ChaseCamera")
-        .Field("distance", &ChaseCamera::distance)
-        .Field("height", &ChaseCamera::height)
-        .Field("lookAhead", &ChaseCamera::lookAhead)
-        .Field("side", &ChaseCamera::side)
-        .Field("stiffness", &ChaseCamera::stiffness);
 }

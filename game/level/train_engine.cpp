@@ -6,6 +6,7 @@
 #include "game/level/train_controller.h"
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
+#include "game/stations/station_figures.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
 
@@ -116,8 +117,13 @@ void TrainEngine::OnTriggerEnter(Collider& other) {
         if (gm->SelLevel != 2) gm->ShowtextPop("SIGNAL APPROACING", true);
         return;
     }
-    if (Component* figures = g.GetComponent("CharEnabler")) {
-        Call(*figures, "EnableCharSet");
+    if (auto* figures = g.GetComponent<CharEnabler>()) {
+        // The station's note goes through the live controller; the figures do not know the level.
+        if (!CharEnabler::ShowtextPop)
+            CharEnabler::ShowtextPop = [](const std::string& text, bool ispossitive) {
+                if (GameManager* live = GameManager::Live()) live->ShowtextPop(text, ispossitive);
+            };
+        figures->EnableCharSet();
         return;
     }
     if (g.CompareTag("SpeedZone")) {

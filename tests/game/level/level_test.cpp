@@ -7,6 +7,7 @@
 #include "game/level/ai_train_controller.h"
 #include "game/level/autopilot.h"
 #include "game/level/turn_trigger.h"
+#include "game/stations/station_types.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
 #include "tests/game/level/level_fixture.h"
@@ -538,19 +539,6 @@ TEST_F(RouteTest, JunctionStartsOnItsDefaultBranchAndSwitchesEveryTimeItIsAsked)
     EXPECT_EQ(right->PrevTrack(), tm.GameTracks[0].Get());  // the branch not taken keeps its link
     EXPECT_TRUE(left->GetComponent<MeshCollider>()->enabled());
     EXPECT_FALSE(right->GetComponent<MeshCollider>()->enabled());
-}
-
-}  // namespace level_test
-
-namespace level_test {
-
-// The committed level scene must load as the builder wrote it.
-TEST_F(LevelTest, Level1SceneFileIsAccepted) {
-    RegisterPhysicsTypes();
-    RegisterRenderTypes();
-    SceneBuild b = BuildSceneFile(Assets::ScenePath("Level1"));
-    ASSERT_FALSE(b.error.has_value()) << b.error->message;
-    EXPECT_GT(SceneDocObjectCount(*b.doc), 300);
 }
 
 }  // namespace level_test

@@ -6,6 +6,7 @@
 #include "engine/physics/physics.h"
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
+#include "game/stations/station_figures.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
 #include "tests/game/level/level_fixture.h"
@@ -27,7 +28,6 @@ class FakeAITrigger : public MessageLog {
 public:
     int TriggerType = 0;
 };
-class FakeCharEnabler : public MessageLog {};
 class FakeSpeedZone : public Component {
 public:
     int Limit = 100;
@@ -39,8 +39,6 @@ void RegisterLinesideFakes() {
     TypeBuilder<FakeAITrigger>("AITrigger")
         .Field("TriggerType", &FakeAITrigger::TriggerType)
         .OpFn("StartAITrain", ArgKind::None, [](FakeAITrigger& t, const Value&) { t.Note("StartAITrain"); });
-    TypeBuilder<FakeCharEnabler>("CharEnabler")
-        .OpFn("EnableCharSet", ArgKind::None, [](FakeCharEnabler& c, const Value&) { c.Note("EnableCharSet"); });
     TypeBuilder<FakeSpeedZone>("SpeedZone").Field("Limit", &FakeSpeedZone::Limit);
 }
 
@@ -199,10 +197,24 @@ TEST_F(TrainEngineTest, OnlyAnAIStartPointStartsItsTrain) {
 }
 
 TEST_F(TrainEngineTest, StationFiguresAndSpeedZones) {
-    Collider& figures = Volume("Figures");
-    figures.gameObject().AddComponent<FakeCharEnabler>();
-    engine->OnTriggerEnter(figures);
-    EXPECT_EQ(messages, std::vector<std::string>{"Figures.EnableCharSet"});
+    // A switch-off volume hides its group without a note; a switch-on volume shows it and announces.
+    GameObject& people = ctx.Make("People");
+    Collider& off = Volume("FiguresOff");
+    auto* hide = off.gameObject().AddComponent<CharEnabler>();
+    hide->CharSet = Handle<GameObject>(&people);
+    hide->enabler = false;
+    gm->NoteTextPop->text = "";
+    engine->OnTriggerEnter(off);
+    EXPECT_FALSE(people.activeSelf());
+    EXPECT_EQ(Note(), "");
+    Collider& on = Volume("FiguresOn");
+    auto* show = on.gameObject().AddComponent<CharEnabler>();
+    show->CharSet = Handle<GameObject>(&people);
+    show->enabler = true;
+    engine->OnTriggerEnter(on);
+    EXPECT_TRUE(people.activeSelf());
+    EXPECT_EQ(Note(), "STATION APPROACING");
+    EXPECT_FALSE(NoteIsRed());
 
     Collider& zone = Volume("Zone", "SpeedZone");
     zone.gameObject().AddComponent<FakeSpeedZone>()->Limit = 45;

@@ -1,0 +1,4 @@
+// Registration of the camera and presentation component types.
+#pragma once
+
+void RegisterCameraTypes();

@@ -1,0 +1,125 @@
+// Reading animator controllers: refusals that say where inside the controller the fault is, and
+// animators in scene files, where a clip's target must be an object below the animator's own.
+#include <filesystem>
+#include <fstream>
+
+#include "engine/scene/scene.h"
+#include "tests/engine/anim/anim_fixture.h"
+
+namespace animtest {
+namespace {
+
+TEST(AnimatorControllerParse, RefusalsNameTheValueAndWhatWasExpected) {
+    RegisterTestTypes();
+    struct Case {
+        const char* json;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"([])", "an animator controller"},
+        {R"({"triggers": ["Go"]})", "a key \"states\""},
+        {R"({"states": []})", "states: an array of at least one state"},
+        {R"({"states": [{"name": "A"}], "speed": 2})", "speed: a key of an animator controller"},
+        {R"({"states": [{"name": "A"}, {"name": "A"}]})", "states: [1]: name: a state name not used before"},
+        {R"({"states": [{"name": "A"}], "entry": "B"})", "entry: a state of this animator (A)"},
+        {R"({"triggers": ["Go", "Go"], "states": [{"name": "A"}]})", "a parameter name not used before"},
+        {R"({"integers": {"N": 1.5}, "states": [{"name": "A"}]})", "integers: N: an integer"},
+        {R"({"triggers": ["Go"], "states": [{"name": "A", "transitions": [{"to": "B", "trigger": "Go"}]}]})",
+         "states: [0]: transitions: [0]: to: a state of this animator (A)"},
+        {R"({"states": [{"name": "A", "transitions": [{"to": "A", "trigger": "Go"}]}]})",
+         "trigger: a trigger of this animator (it has none)"},
+        {R"({"states": [{"name": "A", "transitions": [{"to": "A"}]}]})",
+         "a transition with a \"trigger\", \"conditions\" or \"atEnd\": true"},
+        {R"({"integers": {"N": 0}, "states": [{"name": "A", "transitions": [{"to": "A", "conditions":
+            [{"parameter": "N", "equals": 1, "less": 2}]}]}]})",
+         "one comparison per condition"},
+        {R"({"states": [{"name": "A", "clips": [{"target": "Arm", "rotation": {"to": [0, 0, 90]}}]}]})",
+         "clips: [0]: a key \"duration\" (seconds) for a rotation clip"},
+        {R"({"states": [{"name": "A", "clips": [{"rotation": {"to": [0, 0]}, "duration": 1}]}]})",
+         "clips: [0]: rotation: to:"},
+        {R"({"states": [{"name": "A", "clips": [{"rotation": {"to": [0, 0, 1]}, "duration": -1}]}]})",
+         "duration: a number of seconds, 0 or more"},
+        {R"({"states": [{"name": "A", "clips": [{"active": true, "position": {"to": [0, 0, 1]}}]}]})",
+         "one kind per clip"},
+        {R"({"states": [{"name": "A", "clips": [{"enabled": true}]}]})", "a key \"component\""},
+        {R"({"states": [{"name": "A", "clips": [{"enabled": true, "component": "NoSuchThing"}]}]})",
+         "component: a registered component type"},
+        {R"({"states": [{"name": "A", "clips": [{"active": true, "loop": true}]}]})",
+         "a duration above 0 for a looping clip"},
+        {R"({"states": [{"name": "A", "clips": [{"rotation": {"to": [0, 0, 1]}, "duration": 1, "easing": "wobbly"}]}]})",
+         "easing: an easing (linear,"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto controller = AnimatorController::Parse(Json::parse(c.json), error);
+        EXPECT_FALSE(controller) << c.json;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.json << "\n  gave: " << error;
+    }
+    std::string error;
+    EXPECT_TRUE(AnimatorController::Parse(Json::parse(kGate), error)) << error;
+}
+
+class AnimatorSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterTestTypes();
+        RegisterSceneTypes();
+        std::filesystem::create_directories(ctx_.dir().File("scenes"));
+        std::filesystem::create_directories(ctx_.dir().File("prefabs"));
+        Assets::SetRoot(ctx_.dir().path());
+        scenes_ = std::make_unique<SceneManager>(ctx_.engine());
+    }
+    void TearDown() override {
+        scenes_.reset();
+        Assets::SetRoot("");
+    }
+    // A scene with a gate whose animator turns the arm's child `clipTarget`.
+    void WriteGate(const std::string& clipTarget) {
+        std::string controller = std::string(R"({"triggers": ["Close"], "states": [{"name": "Up"},
+            {"name": "Down", "clips": [{"target": ")") +
+                                 clipTarget + R"(", "rotation": {"to": [0, 0, 0]}, "duration": 0.5}]}],
+            "entry": "Up"})";
+        std::string scene = R"({"objects": [{"id": "gate", "name": "Gate",
+            "components": [{"type": "Animator", "fields": {"controller": )" +
+                            controller + R"(}}],
+            "children": [{"id": "arm", "name": "Arm", "transform": {"rotation": [0, 0, 90]}}]}]})";
+        // "Up" has no way out: add one on "Close".
+        Json j = Json::parse(scene);
+        j["objects"][0]["components"][0]["fields"]["controller"]["states"][0]["transitions"] =
+            Json::parse(R"([{"to": "Down", "trigger": "Close"}])");
+        std::ofstream(ctx_.dir().File("scenes/Gate.json")) << j.dump(1);
+    }
+
+    engine::test::TestContext ctx_;
+    std::unique_ptr<SceneManager> scenes_;
+};
+
+TEST_F(AnimatorSceneTest, AGateFromASceneFileCloses) {
+    WriteGate("Arm");
+    ASSERT_TRUE(scenes_->LoadSceneNow("Gate")) << scenes_->lastError();
+    GameObject* gate = ctx_.engine().FindObject("Gate");
+    ASSERT_TRUE(gate);
+    Animator* a = gate->GetComponent<Animator>();
+    ASSERT_TRUE(a);
+    Transform* arm = gate->transform().Find("Arm");
+    ASSERT_TRUE(arm);
+    ctx_.Run(1, 0.25f);
+    EXPECT_EQ(a->stateName(), "Up");
+    a->SetTrigger("Close");
+    ctx_.Run(3, 0.25f);
+    EXPECT_EQ(a->stateName(), "Down");
+    EXPECT_NEAR(math::WrapAngle180(arm->localEulerAngles().z), 0.0f, 1e-3f);
+}
+
+TEST_F(AnimatorSceneTest, AClipAimedAtAMissingChildIsRefusedWithItsPlace) {
+    WriteGate("Arm/Bulb");
+    EXPECT_FALSE(scenes_->LoadSceneNow("Gate"));
+    const std::string& e = scenes_->lastError();
+    EXPECT_NE(e.find("Gate.json"), std::string::npos) << e;
+    EXPECT_NE(e.find("/objects/0/components/0/fields/controller/states/1/clips/0/target"), std::string::npos) << e;
+    EXPECT_NE(e.find("an object below the animator's object"), std::string::npos) << e;
+    EXPECT_FALSE(ctx_.engine().FindObject("Gate")) << "nothing of a refused scene is created";
+}
+
+}  // namespace
+}  // namespace animtest
