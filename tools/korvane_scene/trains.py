@@ -108,9 +108,7 @@ def _wheel(oid, pos, radius, colour=WHEEL):
 
 
 def _bogie(oid, z, wheel_radius=0.1):
-    parts = [visual(f"{oid}_frame", "Frame", "box", BOGIE, pos=(0, 0.17, 0), scale=(0.5, 0.1, 0.62)),
-             visual(f"{oid}_spring0", "Spring", "box", DARK, pos=(0.2, 0.2, 0), scale=(0.08, 0.12, 0.16)),
-             visual(f"{oid}_spring1", "Spring", "box", DARK, pos=(-0.2, 0.2, 0), scale=(0.08, 0.12, 0.16))]
+    parts = [visual(f"{oid}_frame", "Frame", "box", BOGIE, pos=(0, 0.17, 0), scale=(0.5, 0.1, 0.62))]
     k = 0
     for wz in (-0.19, 0.19):
         for x in (-0.19, 0.19):
@@ -126,8 +124,7 @@ def _buffers(cid, length, front=True, back=True):
             continue
         z = sign * (length / 2 + 0.05)
         for j, x in enumerate((-0.2, 0.2)):
-            out.append(_cyl_z(f"{cid}_buffer_{end}{j}", "Buffer", STEEL, (x, 0.3, z), 0.06, 0.1))
-            out.append(_cyl_z(f"{cid}_bufferhead_{end}{j}", "BufferHead", DARK, (x, 0.3, z + sign * 0.05), 0.1, 0.015))
+            out.append(_cyl_z(f"{cid}_buffer_{end}{j}", "Buffer", STEEL, (x, 0.3, z), 0.08, 0.1))
         out.append(visual(f"{cid}_coupler_{end}", "Coupler", "box", DARK, pos=(0, 0.28, z), scale=(0.06, 0.05, 0.12)))
     return out
 
