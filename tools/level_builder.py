@@ -14,7 +14,7 @@ import math
 import shlex
 import sys
 
-from korvane_scene import lineside, passengers
+from korvane_scene import lineside, passengers, trains as fleet
 from korvane_scene.objects import comp, obj, ref, visual
 from korvane_scene.output import write_or_check
 from korvane_scene.pose import Pose, Quat, heading, relative, vadd, vround, vscale, vsub
@@ -232,7 +232,8 @@ def parse_route(text, source="route"):
     if pending_junction is not None:
         raise RouteError(f"{source}: a junction needs a piece after it")
     if not r.trains:
-        r.trains.append({"name": "Train1", "cars": 2, "colour": [0.8, 0.1, 0.1]})
+        # no `train` lines: the level gets the whole fleet (assets/prefabs/PlayerTrains.json)
+        r.trains = [{"name": t["name"], "cars": t["cars"], "fleet": True, "colour": t["body"]} for t in fleet.fleet()]
     for i, p in enumerate(r.pieces):
         p.index = i + 1
         p.prev = r.pieces[i - 1] if i > 0 else None
@@ -352,6 +353,10 @@ def train_objects(route, t, number, start_distance):
         ], children=parts))
         lineside.body_collisions(children[-1])
     return obj(tid, t["name"], components=[comp("TrainController")], children=children)
+
+
+def uses_fleet(route):
+    return any(t.get("fleet") for t in route.trains)
 
 
 def pose_piece(route, distance):
@@ -499,10 +504,13 @@ def build_scene(route, hud_builder=None):
     roots.append(obj("lineside", "Lineside", children=lines))
 
     start = route.start_offset
-    trains = [train_objects(route, t, k + 1, start) for k, t in enumerate(route.trains)]
-    for t in trains:
-        t["active"] = False
-    roots.append(obj("playertrains", "PlayerTrains", children=trains))
+    if uses_fleet(route):
+        roots.append(fleet.fleet_instance(route, point_at, pose_piece, start, ref))
+    else:
+        trains = [train_objects(route, t, k + 1, start) for k, t in enumerate(route.trains)]
+        for t in trains:
+            t["active"] = False
+        roots.append(obj("playertrains", "PlayerTrains", children=trains))
 
     roots.append(obj("trackmanager", "TrackManager", components=[
         comp("TrackManager", GameTracks=[ref(p.id) for p in route.pieces], ExtraPlayerTracks=[ref(p.id) for p in route.extra])]))

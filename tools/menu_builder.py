@@ -6,23 +6,19 @@
 The scene holds the MenuManager with its pages (main menu, train selection, level selection, store,
 settings, the exit page and car selection, in that order of AllMenus), the loading cover, and the
 showrooms the train and car pages turn their models in. Laid out for a 1280 x 720 landscape screen and
-scaled to any other; every button is at least 88 units on each side. The trains that have models are
-the ones the level scenes switch on, read from the `train` lines of the first level's route file.
+scaled to any other; every button is at least 88 units on each side. The showrooms turn the models of
+the levels' own trains and cars (tools/korvane_scene/trains.py).
 """
 
 import argparse
-import os
-import shlex
 import sys
 
+from korvane_scene import trains
 from korvane_scene.output import write_or_check
 from menu_parts import (ACCENT, BG, DARK_TEXT, GREEN, LEFT, MUTED, PANEL, PANEL_LIGHT, RED, RIGHT, WHITE, button,
-                        call, cart_model, coach_model, comp, entrance, icon, image, label, mm, obj, page, rails_strip, ref,
+                        call, comp, entrance, icon, image, label, mm, obj, page, rails_strip, ref,
                         rgba, round_button, rt, scope, showroom, text, top_bar, ui)
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
-DEFAULT_ROUTE = os.path.join(ROOT, "assets", "levels", "Level1.route")
 
 LEVELS = 20
 TRAINS = 20
@@ -35,39 +31,9 @@ WEBSITE = "https://korvane.example/rail"
 
 # ---------------------------------------------------------------- catalogue
 
-# name, top speed (km/h), power (kW), price in coins. The first entries are the trains of the levels.
-TRAIN_TABLE = [
-    ("Express", 160, 3200, 0),
-    ("Commuter", 120, 2100, 500),
-    ("Freight", 100, 4200, 1500),
-    ("Coastal Sprinter", 140, 2600, 2500),
-    ("Mountain Climber", 90, 4800, 3500),
-    ("Night Mail", 150, 3000, 5000),
-    ("Valley Shuttle", 110, 1800, 6500),
-    ("Iron Duke", 125, 3900, 8000),
-    ("Silver Arrow", 200, 5200, 10000),
-    ("Northern Star", 175, 4400, 12000),
-    ("Harbour Pilot", 80, 1500, 14500),
-    ("Highland Flyer", 165, 4100, 17000),
-    ("Red Kestrel", 185, 4700, 20000),
-    ("Blue Pullman", 145, 3300, 23000),
-    ("Steel Bison", 95, 6000, 26000),
-    ("Amber Comet", 210, 5600, 30000),
-    ("Granite Hauler", 85, 6400, 34000),
-    ("Midnight Limited", 190, 5000, 38000),
-    ("Golden Falcon", 220, 6100, 43000),
-    ("Korvane Crown", 240, 7000, 50000),
-]
-TRAIN_CARS = [2, 3, 2, 3, 2, 4, 3, 2, 5, 4, 1, 3, 4, 6, 2, 5, 2, 6, 4, 8]
-
-# name, seats, weight (t), price, colour. Car 2 is never sold.
-CAR_TABLE = [
-    ("Standard Coach", 64, 34, 0, (0.82, 0.84, 0.8)),
-    ("Dining Car", 32, 46, 0, (0.55, 0.12, 0.14)),
-    ("Sleeper", 30, 52, 1200, (0.14, 0.2, 0.42)),
-    ("Observation Car", 48, 40, 2400, (0.2, 0.5, 0.55)),
-    ("Royal Saloon", 18, 55, 5000, (0.38, 0.16, 0.45)),
-]
+# The fleet and the cars are the levels' own (tools/korvane_scene/trains.py).
+FLEET = trains.fleet()
+CAR_TABLE = [(name, seats, weight, price, colour) for name, seats, weight, price, colour, _ in trains.COACHES]
 UNBUYABLE_CAR = 2
 
 LEVEL_NAMES = [
@@ -78,27 +44,6 @@ LEVEL_NAMES = [
 ]
 SKIES = [(0.45, 0.65, 0.9), (0.95, 0.62, 0.35), (0.35, 0.45, 0.7), (0.6, 0.78, 0.85)]
 GROUNDS = [(0.3, 0.55, 0.28), (0.55, 0.5, 0.3), (0.85, 0.88, 0.92), (0.62, 0.5, 0.32)]
-
-
-def route_trains(path):
-    """The `train NAME [cars=N] [colour=R,G,B]` lines of a route file, in order."""
-    trains = []
-    with open(path, encoding="utf-8") as f:
-        for n, line in enumerate(f, 1):
-            words = shlex.split(line.split("#", 1)[0])
-            if not words or words[0] != "train":
-                continue
-            if len(words) < 2:
-                raise ValueError(f"{path}:{n}: a train needs a name")
-            t = {"name": words[1], "cars": 2, "colour": (0.8, 0.2, 0.2)}
-            for w in words[2:]:
-                key, _, value = w.partition("=")
-                if key == "cars":
-                    t["cars"] = int(value)
-                elif key in ("colour", "color"):
-                    t["colour"] = tuple(float(v) for v in value.split(","))
-            trains.append(t)
-    return trains
 
 
 # ---------------------------------------------------------------- pages
@@ -333,19 +278,12 @@ def loading_panel():
 # ---------------------------------------------------------------- the scene
 
 
-def train_entries(route):
-    trains = route_trains(route)
+def train_entries():
     out = []
-    for n in range(1, TRAINS + 1):
-        name, speed, power, price = TRAIN_TABLE[n - 1]
-        cars = TRAIN_CARS[n - 1]
-        model = None
-        if n <= len(trains):
-            name, cars = trains[n - 1]["name"], trains[n - 1]["cars"]
-            model = f"trainmodel{n}"
-        out.append({"name": name.upper(), "model": model, "price": price,
-                    "rows": [("TOP SPEED", f"{speed} km/h"), ("POWER", f"{power} kW"), ("CARS", str(cars))]})
-    return trains, out
+    for t in FLEET:
+        out.append({"name": t["name"].upper(), "model": f"trainmodel{t['number']}", "price": t["price"],
+                    "rows": [("TOP SPEED", f"{t['top_speed']} km/h"), ("POWER", f"{t['power']} kW"), ("CARS", str(t["cars"]))]})
+    return out
 
 
 def car_entries():
@@ -357,17 +295,13 @@ def car_entries():
     return out
 
 
-def build_scene(route):
-    trains, train_list = train_entries(route)
+def build_scene():
+    train_list = train_entries()
     car_list = car_entries()
-    train_models = []
-    for n, t in enumerate(trains, 1):
-        parts = cart_model(f"trainmodel{n}_loco", t["colour"], True, 1.3) + cart_model(f"trainmodel{n}_car", t["colour"],
-                                                                                       False, -1.25)
-        train_models.append(obj(f"trainmodel{n}", f"TrainModel ({n})", active=False, children=parts))
-    car_models = [obj(f"carmodel{n}", f"CarModel ({n})", active=False,
-                      children=coach_model(f"carmodel{n}", c[4], glass=(n == 4)))
-                  for n, c in enumerate(CAR_TABLE, 1)]
+    train_models = [obj(f"trainmodel{t['number']}", f"TrainModel ({t['number']})", active=False,
+                        children=trains.showroom_train(f"trainmodel{t['number']}", t)) for t in FLEET]
+    car_models = [obj(f"carmodel{n}", f"CarModel ({n})", active=False, children=trains.showroom_coach(f"carmodel{n}", n))
+                  for n in range(1, len(CAR_TABLE) + 1)]
 
     trains_page = selection_page("trains", "trainselection", "TrainSelection", "CHOOSE YOUR TRAIN", train_list,
                                  "TrainSelection", "TrainPrices", "BuyTrain",
@@ -424,11 +358,10 @@ def check_ids(scene):
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("-o", "--output", required=True, help="scene file to write")
-    ap.add_argument("--route", default=DEFAULT_ROUTE, help="route file whose trains have showroom models")
     ap.add_argument("--check", action="store_true", help="only report whether the output is up to date")
     a = ap.parse_args(argv)
     try:
-        scene = build_scene(a.route)
+        scene = build_scene()
         check_ids(scene)
     except (OSError, ValueError) as e:
         print(f"menu_builder: {e}", file=sys.stderr)
@@ -437,7 +370,7 @@ def main(argv=None):
         return 1
     if a.check:
         return 0
-    print(f"{a.output}: {LEVELS} level cards, {TRAINS} trains ({len(route_trains(a.route))} with models), {CARS} cars")
+    print(f"{a.output}: {LEVELS} level cards, {TRAINS} trains, {CARS} cars")
     return 0
 
 

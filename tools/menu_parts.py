@@ -147,50 +147,6 @@ def rails_strip(prefix, y, right=1.0):
 # ---------------------------------------------------------------- showroom models
 
 
-def cart_model(prefix, colour, is_loco, z, length=2.2):
-    """One cart as the levels draw it: body, stripe, roof, bogies; the locomotive with cab and lamp."""
-    dark = [c * 0.45 for c in colour]
-    body = colour if is_loco else (0.85, 0.85, 0.82)
-
-    def part(pid, name, mesh, col, pos, scale, unlit=False):
-        r = comp("MeshRenderer", color=rgba(col))
-        if unlit:
-            r["fields"]["unlit"] = True
-        return obj(f"{prefix}_{pid}", name, pos, scale=scale, components=[comp("MeshFilter", mesh=mesh), r])
-
-    parts = [
-        part("body", "Body", "box", body, (0, 0.55 + 0.12, z), (0.62, 0.7, length)),
-        part("stripe", "Stripe", "box", dark, (0, 0.45 + 0.12, z), (0.64, 0.12, length * 1.002)),
-        part("roof", "Roof", "box", dark if is_loco else (0.35, 0.35, 0.38), (0, 0.93 + 0.12, z), (0.56, 0.08, length * 0.98)),
-        part("bogie0", "Bogie", "box", (0.15, 0.15, 0.15), (0, 0.24, z + length * 0.32), (0.4, 0.16, 0.5)),
-        part("bogie1", "Bogie", "box", (0.15, 0.15, 0.15), (0, 0.24, z - length * 0.32), (0.4, 0.16, 0.5)),
-    ]
-    if is_loco:
-        parts.append(part("cab", "CabWindow", "box", (0.1, 0.12, 0.16), (0, 0.84, z + length / 2), (0.5, 0.25, 0.02)))
-        parts.append(part("lamp", "HeadLamp", "sphere", (1.0, 0.95, 0.7), (0, 0.52, z + length / 2), (0.12, 0.12, 0.05),
-                          unlit=True))
-    return parts
-
-
-def coach_model(prefix, colour, z=0.0, length=3.0, glass=False):
-    dark = [c * 0.5 for c in colour]
-
-    def part(pid, name, mesh, col, pos, scale):
-        return obj(f"{prefix}_{pid}", name, pos, scale=scale,
-                   components=[comp("MeshFilter", mesh=mesh), comp("MeshRenderer", color=rgba(col))])
-
-    parts = [
-        part("body", "Body", "box", colour, (0, 0.67, z), (0.66, 0.72, length)),
-        part("windows", "Windows", "box", (0.55, 0.75, 0.85) if glass else (0.12, 0.14, 0.18), (0, 0.8 if not glass else 0.9, z),
-             (0.672, 0.2 if not glass else 0.34, length * 0.9)),
-        part("stripe", "Stripe", "box", dark, (0, 0.45, z), (0.674, 0.08, length * 1.002)),
-        part("roof", "Roof", "box", (0.3, 0.3, 0.33), (0, 1.07, z), (0.6, 0.08, length * 0.98)),
-        part("bogie0", "Bogie", "box", (0.15, 0.15, 0.15), (0, 0.24, z + length * 0.33), (0.4, 0.16, 0.55)),
-        part("bogie1", "Bogie", "box", (0.15, 0.15, 0.15), (0, 0.24, z - length * 0.33), (0.4, 0.16, 0.55)),
-    ]
-    return parts
-
-
 def showroom(oid, name, models):
     floor = [
         obj(f"{oid}_floor", "Floor", (0, -0.05, 0), scale=(4.9, 0.1, 4.9),

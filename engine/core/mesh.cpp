@@ -188,6 +188,8 @@ std::map<std::string, std::shared_ptr<Mesh>>& Meshes() {
         init["cylinder"] = Mesh::CreateCylinder();
         init["plane"] = Mesh::CreatePlane();
         init["sphere"] = Mesh::CreateSphere();
+        init["bevelbox"] = Mesh::CreateBevelBox();
+        init["trainnose"] = Mesh::CreateNose();
         return init;
     }();
     return m;

@@ -43,13 +43,18 @@ public:
     static std::shared_ptr<Mesh> CreateCylinder(float radius = 0.5f, float height = 2.0f, int segments = 24);
     static std::shared_ptr<Mesh> CreatePlane(float width = 10.0f, float depth = 10.0f, int cells = 1);
     static std::shared_ptr<Mesh> CreateSphere(float radius = 0.5f, int rings = 12, int segments = 24);
+    // A unit box with chamfered edges and rounded roof shoulders, and a streamlined front that starts
+    // with the same section at z = -0.5 and ends low and narrow at z = +0.5 (both in -0.5..0.5).
+    static std::shared_ptr<Mesh> CreateBevelBox();
+    static std::shared_ptr<Mesh> CreateNose();
 
 private:
     static std::uint64_t NextVersion();
     std::uint64_t version_ = NextVersion();
 };
 
-// Named meshes for scene files: "box", "cylinder", "plane", "sphere", plus whatever code registers.
+// Named meshes for scene files: "box", "cylinder", "plane", "sphere", "bevelbox", "trainnose", plus
+// whatever code registers.
 namespace MeshLibrary {
 std::shared_ptr<Mesh> Find(const std::string& name);
 void Register(const std::string& name, std::shared_ptr<Mesh> mesh);

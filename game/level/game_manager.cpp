@@ -7,6 +7,7 @@
 #include "engine/audio/audio.h"
 #include "engine/scene/scene.h"
 #include "game/ads/ad_wrapper.h"
+#include "game/level/engine_sound.h"
 #include "game/level/frame_rate.h"
 #include "game/level/hud_widgets.h"
 #include "game/level/train_controller.h"
@@ -87,6 +88,7 @@ void GameManager::Start() {
     if (!train) return;
     train->SetActive(true);
     trainController = Handle<TrainController>(train->GetComponent<TrainController>());
+    UseTrainSounds(*this, *train);
 }
 
 void GameManager::Update() {

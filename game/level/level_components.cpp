@@ -5,6 +5,7 @@
 #include "game/level/autopilot.h"
 #include "game/level/crash.h"
 #include "game/level/desktop_controls.h"
+#include "game/level/engine_sound.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_types.h"
 #include "game/level/results.h"
@@ -13,6 +14,7 @@
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
 #include "game/sounds/game_sounds.h"
+#include "game/sounds/train_sounds.h"
 #include "game/track/track.h"
 #include "game/track/track_cart.h"
 
@@ -23,10 +25,23 @@ void RegisterLevelTypes() {
     engine::RegisterUiTypes();
     engine::RegisterAudioTypes();
     RegisterGameSounds();
+    RegisterTrainSounds();
     Korvane::Track::RegisterTrackTypes();
     RegisterResultsTypes();
     RegisterAITrainTypes();
     RegisterCrashTypes();
+
+    engine::TypeBuilder<EngineSound>("EngineSound")
+        .Field("engineClip", &EngineSound::engineClip)
+        .Field("hornClip", &EngineSound::hornClip)
+        .Field("idlePitch", &EngineSound::idlePitch)
+        .Field("fullPitch", &EngineSound::fullPitch)
+        .Field("idleVolume", &EngineSound::idleVolume)
+        .Field("fullVolume", &EngineSound::fullVolume)
+        .Field("fullSpeed", &EngineSound::fullSpeed)
+        .Field("speedShare", &EngineSound::speedShare)
+        .Field("windUpShare", &EngineSound::windUpShare)
+        .Field("source", &EngineSound::source);
 
     engine::TypeBuilder<GameManager>("GameManager")
         .Field("AccelSlider", &GameManager::AccelSlider)

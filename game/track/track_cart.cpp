@@ -407,7 +407,7 @@ void TrackCart::Stabilize() {
 }
 
 void TrackCart::MoveNow() {
-    if (Rigidbody* body = Body()) body->drag = 0.3f;
+    if (Rigidbody* body = Body()) body->drag = runningDrag;
 }
 
 void TrackCart::ResetCart() {

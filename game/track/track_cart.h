@@ -37,6 +37,8 @@ public:
     bool prorateForces = true;
     bool cartReversed = false;
     float curvePreservation = 0.0f;
+    // The drag a released brake returns the cart to: how freely this train rolls (scene data).
+    float runningDrag = 0.3f;
     engine::Handle<engine::GameObject> guide;
     engine::Handle<engine::ConfigurableJoint> trackJoint;
     engine::Handle<engine::ConfigurableJoint> guideJoint;

@@ -110,6 +110,7 @@ void RegisterTrackTypes() {
         .Field("prorateForces", &TrackCart::prorateForces)
         .Field("cartReversed", &TrackCart::cartReversed)
         .Field("curvePreservation", &TrackCart::curvePreservation)
+        .Field("runningDrag", &TrackCart::runningDrag)
         .Field("brakesCooldown", &TrackCart::brakesCooldown)
         .Field("CurPos", &TrackCart::CurPos)
         .Field("Speed", &TrackCart::Speed)

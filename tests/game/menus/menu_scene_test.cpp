@@ -73,8 +73,12 @@ TEST_F(MenuSceneTest, PagesAndListsAreWhereTheMenusExpectThem) {
     Json level = ReadJson(Assets::ScenePath("Level1"));
     std::vector<std::string> levelTrains;
     std::function<void(const Json&)> find = [&](const Json& o) {
-        if (o.value("name", "") == "PlayerTrains")
-            for (const Json& t : o["children"]) levelTrains.push_back(t.value("name", ""));
+        if (o.value("name", "") == "PlayerTrains") {
+            // the level places the fleet's prefab, or (a route with its own train lines) holds its trains
+            Json fleet =
+                o.contains("prefab") ? ReadJson(Assets::PrefabPath(o["prefab"].get<std::string>()))["root"] : o;
+            for (const Json& t : fleet.value("children", Json::array())) levelTrains.push_back(t.value("name", ""));
+        }
         for (const Json& c : o.value("children", Json::array())) find(c);
     };
     for (const Json& o : level["objects"]) find(o);
@@ -85,6 +89,7 @@ TEST_F(MenuSceneTest, PagesAndListsAreWhereTheMenusExpectThem) {
     ASSERT_EQ(trains->AllCars.size(), 20u);
     ASSERT_EQ(trains->AllSpecs.size(), 20u);
     ASSERT_EQ(trains->Prices.size(), 20u);
+    EXPECT_EQ(levelTrains.size(), 20u) << "a level holds every train the player can choose";
     for (size_t i = 0; i < 20; ++i) EXPECT_EQ(static_cast<bool>(trains->AllCars[i]), i < levelTrains.size()) << i;
     EXPECT_EQ(trains->Prices[0], 0);
     ASSERT_EQ(cars->AllCars.size(), 5u);

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "engine/audio/audio.h"
+#include "game/sounds/train_sounds.h"
 
 using namespace engine;
 
@@ -54,6 +57,68 @@ TEST(GameSounds, RegisteringTwiceKeepsTheSameClips) {
     auto horn = AudioClips::Find("horn");
     RegisterGameSounds();
     EXPECT_EQ(AudioClips::Find("horn"), horn);
+}
+
+// The strongest frequency between lo and hi Hz in the first second (a plain DFT scan, 1 Hz steps).
+float Dominant(const AudioClip& c, int lo, int hi) {
+    const int n = std::min<int>(static_cast<int>(c.frames()), c.sampleRate());
+    float best = 0.0f;
+    int at = lo;
+    for (int f = lo; f <= hi; ++f) {
+        // a turning phasor instead of a cosine per sample
+        const double step = 6.283185307179586 * f * 2 / c.sampleRate();
+        const double cs = std::cos(step), sn = std::sin(step);
+        double re = 0.0, im = 0.0, pr = 1.0, pi = 0.0;
+        for (int i = 0; i < n; i += 2) {
+            re += c.samples()[i] * pr;
+            im += c.samples()[i] * pi;
+            const double r = pr * cs - pi * sn;
+            pi = pr * sn + pi * cs;
+            pr = r;
+        }
+        float m = static_cast<float>(re * re + im * im);
+        if (m > best) best = m, at = f;
+    }
+    return static_cast<float>(at);
+}
+
+TEST(TrainSounds, EnginesAndHornsAreLoopsOfASensibleShape) {
+    RegisterTrainSounds();
+    std::vector<std::string> names = {"engine_steam", "engine_diesel", "engine_electric"};
+    for (int h = 1; h <= kTrainHornCount; ++h) names.push_back(TrainHornName(h));
+    EXPECT_EQ(names.back(), "horn_20");
+    for (const std::string& name : names) {
+        auto clip = AudioClips::Find(name);
+        ASSERT_TRUE(clip) << name;
+        EXPECT_GE(clip->length(), 0.5f) << name;
+        EXPECT_LE(clip->length(), 2.0f) << name;
+        EXPECT_GE(clip->Peak(), 0.3f) << name;
+        EXPECT_LE(clip->Peak(), 0.7f) << name;
+        const float* s = clip->samples();
+        EXPECT_LE(std::fabs(s[0] - s[clip->frames() - 1]), LargestStep(*clip)) << name << " clicks at the loop";
+    }
+}
+
+TEST(TrainSounds, EveryTrainHasAHornOfItsOwnAndTheEnginesDiffer) {
+    RegisterTrainSounds();
+    // Horns differ in their notes: the strongest tone between 200 and 1200 Hz, with the timbre, tells
+    // them apart; at least most of the twenty must lead with a different pitch.
+    std::set<int> leads;
+    for (int h = 1; h <= kTrainHornCount; ++h)
+        leads.insert(static_cast<int>(Dominant(*AudioClips::Find(TrainHornName(h)), 200, 1200)));
+    EXPECT_GE(leads.size(), 15u);
+    // The diesel beats low (its firing at 25 Hz and harmonics), the electric whines high.
+    EXPECT_LT(Dominant(*AudioClips::Find("engine_diesel"), 20, 1000), 120.0f);
+    EXPECT_GT(Dominant(*AudioClips::Find("engine_electric"), 200, 1000), 300.0f);
+}
+
+TEST(TrainSounds, RegisteringTwiceKeepsTheSameClips) {
+    RegisterTrainSounds();
+    auto steam = AudioClips::Find("engine_steam");
+    auto horn = AudioClips::Find("horn_12");
+    RegisterTrainSounds();
+    EXPECT_EQ(AudioClips::Find("engine_steam"), steam);
+    EXPECT_EQ(AudioClips::Find("horn_12"), horn);
 }
 
 }  // namespace

@@ -416,6 +416,20 @@ TEST_F(CartTest, CommandsSetDragAndVelocity) {
     EXPECT_EQ(rb->drag, 0.3f);
 }
 
+TEST_F(CartTest, ReleasedBrakesReturnToTheCartsOwnRunningDrag) {
+    Track* t = MakeStraight("t", 50);
+    TrackCart* c = MakeCart(t, Vec3(0, 0, 2), math::Identity(), 3.0f);
+    Rigidbody* rb = Body(c);
+    c->runningDrag = 0.25f;  // a slippery high-speed set
+    c->HardSTop();
+    c->MoveNow();
+    EXPECT_EQ(rb->drag, 0.25f);
+    c->ResetCart();
+    EXPECT_EQ(rb->drag, 5.0f);
+    Frames(101, kDt);  // past the 2 s release
+    EXPECT_EQ(rb->drag, 0.25f);
+}
+
 class CartProbe : public TrackCart {
 public:
     using TrackCart::PreserveCurve;
