@@ -53,18 +53,20 @@ void RegisterStoreCheck() {
                                   {"value", ScenarioRunner::StepKey::Type::Any, true},
                                   {"tolerance", ScenarioRunner::StepKey::Type::Number, false, 0.0, 3.0e38}});
 
-    ScenarioRunner::RegisterAction("store", [](ScenarioRunner&, const Json& s) -> std::string {
-        const std::string key = s.value("key", std::string());
-        const Json value = s.contains("value") ? s["value"] : Json();
-        if (key.empty() || !(value.is_number() || value.is_string()))
-            return "\"store\" needs \"key\" and an integer, number or string \"value\"";
-        if (!Prefs::IsOpen()) return "no store open to write \"" + key + "\"";
-        Prefs& p = Prefs::Get();
-        if (value.is_number_integer()) p.SetInt(key, static_cast<int>(value.get<long long>()));
-        else if (value.is_number()) p.SetFloat(key, value.get<float>());
-        else p.SetString(key, value.get<std::string>());
-        return {};
-    },
+    ScenarioRunner::RegisterAction(
+        "store",
+        [](ScenarioRunner&, const Json& s) -> std::string {
+            const std::string key = s.value("key", std::string());
+            const Json value = s.contains("value") ? s["value"] : Json();
+            if (key.empty() || !(value.is_number() || value.is_string()))
+                return "\"store\" needs \"key\" and an integer, number or string \"value\"";
+            if (!Prefs::IsOpen()) return "no store open to write \"" + key + "\"";
+            Prefs& p = Prefs::Get();
+            if (value.is_number_integer()) p.SetInt(key, static_cast<int>(value.get<long long>()));
+            else if (value.is_number()) p.SetFloat(key, value.get<float>());
+            else p.SetString(key, value.get<std::string>());
+            return {};
+        },
         ScenarioRunner::StepShape{{"key", ScenarioRunner::StepKey::Type::String, true},
                                   {"value", ScenarioRunner::StepKey::Type::Any, true}});
 }
