@@ -405,6 +405,7 @@ def build_scene(route, hud_builder=None):
         beds.append(scenery.visual(f"bed_{p.id}", "Ballast", "box", [0.62, 0.6, 0.57], pos=(mid[0], mid[1] - 0.16, mid[2]),
                                    scale=(2.8, 0.3, p.length + 0.6), rot=[-slope, p.start.yaw + (p.end.yaw - p.start.yaw) / 2, 0],
                                    texture="ballast"))
+        beds[-1]["components"][1]["fields"]["textureScale"] = 1.2
     roots.append(obj("tracks", "Tracks", children=pieces))
     roots.append(obj("ballast", "Ballast", children=beds))
 
