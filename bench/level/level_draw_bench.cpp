@@ -1,10 +1,10 @@
-// Level1 drawn as a player sees it: offscreen at 1280x720 with the autopilot driving, every frame a
-// full Engine::Tick(1/60) ending in glFinish, for each anti-aliasing mode. The fps counter is frames
-// per wall second over the run (20 s of them). Pin the cores and the rasteriser's threads to measure
-// a small machine:
+// Level1 drawn as a player sees it, and how long it takes to open: offscreen at 1280x720 with the autopilot driving,
+// every frame a full Engine::Tick(1/60) ending in glFinish, for each anti-aliasing mode. The fps counter is frames per
+// wall second over the run (20 s of them). Pin the cores and the rasteriser's threads to measure a small machine:
 //   taskset -c 0,1 env LP_NUM_THREADS=2 build/<dir>/bench/level/level_draw_bench
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -45,12 +45,21 @@ void BM_Level1DrawnFrame(benchmark::State& state) {
         Autopilot::Attach(eng);
         if (!scenes.LoadSceneNow("Level1")) return state.SkipWithError("Level1 did not load");
         // past the opening shot, with the train under way
-        for (int i = 0; i < 60 * 12; ++i) eng.Tick(1.0f / 60.0f);
+        for (int i = 0; i < 60 * 8; ++i) eng.Tick(1.0f / 60.0f);
+        // One iteration is 20 s of wall time drawing frames: the figure is frames per wall second.
         for (auto _ : state) {
-            eng.Tick(1.0f / 60.0f);
-            renderer->Finish();
+            auto start = std::chrono::steady_clock::now();
+            long frames = 0;
+            double elapsed = 0.0;
+            while (elapsed < 20.0) {
+                eng.Tick(1.0f / 60.0f);
+                renderer->Finish();
+                ++frames;
+                elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+            state.counters["fps"] = double(frames) / elapsed;
+            state.counters["frames"] = double(frames);
         }
-        state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
         state.counters["draws"] = renderer->lastFrame().drawCalls;
         state.counters["triangles"] = renderer->lastFrame().triangles;
         state.SetLabel(engine::AntiAliasingName(renderer->antiAliasing()));
@@ -61,8 +70,27 @@ BENCHMARK(BM_Level1DrawnFrame)
     ->Arg(int(engine::AntiAliasing::Fxaa))
     ->Arg(int(engine::AntiAliasing::Msaa2))
     ->Arg(int(engine::AntiAliasing::Msaa4))
-    ->MinTime(20.0)
+    ->Iterations(1)
     ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kSecond);
+
+// Opening Level1 headless (no renderer): reading the file, building the track and terrain meshes,
+// Awake and the first frame, then closing it again.
+void BM_Level1Load(benchmark::State& state) {
+    engine::Log::SetMinLevel(engine::LogLevel::Error);
+    RegisterAllTypes();
+    engine::Engine eng;
+    engine::SceneManager scenes{eng};
+    std::unique_ptr<engine::Renderer> renderer = engine::Renderer::CreateNull({}, eng);
+    for (auto _ : state) {
+        if (!scenes.LoadSceneNow("Level1")) return state.SkipWithError("Level1 did not load");
+        eng.Tick(1.0f / 60.0f);
+        state.PauseTiming();
+        scenes.LoadSceneNow("Sample");
+        eng.Tick(1.0f / 60.0f);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Level1Load)->Unit(benchmark::kMillisecond);
 
 }  // namespace
