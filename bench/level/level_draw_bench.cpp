@@ -46,6 +46,9 @@ void BM_Level1DrawnFrame(benchmark::State& state) {
         if (!scenes.LoadSceneNow("Level1")) return state.SkipWithError("Level1 did not load");
         // past the opening shot, with the train under way
         for (int i = 0; i < 60 * 8; ++i) eng.Tick(1.0f / 60.0f);
+        // the second argument 0 draws without the sun's shadows, to show their share
+        if (state.range(1) == 0)
+            if (engine::RenderSettings* rs = engine::RenderSettings::current()) rs->shadows = false;
         // One iteration is 20 s of wall time drawing frames: the figure is frames per wall second.
         for (auto _ : state) {
             auto start = std::chrono::steady_clock::now();
@@ -66,10 +69,11 @@ void BM_Level1DrawnFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Level1DrawnFrame)
-    ->Arg(int(engine::AntiAliasing::Off))
-    ->Arg(int(engine::AntiAliasing::Fxaa))
-    ->Arg(int(engine::AntiAliasing::Msaa2))
-    ->Arg(int(engine::AntiAliasing::Msaa4))
+    ->Args({int(engine::AntiAliasing::Off), 1})
+    ->Args({int(engine::AntiAliasing::Fxaa), 1})
+    ->Args({int(engine::AntiAliasing::Msaa2), 1})
+    ->Args({int(engine::AntiAliasing::Msaa4), 1})
+    ->Args({int(engine::AntiAliasing::Fxaa), 0})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
