@@ -596,7 +596,7 @@ private:
 
     // The sun's view of a box round the part of the scene in front of the camera, snapped to whole
     // texels so that the shadows do not crawl as the camera moves. Clip space, depth -1..1.
-    Mat4 SunMatrix(const Vec3& lightDir, const Vec3& camPos, const Vec3& camForward, float distance) const {
+    Mat4 SunMatrix(const Vec3& lightDir, const Vec3& camPos, const Vec3& camForward, float distance) {
         Vec3 f = lightDir;
         Vec3 up = std::fabs(f.y) > 0.99f ? Vec3(1.0f, 0.0f, 0.0f) : Vec3(0.0f, 1.0f, 0.0f);
         Vec3 r = glm::normalize(glm::cross(up, f));
@@ -604,6 +604,7 @@ private:
         float half = distance * 0.6f;
         Vec3 c = camPos + camForward * (distance * 0.45f);
         float texel = 2.0f * half / float(shadowSize_);
+        shadowTexel_ = texel;
         float cr = std::floor(glm::dot(c, r) / texel) * texel, cu = std::floor(glm::dot(c, u) / texel) * texel;
         float cf = glm::dot(c, f);
         const float depth = 300.0f;
@@ -633,6 +634,7 @@ private:
         glUseProgram(depthProg_);
         glUniformMatrix4fv(uDepthViewProj_, 1, GL_FALSE, &sun[0][0]);
         Planes planes = FrustumPlanes(sun);
+        const float minCaster = shadowTexel_;
         for (const MeshRenderer* mr : MeshRenderer::active()) {
             if (!mr->castShadows || mr->unlit || mr->color.a < 0.999f || !mr->isActiveAndEnabled()) continue;
             const MeshFilter* mf = mr->GetComponent<MeshFilter>();
@@ -644,6 +646,8 @@ private:
             float sc =
                 std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
             if (SphereOutside(planes, c, g->radius * sc)) continue;
+            // Smaller than a texel of the map: its shadow would not show, only cost a draw.
+            if (g->radius * sc < minCaster) continue;
             glUniformMatrix4fv(uDepthModel_, 1, GL_FALSE, &model[0][0]);
             glBindVertexArray(g->vao);
             glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
@@ -912,6 +916,7 @@ private:
     GLuint shadowFbo_ = 0, shadowTex_ = 0, boundTex_ = 0;
     bool shadowOk_ = false;
     int shadowSize_ = 2048;
+    float shadowTexel_ = 0.1f;  // world units per shadow-map texel this frame
     GLint uTexScale_ = -1, uShadowMat_ = -1, uShadow_ = -1, uPointCount_ = -1, uPointPos_ = -1, uPointColor_ = -1,
           uPointRange_ = -1, uDepthModel_ = -1, uDepthViewProj_ = -1, uSkyInv_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1,
           uSkySunDir_ = -1, uSkySunColor_ = -1, uSkyMoon_ = -1, uFallViewProj_ = -1, uFallCamera_ = -1, uFallBox_ = -1,

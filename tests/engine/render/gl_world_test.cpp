@@ -64,7 +64,11 @@ TEST_F(GlWorld, ABoxCastsASunShadowOnlyWhileShadowsAreOn) {
     rs.shadows = true;
     Draw();
     EXPECT_LT(Brightness(under()), Brightness(beside()) / 2) << under() << " " << beside();
-    EXPECT_GE(renderer_->lastFrame().shadowCasters, 2);
+    EXPECT_EQ(renderer_->lastFrame().shadowCasters, 2);  // the floor and the box
+    // A pebble smaller than a texel of the map casts nothing worth a draw.
+    scene.MakeMesh("Pebble", Mesh::CreateBox(Vec3(0.02f)), Vec3(3, 1, 14), Vec4(1, 1, 1, 1));
+    Draw();
+    EXPECT_EQ(renderer_->lastFrame().shadowCasters, 2);
     // The sun under the horizon casts nothing.
     Light* sun = Light::main();
     sun->transform().SetEulerAngles(Vec3(-30, 0, 0));
