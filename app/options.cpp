@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "engine/render/render.h"
+
 namespace {
 
 struct Flag {
@@ -73,6 +75,13 @@ const std::vector<Flag>& Flags() {
              if (x == std::string::npos) return false;
              return ToInt(v.substr(0, x), o.windowWidth) && ToInt(v.substr(x + 1), o.windowHeight) &&
                     o.windowWidth > 0 && o.windowHeight > 0;
+         }},
+        {"--aa", "MODE", "anti-aliasing: auto (by the renderer), off, fxaa, msaa2 or msaa4 (default: the setting)",
+         [](AppOptions& o, const std::string& v, std::string&) {
+             engine::AntiAliasing aa;
+             if (!engine::ParseAntiAliasing(v, aa)) return false;
+             o.antiAliasing = v;
+             return true;
          }},
         {"--fullscreen", nullptr, "full-screen window",
          [](AppOptions& o, const std::string&, std::string&) { return o.fullscreen = true; }},

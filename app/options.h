@@ -23,6 +23,8 @@ struct AppOptions {
     int windowHeight = 720;
     bool fullscreen = false;
     bool offscreen = false;  // render without a window (EGL), for screenshots on machines with no display
+    // --aa: "auto", "off", "fxaa", "msaa2" or "msaa4"; empty when not given (the stored setting applies)
+    std::string antiAliasing;
     struct Screenshot {
         std::string file;
         double at = 0.0;  // run time in seconds

@@ -17,6 +17,7 @@
 #include "game/level/level_types.h"
 #include "game/loading/loading.h"
 #include "game/menus/menu_seams.h"
+#include "game/menus/progress_store.h"
 #include "game/track/track.h"
 
 void StartInput(Platform& p, engine::Engine& engine, const AppOptions& o) {
@@ -56,6 +57,12 @@ void StartStore(Platform& p, engine::Engine& engine, const AppOptions& o) {
     engine::Services::SetCurrent(p.services.get());
     p.services->ads().openUrl = [](const std::string& url) { engine::Device::OpenURL(url); };
     p.systems.push_back(std::make_unique<engine::ServicesSystem>(engine, *p.services));
+    // The player's anti-aliasing choice, unless --aa chose for this run.
+    if (engine::Renderer* r = engine::Renderer::Current(); r && !r->isNull() && o.antiAliasing.empty()) {
+        engine::AntiAliasing aa = engine::AntiAliasing::Auto;
+        if (engine::ParseAntiAliasing(ProgressStore().AntiAliasing(), aa) && aa != engine::AntiAliasing::Auto)
+            r->SetAntiAliasing(aa);
+    }
 }
 
 void StartPlayAids(Platform& p, engine::Engine& engine, const AppOptions& o) {
@@ -75,6 +82,7 @@ void StartRender(Platform& p, engine::Engine& engine, const AppOptions& o) {
     ro.height = o.windowHeight;
     ro.fullscreen = o.fullscreen;
     ro.offscreen = o.offscreen;
+    if (!o.antiAliasing.empty()) engine::ParseAntiAliasing(o.antiAliasing, ro.antiAliasing);
     std::string err;
     std::unique_ptr<engine::Renderer> r = engine::Renderer::Create(ro, &err, engine);
     if (!r) {
@@ -113,6 +121,15 @@ void StartDevice(Platform& p, engine::Engine& engine, const AppOptions& o) {
 
 void StartMenus(Platform& p, engine::Engine& engine, const AppOptions& o) {
     (void)p, (void)engine, (void)o;
+    MenuSeams::SetAntiAliasing = [](const std::string& mode) {
+        engine::AntiAliasing aa;
+        engine::Renderer* r = engine::Renderer::Current();
+        return r && engine::ParseAntiAliasing(mode, aa) && r->SetAntiAliasing(aa);
+    };
+    MenuSeams::AntiAliasingInUse = [] {
+        engine::Renderer* r = engine::Renderer::Current();
+        return std::string(r ? engine::AntiAliasingName(r->antiAliasing()) : "off");
+    };
     MenuSeams::SetLevelToLoad = [](const std::string& scene) { Loading::LevelToLoad = scene; };
     MenuSeams::OpenUrl = [](const std::string& address) { engine::Device::OpenURL(address); };
     MenuSeams::Quit = [] { engine::Device::Quit(); };

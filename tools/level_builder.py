@@ -14,11 +14,12 @@ import math
 import shlex
 import sys
 
-from korvane_scene import lineside, passengers, trains as fleet
+from korvane_scene import lineside, passengers, scenery, trains as fleet
 from korvane_scene.objects import comp, obj, ref, visual
 from korvane_scene.output import write_or_check
 from korvane_scene.pose import Pose, Quat, heading, relative, vadd, vround, vscale, vsub
 from korvane_scene.shots import camera_objects, platform_middle
+from korvane_scene.terrain import terrain_objects
 from level_hud import build_hud
 
 # ---------------------------------------------------------------- route description
@@ -75,6 +76,10 @@ class Route:
         self.speed_limit = 60
         self.start_offset = 12.0  # the lead cart's distance from the route start
         self.scenery = 1
+        self.theme = "farmland"
+        self.time = "day"
+        self.weather = "clear"
+        self.relief = None  # the theme's
 
 
 def arc_pieces(pose, radius, angle, side, grade_to, bank_to, index_of):
@@ -225,6 +230,17 @@ def parse_route(text, source="route"):
             lineside.parse(r, cmd, args, where, len(r.pieces), RouteError)
         elif cmd == "scenery":
             r.scenery = int(number(args[0], where, "scenery density"))
+        elif cmd in ("theme", "time", "weather"):
+            table = {"theme": scenery.THEMES, "time": scenery.TIMES, "weather": scenery.WEATHERS}[cmd]
+            if len(args) != 1 or args[0] not in table:
+                raise RouteError(f"{where}: {cmd} {'|'.join(table)}")
+            setattr(r, cmd, args[0])
+        elif cmd == "relief":
+            if len(args) != 1:
+                raise RouteError(f"{where}: relief HEIGHT")
+            r.relief = number(args[0], where, "relief")
+            if r.relief < 0 or r.relief > 80:
+                raise RouteError(f"{where}: relief must lie between 0 and 80")
         else:
             raise RouteError(f"{where}: unknown command '{cmd}'")
     if not r.pieces:
@@ -340,6 +356,8 @@ def train_objects(route, t, number, start_distance):
         if is_loco:
             parts.append(visual(f"{cid}_cab", "CabWindow", "box", [0.1, 0.12, 0.16], pos=(0, 0.72, CART_LENGTH / 2), scale=(0.5, 0.25, 0.02)))
             parts.append(visual(f"{cid}_lamp", "HeadLamp", "sphere", [1.0, 0.95, 0.7], pos=(0, 0.4, CART_LENGTH / 2), scale=(0.12, 0.12, 0.05), unlit=True))
+            if scenery.lamps_on(route):
+                parts.append(scenery.headlight(cid, CART_LENGTH / 2))
             parts.append(obj(f"{cid}_engine", "EngineCollider", (0, 0.5, CART_LENGTH / 2 - 0.2), components=[
                 comp("BoxCollider", size=[0.5, 0.5, 0.4], isTrigger=False), comp("TrainEngine")]))
         else:
@@ -368,35 +386,6 @@ def pose_piece(route, distance):
     return route.pieces[-1]
 
 
-def scenery_objects(route):
-    """Trees and houses beside the line, placed by a fixed pattern so the file rebuilds identically."""
-    out = []
-    step = 40.0 / max(1, route.scenery)
-    d = 20.0
-    n = 0
-    while d < route.length:
-        pose = point_at(route, d)
-        right = pose.right()
-        for side in (-1, 1):
-            n += 1
-            off = 7.0 + (n * 37 % 11)
-            base = vadd(pose.pos, vscale(right, side * off))
-            base = (base[0], 0.0 if base[1] < 0.5 else base[1] - 0.5, base[2])
-            if n % 5 == 0:
-                h = 2.5 + n % 3
-                out.append(visual(f"house{n}", "House", "box", [0.78, 0.66, 0.5], pos=vadd(base, (0, h / 2, 0)), scale=(4, h, 5),
-                                  rot=[0, pose.yaw, 0]))
-                out.append(visual(f"roof{n}", "HouseRoof", "box", [0.55, 0.2, 0.15], pos=vadd(base, (0, h + 0.3, 0)), scale=(4.4, 0.6, 5.4),
-                                  rot=[0, pose.yaw, 0]))
-            else:
-                h = 2.0 + (n * 13 % 7) * 0.4
-                out.append(visual(f"trunk{n}", "TreeTrunk", "cylinder", [0.4, 0.27, 0.15], pos=vadd(base, (0, h / 4, 0)), scale=(0.5, h / 4, 0.5)))
-                out.append(visual(f"crown{n}", "TreeCrown", "sphere", [0.16, 0.45 + (n % 4) * 0.05, 0.18], pos=vadd(base, (0, h * 0.6, 0)),
-                                  scale=(h * 0.7, h * 0.8, h * 0.7)))
-        d += step
-    return out
-
-
 def level_cameras(route):
     """The driving views, the action camera and the level's shots (tools/korvane_scene/shots.py)."""
     longest = max(t["cars"] + 1 for t in route.trains) * (CART_LENGTH + CART_GAP) - CART_GAP
@@ -412,27 +401,22 @@ def build_scene(route, hud_builder=None):
         for i, p in enumerate(j["wrong"]):
             p.id = f"branch{j['number']}_{i + 1}"
     roots = []
-    roots.append(obj("light", "Directional Light", (0, 50, 0), [50, -30, 0], components=[comp("Light", intensity=1.0)]))
-    roots.append(obj("render", "Render Settings", components=[comp("RenderSettings", fog=True, fogStart=80.0, fogEnd=420.0)]))
-    lo = [min(p.start.pos[i] for p in route.pieces) for i in (0, 2)]
-    hi = [max(p.start.pos[i] for p in route.pieces) for i in (0, 2)]
-    centre = ((lo[0] + hi[0]) / 2, -0.05, (lo[1] + hi[1]) / 2)
-    size = (hi[0] - lo[0] + 400, hi[1] - lo[1] + 400)
-    roots.append(visual("ground", "Ground", "plane", [0.36, 0.55, 0.3], pos=centre, scale=(size[0] / 10, 1, size[1] / 10)))
+    roots += scenery.environment(route)
 
     pieces = [track_piece(p, p.id, f"Track {p.index:03d}") for p in route.pieces]
     for j in route.junctions:
         pieces += [track_piece(p, p.id, f"Branch {j['number']}-{i + 1}", layer=10) for i, p in enumerate(j["wrong"])]
-    # embankments where the line runs above the ground
-    banks = []
+    # the ballast bed under every piece; the terrain builds the embankments and cuttings around it
+    beds = []
     for p in route.pieces + route.extra:
         mid = vscale(vadd(p.start.pos, p.end.pos), 0.5)
-        if mid[1] > 0.3:
-            banks.append(visual(f"bank_{p.id}", "Embankment", "box", [0.5, 0.45, 0.36], pos=(mid[0], mid[1] / 2 - 0.12, mid[2]),
-                                scale=(2.6, mid[1], p.length + 0.4), rot=[0, p.start.yaw + (p.end.yaw - p.start.yaw) / 2, 0]))
+        slope = math.degrees(math.atan2(p.end.pos[1] - p.start.pos[1], p.length))
+        beds.append(scenery.visual(f"bed_{p.id}", "Ballast", "box", [0.62, 0.6, 0.57], pos=(mid[0], mid[1] - 0.16, mid[2]),
+                                   scale=(2.8, 0.3, p.length + 0.6), rot=[-slope, p.start.yaw + (p.end.yaw - p.start.yaw) / 2, 0],
+                                   texture="ballast"))
+        beds[-1]["components"][1]["fields"]["textureScale"] = 1.2
     roots.append(obj("tracks", "Tracks", children=pieces))
-    if banks:
-        roots.append(obj("embankments", "Embankments", children=banks))
+    roots.append(obj("ballast", "Ballast", children=beds))
 
     lines = []
     for j in route.junctions:
@@ -471,12 +455,13 @@ def build_scene(route, hud_builder=None):
             ]))
     def platform(sid, name, p, length, extra=()):
         return obj(sid, name, p.pos, Quat.euler(0, p.yaw, 0), children=[
-            visual(f"{sid}_platform", "Platform", "box", [0.7, 0.7, 0.68], pos=(1.6, 0.25, 0), scale=(1.8, 0.5, length)),
+            scenery.textured(visual(f"{sid}_platform", "Platform", "box", [0.7, 0.7, 0.68], pos=(1.6, 0.25, 0), scale=(1.8, 0.5, length)),
+                             "platform"),
             visual(f"{sid}_edge", "PlatformEdge", "box", [0.95, 0.85, 0.2], pos=(0.75, 0.51, 0), scale=(0.12, 0.02, length)),
             visual(f"{sid}_shelter", "Shelter", "box", [0.3, 0.45, 0.7], pos=(2.0, 1.6, 0), scale=(1.2, 0.12, length * 0.4)),
             visual(f"{sid}_post0", "ShelterPost", "box", [0.85, 0.85, 0.85], pos=(2.4, 1.05, -length * 0.18), scale=(0.1, 1.1, 0.1)),
             visual(f"{sid}_post1", "ShelterPost", "box", [0.85, 0.85, 0.85], pos=(2.4, 1.05, length * 0.18), scale=(0.1, 1.1, 0.1)),
-        ] + list(extra))
+        ] + (scenery.platform_lamps(sid, length) if scenery.lamps_on(route) else []) + list(extra))
 
     # the train starts beside the first platform, where the passengers board
     lines.append(platform("startstation", "Start Station", point_at(route, route.start_offset - 5.0), 22.0,
@@ -526,7 +511,8 @@ def build_scene(route, hud_builder=None):
     if hud_builder:
         hud_builder(route, roots, gm_fields)
         lineside.crash_panel(roots)
-    roots.append(obj("scenery", "Scenery", children=scenery_objects(route)))
+    roots.append(obj("scenery", "Scenery", children=scenery.scenery_objects(route, point_at)))
+    roots += terrain_objects(route, point_at, ["scenery"])
     return {"comment": f"{route.name}: generated by tools/level_builder.py from its route file; do not edit by hand.",
             "objects": roots}
 

@@ -238,20 +238,22 @@ def slider_row(prefix, what, y, icon_on, mute_op):
 
 
 def settings_page():
-    music = slider_row("music", "MUSIC", 190, "icon_music", "Mute1")
-    sound = slider_row("sound", "SOUND", -20, "icon_sound", "Mute")
+    music = slider_row("music", "MUSIC", 220, "icon_music", "Mute1")
+    sound = slider_row("sound", "SOUND", 30, "icon_sound", "Mute")
     privacy = button("privacy", "PrivacyButton", (-225, -290), (420, 92), "PRIVACY POLICY", PANEL_LIGHT,
                      [call("settings", "Settings", "Prviacy")], font=30)
     website = button("website", "WebsiteButton", (225, -290), (420, 92), "GAME WEBSITE", PANEL_LIGHT,
                      [call("menumanager", "ModeSelection", "OpenLink", WEBSITE)], font=30)
+    smooth = button("smoothedges", "AntiAliasingButton", (0, -185), (860, 88), "SMOOTH EDGES: AUTO", PANEL_LIGHT,
+                    [call("settings", "Settings", "NextAntiAliasing")], font=30)
     rows = ui("settings_rows", "Rows", rt((0, 0), (960, 720)), children=list(music) + list(sound))
     return page("settings", "Settings", image(BG), [
         comp("Settings", SoundSprites=["icon_sound_off", "icon_sound"], MusicSprites=["icon_music_off", "icon_music"],
              SoundButn=ref("sound_muteicon"), MusicButton=ref("music_muteicon"), MusicSlider=ref("music_slider"),
-             SoundSlider=ref("sound_slider"), PrivacyUrl=PRIVACY),
+             SoundSlider=ref("sound_slider"), PrivacyUrl=PRIVACY, AntiAliasingLabel=ref("smoothedges_label")),
         scope([mm("Back")], first="music_slider"),
-        entrance(fromTop=["settings_topbar"], fromBottom=["settings_rows", privacy["id"], website["id"]]),
-    ], [top_bar("settings", "SETTINGS"), rows, privacy, website])
+        entrance(fromTop=["settings_topbar"], fromBottom=["settings_rows", privacy["id"], website["id"], smooth["id"]]),
+    ], [top_bar("settings", "SETTINGS"), rows, privacy, website, smooth])
 
 
 def exit_page():

@@ -34,7 +34,10 @@ struct Rig {
 #endif
         RenderOptions o;
         o.offscreen = true;
-        o.samples = samples;
+        o.antiAliasing = samples == 1   ? AntiAliasing::Fxaa
+                         : samples >= 4 ? AntiAliasing::Msaa4
+                         : samples == 2 ? AntiAliasing::Msaa2
+                                        : AntiAliasing::Off;
         std::string err;
         renderer = Renderer::Create(o, &err, engine);
         if (!renderer) return;

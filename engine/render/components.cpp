@@ -1,6 +1,7 @@
 // Cameras and their projection maths, mesh renderers, the light and the render settings, with the
 // lists of the active ones the renderer walks every frame.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -147,6 +148,11 @@ Light* Light::main() {
     return nullptr;
 }
 
+PointLight::~PointLight() { RemoveActive(this); }
+void PointLight::OnEnable() { AddActive(this); }
+void PointLight::OnDisable() { RemoveActive(this); }
+const std::vector<PointLight*>& PointLight::active() { return ActiveList<PointLight>(); }
+
 RenderSettings::~RenderSettings() { RemoveActive(this); }
 void RenderSettings::OnEnable() { AddActive(this); }
 void RenderSettings::OnDisable() { RemoveActive(this); }
@@ -168,14 +174,78 @@ void RegisterRenderTypes() {
     TypeBuilder<MeshRenderer>("MeshRenderer")
         .Field("color", &MeshRenderer::color)
         .Field("unlit", &MeshRenderer::unlit)
-        .Field("doubleSided", &MeshRenderer::doubleSided);
+        .Field("doubleSided", &MeshRenderer::doubleSided)
+        .Field("texture", &MeshRenderer::texture)
+        .Field("textureScale", &MeshRenderer::textureScale)
+        .Field("castShadows", &MeshRenderer::castShadows);
+    TypeBuilder<PointLight>("PointLight")
+        .Field("color", &PointLight::color)
+        .Field("intensity", &PointLight::intensity)
+        .Field("range", &PointLight::range);
     TypeBuilder<Light>("Light").Field("color", &Light::color).Field("intensity", &Light::intensity);
     TypeBuilder<RenderSettings>("RenderSettings")
         .Field("ambientColor", &RenderSettings::ambientColor)
         .Field("fog", &RenderSettings::fog)
         .Field("fogColor", &RenderSettings::fogColor)
         .Field("fogStart", &RenderSettings::fogStart)
-        .Field("fogEnd", &RenderSettings::fogEnd);
+        .Field("fogEnd", &RenderSettings::fogEnd)
+        .Field("sky", &RenderSettings::sky)
+        .Field("skyTopColor", &RenderSettings::skyTopColor)
+        .Field("skyHorizonColor", &RenderSettings::skyHorizonColor)
+        .Field("moon", &RenderSettings::moon)
+        .Field("shadows", &RenderSettings::shadows)
+        .Field("shadowDistance", &RenderSettings::shadowDistance)
+        .Field("precipitation", &RenderSettings::precipitation);
+    TypeBuilder<TerrainLine>("TerrainLine")
+        .Field("points", &TerrainLine::points)
+        .Field("starts", &TerrainLine::starts)
+        .Field("relief", &TerrainLine::relief)
+        .Field("wavelength", &TerrainLine::wavelength)
+        .Field("seed", &TerrainLine::seed)
+        .Field("bedWidth", &TerrainLine::bedWidth)
+        .Field("bedDepth", &TerrainLine::bedDepth)
+        .Field("sideSlope", &TerrainLine::sideSlope)
+        .Field("lowColor", &TerrainLine::lowColor)
+        .Field("highColor", &TerrainLine::highColor)
+        .Field("rockColor", &TerrainLine::rockColor)
+        .Field("bedColor", &TerrainLine::bedColor)
+        .Field("snap", &TerrainLine::snap);
+    TypeBuilder<TerrainChunk>("TerrainChunk")
+        .Field("line", &TerrainChunk::line)
+        .Field("origin", &TerrainChunk::origin)
+        .Field("size", &TerrainChunk::size)
+        .Field("cellSize", &TerrainChunk::cellSize);
+    if (!MeshLibrary::Has("cone")) MeshLibrary::Register("cone", render_detail::MakeCone(0.5f, 1.0f, 12));
+}
+
+bool ParseAntiAliasing(std::string_view text, AntiAliasing& out) {
+    for (AntiAliasing a :
+         {AntiAliasing::Auto, AntiAliasing::Off, AntiAliasing::Fxaa, AntiAliasing::Msaa2, AntiAliasing::Msaa4}) {
+        if (text == AntiAliasingName(a)) {
+            out = a;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* AntiAliasingName(AntiAliasing aa) {
+    switch (aa) {
+        case AntiAliasing::Auto: return "auto";
+        case AntiAliasing::Off: return "off";
+        case AntiAliasing::Fxaa: return "fxaa";
+        case AntiAliasing::Msaa2: return "msaa2";
+        case AntiAliasing::Msaa4: return "msaa4";
+    }
+    return "auto";
+}
+
+AntiAliasing DefaultAntiAliasing(std::string_view glRenderer) {
+    std::string lower(glRenderer);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* soft : {"llvmpipe", "softpipe", "swiftshader", "swrast", "software", "lavapipe"})
+        if (lower.find(soft) != std::string::npos) return AntiAliasing::Fxaa;
+    return AntiAliasing::Msaa4;
 }
 
 bool ParseWindowSize(std::string_view text, int& width, int& height) {

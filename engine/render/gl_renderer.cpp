@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "gl_shaders.h"
 #include "render_detail.h"
@@ -71,8 +72,13 @@ public:
         GLuint vaos[2] = {uiScreenVao_, uiWorldVao_}, vbos[2] = {uiScreenVbo_, uiWorldVbo_};
         glDeleteVertexArrays(2, vaos);
         glDeleteBuffers(2, vbos);
-        if (meshProg_) glDeleteProgram(meshProg_);
-        if (uiProg_) glDeleteProgram(uiProg_);
+        for (GLuint p : {meshProg_, uiProg_, depthProg_, skyProg_, fallProg_, fxaaProg_})
+            if (p) glDeleteProgram(p);
+        for (auto& [name, tex] : builtinTextures_) glDeleteTextures(1, &tex);
+        FreeShadowMap();
+        if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+        if (fallVao_) glDeleteVertexArrays(1, &fallVao_);
+        if (fallVbo_) glDeleteBuffers(1, &fallVbo_);
         SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -95,6 +101,11 @@ public:
         if (!meshProg_) return false;
         uiProg_ = LinkUiProgram(es_, err);
         if (!uiProg_) return false;
+        for (auto [prog, link] : {std::pair{&depthProg_, &LinkDepthProgram}, std::pair{&skyProg_, &LinkSkyProgram},
+                                  std::pair{&fallProg_, &LinkFallProgram}, std::pair{&fxaaProg_, &LinkFxaaProgram}}) {
+            *prog = link(es_, err);
+            if (!*prog) return false;
+        }
         auto loc = [&](const char* n) { return glGetUniformLocation(meshProg_, n); };
         uModel_ = loc("uModel");
         uViewProj_ = loc("uViewProj");
@@ -107,6 +118,37 @@ public:
         uCameraPos_ = loc("uCameraPos");
         uFogColor_ = loc("uFogColor");
         uFog_ = loc("uFog");
+        uTexScale_ = loc("uTexScale");
+        uShadowMat_ = loc("uShadowMat");
+        uShadow_ = loc("uShadow");
+        uPointCount_ = loc("uPointCount");
+        uPointPos_ = loc("uPointPos");
+        uPointColor_ = loc("uPointColor");
+        uPointRange_ = loc("uPointRange");
+        glUseProgram(meshProg_);
+        glUniform1i(loc("uTex"), 0);
+        glUniform1i(loc("uShadowMap"), 1);
+        uDepthModel_ = glGetUniformLocation(depthProg_, "uModel");
+        uDepthViewProj_ = glGetUniformLocation(depthProg_, "uViewProj");
+        auto skyLoc = [&](const char* n) { return glGetUniformLocation(skyProg_, n); };
+        uSkyInv_ = skyLoc("uInvViewProj");
+        uSkyTop_ = skyLoc("uTop");
+        uSkyHorizon_ = skyLoc("uHorizon");
+        uSkySunDir_ = skyLoc("uSunDir");
+        uSkySunColor_ = skyLoc("uSunColor");
+        uSkyMoon_ = skyLoc("uMoon");
+        auto fallLoc = [&](const char* n) { return glGetUniformLocation(fallProg_, n); };
+        uFallViewProj_ = fallLoc("uViewProj");
+        uFallCamera_ = fallLoc("uCameraPos");
+        uFallBox_ = fallLoc("uBox");
+        uFallTime_ = fallLoc("uTime");
+        uFallSnow_ = fallLoc("uSnow");
+        uFallColor_ = fallLoc("uColor");
+        uFxaaTexel_ = glGetUniformLocation(fxaaProg_, "uTexel");
+        glUseProgram(fxaaProg_);
+        glUniform1i(glGetUniformLocation(fxaaProg_, "uScene"), 0);
+        glGenVertexArrays(1, &emptyVao_);
+        MakeFallingParticles();
         uUiMatrix_ = glGetUniformLocation(uiProg_, "uMatrix");
         glUseProgram(uiProg_);
         glUniform1i(glGetUniformLocation(uiProg_, "uTex"), 0);
@@ -132,18 +174,19 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-        GLint maxSamples = 0;
-        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-        wantSamples_ = std::min(std::max(o.samples, 0), int(maxSamples));
-        if (wantSamples_ < 2) wantSamples_ = 0;
+        version_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        rendererName_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        software_ = DefaultAntiAliasing(rendererName_) == AntiAliasing::Fxaa;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+        MakeBuiltinTextures();
+        // A software rasteriser pays for every shadow texel: a smaller map there.
+        shadowSize_ = software_ ? 1024 : 2048;
 
+        ChooseAntiAliasing(o.antiAliasing);
         int w = o.width, h = o.height;
         if (!offscreen_) SDL_GL_GetDrawableSize(window_, &w, &h);
         if (!MakeTargets(std::max(1, w), std::max(1, h), err)) return false;
         Screen::SetSize(fbW_, fbH_);
-
-        version_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-        rendererName_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         if (GLenum e = glGetError(); e != GL_NO_ERROR) {
             err = "OpenGL error " + std::to_string(e) + " while setting up";
             return false;
@@ -155,11 +198,39 @@ public:
     bool isNull() const override { return false; }
     bool hasWindow() const override { return !offscreen_; }
     int samples() const override { return samples_; }
+    AntiAliasing antiAliasing() const override {
+        if (fxaa_) return AntiAliasing::Fxaa;
+        if (samples_ >= 4) return AntiAliasing::Msaa4;
+        if (samples_ >= 2) return AntiAliasing::Msaa2;
+        return AntiAliasing::Off;
+    }
+    bool SetAntiAliasing(AntiAliasing aa) override {
+        SDL_GL_MakeCurrent(window_, context_);
+        AntiAliasing before = antiAliasing();
+        ChooseAntiAliasing(aa);
+        std::string err;
+        if (!MakeTargets(fbW_, fbH_, err)) {
+            ChooseAntiAliasing(before);
+            MakeTargets(fbW_, fbH_, err);
+            Log::Error(std::string("Renderer: anti-aliasing ") + AntiAliasingName(aa) + " refused: " + err);
+            return false;
+        }
+        AntiAliasing want = aa == AntiAliasing::Auto ? DefaultAntiAliasing(rendererName_) : aa;
+        if (antiAliasing() != want) {
+            Log::Warning(std::string("Renderer: anti-aliasing ") + AntiAliasingName(want) + " is not offered, using " +
+                         AntiAliasingName(antiAliasing()));
+            return false;
+        }
+        Log::Info(std::string("Renderer: anti-aliasing ") + AntiAliasingName(antiAliasing()));
+        return true;
+    }
     std::string description() const override {
         // GLES version strings start with "OpenGL ES" already.
         return (es_ ? std::string() : std::string("OpenGL ")) + version_ + " on " + rendererName_ + ", " +
                std::to_string(fbW_) + "x" + std::to_string(fbH_) +
-               (samples_ ? ", " + std::to_string(samples_) + "x multisampling" : ", no multisampling") +
+               (fxaa_      ? std::string(", FXAA")
+                : samples_ ? ", " + std::to_string(samples_) + "x multisampling"
+                           : std::string(", no anti-aliasing")) +
                (offscreen_ ? ", offscreen" : "");
     }
 
@@ -209,11 +280,28 @@ public:
         for (Camera* cam : Camera::allCameras()) DrawCamera(*cam);
 
         Mat4 ortho = glm::ortho(0.0f, float(fbW_), 0.0f, float(fbH_), -1.0f, 1.0f);
-        DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
-
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-        glBlitFramebuffer(0, 0, fbW_, fbH_, 0, 0, fbW_, fbH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (fxaa_) {
+            // The pass smooths the 3D frame into the resolve target; the interface goes on top, sharp.
+            glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+            glViewport(0, 0, fbW_, fbH_);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_BLEND);
+            glDisable(GL_CULL_FACE);
+            glDepthMask(GL_FALSE);
+            glUseProgram(fxaaProg_);
+            glUniform2f(uFxaaTexel_, 1.0f / float(fbW_), 1.0f / float(fbH_));
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, sceneColorTex_);
+            glBindVertexArray(emptyVao_);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glDepthMask(GL_TRUE);
+            DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
+        } else {
+            DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+            glBlitFramebuffer(0, 0, fbW_, fbH_, 0, 0, fbW_, fbH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
 
         ServeScreenshots(true);
 
@@ -236,21 +324,43 @@ private:
         GLuint rbs[3] = {sceneColor_, sceneDepth_, resolveColor_};
         glDeleteFramebuffers(2, fbos);
         glDeleteRenderbuffers(3, rbs);
-        sceneFbo_ = resolveFbo_ = sceneColor_ = sceneDepth_ = resolveColor_ = 0;
+        if (sceneColorTex_) glDeleteTextures(1, &sceneColorTex_);
+        sceneFbo_ = resolveFbo_ = sceneColor_ = sceneDepth_ = resolveColor_ = sceneColorTex_ = 0;
+    }
+
+    // Auto by the renderer; multisampling lowered to what the driver offers.
+    void ChooseAntiAliasing(AntiAliasing aa) {
+        if (aa == AntiAliasing::Auto) aa = DefaultAntiAliasing(rendererName_);
+        wantFxaa_ = aa == AntiAliasing::Fxaa;
+        wantSamples_ = aa == AntiAliasing::Msaa4 ? 4 : aa == AntiAliasing::Msaa2 ? 2 : 0;
+        wantSamples_ = std::min(wantSamples_, int(maxSamples_));
+        if (wantSamples_ < 2) wantSamples_ = 0;
     }
 
     bool MakeTargets(int w, int h, std::string& err) {
         for (int samples : {wantSamples_, 0}) {
             FreeTargets();
+            bool fxaa = wantFxaa_ && samples == 0;
             glGenFramebuffers(1, &sceneFbo_);
-            glGenRenderbuffers(1, &sceneColor_);
             glGenRenderbuffers(1, &sceneDepth_);
-            glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+            if (fxaa) {
+                glGenTextures(1, &sceneColorTex_);
+                glBindTexture(GL_TEXTURE_2D, sceneColorTex_);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColorTex_, 0);
+            } else {
+                glGenRenderbuffers(1, &sceneColor_);
+                glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+            }
             glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
-            glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
             bool sceneOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
@@ -263,9 +373,10 @@ private:
             bool resolveOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
             if (sceneOk && resolveOk) {
                 GLint got = 0;
-                glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+                glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
                 glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &got);
                 samples_ = got;
+                fxaa_ = fxaa;
                 fbW_ = w;
                 fbH_ = h;
                 return true;
@@ -411,6 +522,227 @@ private:
         float distance;
     };
 
+    void MakeBuiltinTextures() {
+        std::vector<std::uint8_t> rgba;
+        for (const std::string& name : ProceduralTexture::Names()) {
+            if (!ProceduralTexture::Make(name, 256, rgba)) continue;
+            GLuint t = 0;
+            glGenTextures(1, &t);
+            glBindTexture(GL_TEXTURE_2D, t);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+            builtinTextures_[name] = t;
+        }
+    }
+
+    // A box of particles: rain streaks take two vertices each (w 0 and 1), snowflakes the first.
+    void MakeFallingParticles() {
+        std::vector<float> v;
+        v.reserve(size_t(kFallParticles) * 8);
+        std::uint32_t h = 12345u;
+        auto next = [&] {
+            h ^= h << 13;
+            h ^= h >> 17;
+            h ^= h << 5;
+            return float(h & 0xffffffu) / float(0x1000000);
+        };
+        for (int i = 0; i < kFallParticles; ++i) {
+            float x = next(), y = next(), z = next();
+            v.insert(v.end(), {x, y, z, 0.0f, x, y, z, 1.0f});
+        }
+        glGenVertexArrays(1, &fallVao_);
+        glGenBuffers(1, &fallVbo_);
+        glBindVertexArray(fallVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, fallVbo_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+        glBindVertexArray(0);
+    }
+
+    void FreeShadowMap() {
+        if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+        if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+        shadowFbo_ = shadowTex_ = 0;
+    }
+
+    bool EnsureShadowMap() {
+        if (shadowFbo_) return shadowOk_;
+        glGenTextures(1, &shadowTex_);
+        glBindTexture(GL_TEXTURE_2D, shadowTex_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        shadowOk_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!shadowOk_) Log::Warning("Renderer: no shadow map on this driver; drawing without shadows");
+        return shadowOk_;
+    }
+
+    // The sun's view of a box round the part of the scene in front of the camera, snapped to whole
+    // texels so that the shadows do not crawl as the camera moves. Clip space, depth -1..1.
+    Mat4 SunMatrix(const Vec3& lightDir, const Vec3& camPos, const Vec3& camForward, float distance) {
+        Vec3 f = lightDir;
+        Vec3 up = std::fabs(f.y) > 0.99f ? Vec3(1.0f, 0.0f, 0.0f) : Vec3(0.0f, 1.0f, 0.0f);
+        Vec3 r = glm::normalize(glm::cross(up, f));
+        Vec3 u = glm::cross(f, r);
+        float half = distance * 0.6f;
+        Vec3 c = camPos + camForward * (distance * 0.45f);
+        float texel = 2.0f * half / float(shadowSize_);
+        shadowTexel_ = texel;
+        float cr = std::floor(glm::dot(c, r) / texel) * texel, cu = std::floor(glm::dot(c, u) / texel) * texel;
+        float cf = glm::dot(c, f);
+        const float depth = 300.0f;
+        Mat4 m(0.0f);
+        for (int i = 0; i < 3; ++i) {
+            m[i][0] = r[i] / half;
+            m[i][1] = u[i] / half;
+            m[i][2] = f[i] / depth;
+        }
+        m[3][0] = -cr / half;
+        m[3][1] = -cu / half;
+        m[3][2] = -cf / depth;
+        m[3][3] = 1.0f;
+        return m;
+    }
+
+    void DrawShadowMap(const Mat4& sun) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glViewport(0, 0, shadowSize_, shadowSize_);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        glUseProgram(depthProg_);
+        glUniformMatrix4fv(uDepthViewProj_, 1, GL_FALSE, &sun[0][0]);
+        Planes planes = FrustumPlanes(sun);
+        const float minCaster = shadowTexel_;
+        for (const MeshRenderer* mr : MeshRenderer::active()) {
+            if (!mr->castShadows || mr->unlit || mr->color.a < 0.999f || !mr->isActiveAndEnabled()) continue;
+            const MeshFilter* mf = mr->GetComponent<MeshFilter>();
+            if (!mf || !mf->sharedMeshPtr()) continue;
+            const GlMesh* g = Prepare(mf->sharedMeshPtr());
+            if (!g) continue;
+            Mat4 model = mr->transform().localToWorldMatrix();
+            Vec3 c = Vec3(model * Vec4(g->center, 1.0f));
+            float sc =
+                std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+            if (SphereOutside(planes, c, g->radius * sc)) continue;
+            // Smaller than a texel of the map: its shadow would not show, only cost a draw.
+            if (g->radius * sc < minCaster) continue;
+            glUniformMatrix4fv(uDepthModel_, 1, GL_FALSE, &model[0][0]);
+            glBindVertexArray(g->vao);
+            glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+            ++stats_.shadowCasters;
+            ++stats_.drawCalls;
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+        glViewport(0, 0, fbW_, fbH_);
+    }
+
+    void DrawSky(const RenderSettings& rs, const Mat4& viewProj, const Vec3& lightDir, const Vec3& lightColor) {
+        Mat4 inv = glm::inverse(viewProj);
+        glUseProgram(skyProg_);
+        glUniformMatrix4fv(uSkyInv_, 1, GL_FALSE, &inv[0][0]);
+        Vec3 top(rs.skyTopColor), horizon(rs.skyHorizonColor), sunDir = -lightDir;
+        glUniform3fv(uSkyTop_, 1, &top[0]);
+        glUniform3fv(uSkyHorizon_, 1, &horizon[0]);
+        glUniform3fv(uSkySunDir_, 1, &sunDir[0]);
+        glUniform3fv(uSkySunColor_, 1, &lightColor[0]);
+        glUniform1f(uSkyMoon_, rs.moon ? 1.0f : 0.0f);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        glDepthMask(GL_TRUE);
+    }
+
+    void DrawFalling(const RenderSettings& rs, const Mat4& viewProj, const Vec3& camPos, const Vec3& lightColor,
+                     const Vec3& ambient) {
+        bool snow = rs.precipitation == Precipitation::Snow;
+        glUseProgram(fallProg_);
+        glUniformMatrix4fv(uFallViewProj_, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform3fv(uFallCamera_, 1, &camPos[0]);
+        glUniform3f(uFallBox_, 40.0f, 24.0f, 40.0f);
+        // wraps well inside float precision over a long run
+        glUniform1f(uFallTime_, float(std::fmod(double(engine_.time()), 600.0)));
+        glUniform1f(uFallSnow_, snow ? 1.0f : 0.0f);
+        Vec3 lit = glm::clamp(ambient + lightColor * 0.6f, Vec3(0.15f), Vec3(1.0f));
+        Vec4 c = snow ? Vec4(lit * 1.1f, 0.85f) : Vec4(lit * 0.85f, 0.35f);
+        glUniform4fv(uFallColor_, 1, &c[0]);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        if (!es_) glEnable(GL_PROGRAM_POINT_SIZE);
+        glBindVertexArray(fallVao_);
+        if (snow) {
+            // both ends of every streak make a flake
+            glDrawArrays(GL_POINTS, 0, kFallParticles * 2);
+        } else {
+            glDrawArrays(GL_LINES, 0, kFallParticles * 2);
+        }
+        ++stats_.drawCalls;
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+
+    void ChoosePointLights(const Vec3& camPos) {
+        nearLights_.clear();
+        for (const PointLight* p : PointLight::active()) {
+            if (!p->isActiveAndEnabled() || !(p->range > 0.0f) || !(p->intensity > 0.0f)) continue;
+            Vec3 at = p->transform().position();
+            float d = glm::length(at - camPos) - p->range;
+            nearLights_.push_back({p, d});
+        }
+        size_t n = std::min<size_t>(nearLights_.size(), kMaxPointLights);
+        std::partial_sort(nearLights_.begin(), nearLights_.begin() + std::ptrdiff_t(n), nearLights_.end(),
+                          [](const NearLight& a, const NearLight& b) { return a.distance < b.distance; });
+        std::array<Vec3, kMaxPointLights> pos{}, col{};
+        std::array<float, kMaxPointLights> range{};
+        for (size_t i = 0; i < n; ++i) {
+            const PointLight* p = nearLights_[i].light;
+            pos[i] = p->transform().position();
+            col[i] = Vec3(p->color) * p->intensity;
+            range[i] = p->range;
+        }
+        glUniform1i(uPointCount_, GLint(n));
+        glUniform3fv(uPointPos_, kMaxPointLights, &pos[0][0]);
+        glUniform3fv(uPointColor_, kMaxPointLights, &col[0][0]);
+        glUniform1fv(uPointRange_, kMaxPointLights, range.data());
+        stats_.pointLights = int(n);
+    }
+
+    GLuint BuiltinTexture(const std::string& name) {
+        auto it = builtinTextures_.find(name);
+        if (it != builtinTextures_.end()) return it->second;
+        if (warnedTextures_.insert(name).second)
+            Log::Warning("MeshRenderer: no texture \"" + name + "\" (known: grass, ballast, platform, brick, water)");
+        return 0;
+    }
+
     void DrawMesh(const MeshRenderer& mr, const GlMesh& g, const Mat4& model) {
         Mat3 m3(model);
         Mat3 normalMat = glm::transpose(glm::inverse(m3));
@@ -418,6 +750,14 @@ private:
         glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, &normalMat[0][0]);
         glUniform4fv(uColor_, 1, &mr.color[0]);
         glUniform1f(uLit_, mr.unlit ? 0.0f : 1.0f);
+        GLuint tex = mr.texture.empty() ? 0 : BuiltinTexture(mr.texture);
+        float scale = std::isfinite(mr.textureScale) && mr.textureScale > 1e-3f ? mr.textureScale : 2.0f;
+        glUniform1f(uTexScale_, tex ? scale : 0.0f);
+        if (tex != boundTex_) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTex_);
+            boundTex_ = tex;
+        }
         if (mr.doubleSided) glDisable(GL_CULL_FACE);
         else glEnable(GL_CULL_FACE);
         // Front faces wind clockwise on screen; a mirroring scale turns them round.
@@ -442,17 +782,40 @@ private:
         Planes planes = FrustumPlanes(viewProj);
         Vec3 camPos = cam.transform().position();
 
-        glUseProgram(meshProg_);
-        glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, &viewProj[0][0]);
         Vec3 lightDir(0.0f, -1.0f, 0.0f), lightColor(0.0f);
-        if (const Light* l = Light::main()) {
-            lightDir = math::SafeNormalize(l->direction());
+        const Light* sun = Light::main();
+        if (sun) {
+            lightDir = math::SafeNormalize(sun->direction());
             if (lightDir == Vec3(0.0f)) lightDir = Vec3(0.0f, -1.0f, 0.0f);
-            lightColor = Vec3(l->color) * l->intensity;
+            lightColor = Vec3(sun->color) * sun->intensity;
         }
         static const RenderSettings* const kDefaults = new RenderSettings();  // never freed: outlives the lists
         const RenderSettings* rs = RenderSettings::current();
         if (!rs) rs = kDefaults;
+        if (rs->sky && cam.clearFlags == CameraClearFlags::SolidColor) DrawSky(*rs, viewProj, lightDir, lightColor);
+
+        // Shadows only where the sun is above the horizon and lights anything.
+        bool shadows =
+            rs->shadows && sun && lightDir.y < -0.05f && glm::length(lightColor) > 0.05f && EnsureShadowMap();
+        Mat4 shadowMat(0.0f);
+        if (shadows) {
+            float dist = std::isfinite(rs->shadowDistance) ? std::clamp(rs->shadowDistance, 5.0f, 1000.0f) : 90.0f;
+            Mat4 sunMat = SunMatrix(lightDir, camPos, cam.transform().forward(), dist);
+            DrawShadowMap(sunMat);
+            Mat4 bias = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
+            shadowMat = bias * sunMat;
+        }
+
+        glUseProgram(meshProg_);
+        glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, &viewProj[0][0]);
+        glUniformMatrix4fv(uShadowMat_, 1, GL_FALSE, &shadowMat[0][0]);
+        glUniform2f(uShadow_, shadows ? 1.0f : 0.0f, 1.0f / float(shadowSize_));
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, whiteTex_);
+        boundTex_ = 0;
+        ChoosePointLights(camPos);
         glUniform3fv(uLightDir_, 1, &lightDir[0]);
         glUniform3fv(uLightColor_, 1, &lightColor[0]);
         Vec3 ambient(rs->ambientColor);
@@ -495,6 +858,10 @@ private:
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
         }
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
+        if (rs->precipitation != Precipitation::None) DrawFalling(*rs, viewProj, camPos, lightColor, ambient);
         DrawUi(Ui().world, uiWorldVao_, 0, viewProj, true);
     }
 
@@ -535,7 +902,28 @@ private:
     bool offscreen_;
     bool es_ = false;
     std::string version_, rendererName_;
+    static constexpr int kFallParticles = 5000;
+    static constexpr int kMaxPointLights = 8;
+    struct NearLight {
+        const PointLight* light;
+        float distance;
+    };
     int wantSamples_ = 0, samples_ = 0;
+    GLint maxSamples_ = 0;
+    bool wantFxaa_ = false, fxaa_ = false, software_ = false;
+    GLuint sceneColorTex_ = 0;
+    GLuint depthProg_ = 0, skyProg_ = 0, fallProg_ = 0, fxaaProg_ = 0, emptyVao_ = 0, fallVao_ = 0, fallVbo_ = 0;
+    GLuint shadowFbo_ = 0, shadowTex_ = 0, boundTex_ = 0;
+    bool shadowOk_ = false;
+    int shadowSize_ = 2048;
+    float shadowTexel_ = 0.1f;  // world units per shadow-map texel this frame
+    GLint uTexScale_ = -1, uShadowMat_ = -1, uShadow_ = -1, uPointCount_ = -1, uPointPos_ = -1, uPointColor_ = -1,
+          uPointRange_ = -1, uDepthModel_ = -1, uDepthViewProj_ = -1, uSkyInv_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1,
+          uSkySunDir_ = -1, uSkySunColor_ = -1, uSkyMoon_ = -1, uFallViewProj_ = -1, uFallCamera_ = -1, uFallBox_ = -1,
+          uFallTime_ = -1, uFallSnow_ = -1, uFallColor_ = -1, uFxaaTexel_ = -1;
+    std::unordered_map<std::string, GLuint> builtinTextures_;
+    std::unordered_set<std::string> warnedTextures_;
+    std::vector<NearLight> nearLights_;
     int fbW_ = 0, fbH_ = 0;
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
     GLuint meshProg_ = 0, uiProg_ = 0;

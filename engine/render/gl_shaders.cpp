@@ -1,5 +1,6 @@
-// The renderer's GLSL programs: the lit, fogged mesh program and the interface program, built for
-// desktop OpenGL 3.3 or OpenGL ES 3.0.
+// The renderer's GLSL programs: the lit, fogged, shadowed mesh program, the shadow depth pass, the
+// sky, rain and snow, the FXAA pass and the interface program, built for desktop OpenGL 3.3 or
+// OpenGL ES 3.0.
 #include "gl_shaders.h"
 
 namespace engine::render_detail {
@@ -8,7 +9,7 @@ namespace {
 
 // Shader bodies are GLSL 3.30 core and GLSL ES 3.00 alike; only the first lines differ.
 constexpr const char* kDesktopHeader = "#version 330 core\n";
-constexpr const char* kEsHeader = "#version 300 es\nprecision highp float;\n";
+constexpr const char* kEsHeader = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
 
 constexpr const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
@@ -18,23 +19,28 @@ layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
+uniform mat4 uShadowMat;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
+out vec4 vShadow;
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = uNormalMat * aNormal;
     vColor = aColor;
+    vShadow = uShadowMat * w;
     gl_Position = uViewProj * w;
 }
 )";
 
-// Lighting and fog work in the engine's world axes; only uViewProj knows about OpenGL's.
+// Lighting and fog work in the engine's world axes; only uViewProj knows about OpenGL's. Textures
+// are mapped from the world position on the plane the surface faces most.
 constexpr const char* kMeshFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
+in vec4 vShadow;
 uniform vec4 uColor;
 uniform float uLit;
 uniform vec3 uLightDir;
@@ -43,15 +49,48 @@ uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec3 uFog;
+uniform sampler2D uTex;
+uniform float uTexScale;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec2 uShadow;  // on, texel size
+uniform int uPointCount;
+uniform vec3 uPointPos[8];
+uniform vec3 uPointColor[8];
+uniform float uPointRange[8];
 out vec4 fragColor;
+float Shadowed(vec3 n) {
+    vec3 p = vShadow.xyz / vShadow.w;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = 0.0015 + 0.003 * (1.0 - clamp(dot(n, -uLightDir), 0.0, 1.0));
+    float t = uShadow.y;
+    float s = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * t, p.z - bias));
+    s += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * t, p.z - bias));
+    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * t, p.z - bias));
+    s += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * t, p.z - bias));
+    return s * 0.25;
+}
 void main() {
     vec4 base = uColor * vColor;
+    vec3 n = dot(vNormal, vNormal) > 1e-12 ? normalize(vNormal) : -uLightDir;
+    if (uTexScale > 0.0) {
+        vec3 a = abs(n);
+        vec2 uv = a.y >= max(a.x, a.z) ? vWorld.xz : (a.x >= a.z ? vWorld.zy : vWorld.xy);
+        base.rgb *= texture(uTex, uv / uTexScale).rgb;
+    }
     vec3 rgb = base.rgb;
     if (uLit > 0.5) {
-        vec3 n = dot(vNormal, vNormal) > 1e-12 ? normalize(vNormal) : -uLightDir;
         if (!gl_FrontFacing) n = -n;
         float d = max(dot(n, -uLightDir), 0.0);
-        rgb = base.rgb * (uAmbient + uLightColor * d);
+        if (uShadow.x > 0.5 && d > 0.0) d *= Shadowed(n);
+        vec3 light = uAmbient + uLightColor * d;
+        for (int i = 0; i < uPointCount; ++i) {
+            vec3 l = uPointPos[i] - vWorld;
+            float dist = length(l);
+            float fall = clamp(1.0 - dist / uPointRange[i], 0.0, 1.0);
+            float facing = 0.35 + 0.65 * max(dot(n, l / max(dist, 1e-4)), 0.0);
+            light += uPointColor[i] * (fall * fall * facing);
+        }
+        rgb = base.rgb * light;
     }
     if (uFog.z > 0.5) {
         float dist = length(vWorld - uCameraPos);
@@ -59,6 +98,124 @@ void main() {
         rgb = mix(uFogColor, rgb, f);
     }
     fragColor = vec4(rgb, base.a);
+}
+)";
+
+constexpr const char* kDepthVs = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (uModel * vec4(aPos, 1.0)); }
+)";
+
+constexpr const char* kDepthFs = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+// One triangle over the whole screen; vNdc runs -1..1 across it.
+constexpr const char* kFullscreenVs = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFs = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform float uMoon;
+out vec4 fragColor;
+void main() {
+    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    float up = clamp(dir.y, 0.0, 1.0);
+    vec3 col = mix(uHorizon, uTop, pow(up, 0.55));
+    if (dir.y < 0.0) col = uHorizon * (1.0 - 0.15 * clamp(-dir.y * 4.0, 0.0, 1.0));
+    float s = dot(dir, uSunDir);
+    if (uMoon > 0.5) {
+        vec3 cell = floor(dir * 260.0);
+        float h = fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
+        if (h > 0.9975 && dir.y > 0.02) col += vec3(0.75) * (h - 0.9975) * 400.0;
+        float disc = smoothstep(0.99955, 0.99975, s);
+        vec3 off = normalize(uSunDir + vec3(0.012, 0.006, 0.0));
+        float shade = smoothstep(0.99955, 0.99975, dot(dir, off));
+        col = mix(col, vec3(0.92, 0.93, 0.86), disc * (1.0 - 0.75 * shade));
+        col += vec3(0.25, 0.28, 0.35) * pow(max(s, 0.0), 400.0);
+    } else {
+        float disc = smoothstep(0.99965, 0.99985, s);
+        col += uSunColor * (pow(max(s, 0.0), 600.0) * 0.6 + pow(max(s, 0.0), 12.0) * 0.18);
+        col = mix(col, vec3(1.0, 0.98, 0.92), disc);
+    }
+    fragColor = vec4(col, 1.0);
+}
+)";
+
+// Rain streaks (lines) and snowflakes (points) in a box that moves with the camera; `aPos.xyz` is
+// the particle's place in the box (0..1), `aPos.w` 0 or 1 for the two ends of a streak.
+constexpr const char* kFallVs = R"(
+layout(location = 0) in vec4 aPos;
+uniform mat4 uViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uBox;
+uniform float uTime;
+uniform float uSnow;
+void main() {
+    float speed = uSnow > 0.5 ? 1.6 + aPos.x * 0.8 : 16.0;
+    vec3 p = aPos.xyz * uBox;
+    p.y -= uTime * speed;
+    if (uSnow > 0.5) p.x += sin(uTime * 1.3 + aPos.y * 40.0) * 0.6;
+    vec3 lo = uCameraPos - uBox * 0.5;
+    p = lo + mod(p - lo, uBox);
+    p += vec3(0.03, -0.7, 0.0) * aPos.w;
+    vec4 c = uViewProj * vec4(p, 1.0);
+    gl_PointSize = clamp(40.0 / max(c.w, 0.1), 1.0, 6.0);
+    gl_Position = c;
+}
+)";
+
+constexpr const char* kFallFs = R"(
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() { fragColor = uColor; }
+)";
+
+// The fast approximate anti-aliasing pass: blurs along the edges it finds in the luma of the frame.
+constexpr const char* kFxaaFs = R"(
+in vec2 vNdc;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+out vec4 fragColor;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    vec2 uv = vNdc * 0.5 + 0.5;
+    vec3 nw = texture(uScene, uv + vec2(-1.0, -1.0) * uTexel).rgb;
+    vec3 ne = texture(uScene, uv + vec2(1.0, -1.0) * uTexel).rgb;
+    vec3 sw = texture(uScene, uv + vec2(-1.0, 1.0) * uTexel).rgb;
+    vec3 se = texture(uScene, uv + vec2(1.0, 1.0) * uTexel).rgb;
+    vec3 m = texture(uScene, uv).rgb;
+    float lnw = Luma(nw), lne = Luma(ne), lsw = Luma(sw), lse = Luma(se), lm = Luma(m);
+    float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
+    float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
+    if (hi - lo < max(0.0312, hi * 0.125)) {
+        fragColor = vec4(m, 1.0);
+        return;
+    }
+    vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
+    float reduce = max((lnw + lne + lsw + lse) * 0.03125, 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
+    vec3 a = 0.5 * (texture(uScene, uv + dir * (1.0 / 3.0 - 0.5)).rgb + texture(uScene, uv + dir * (2.0 / 3.0 - 0.5)).rgb);
+    vec3 b = a * 0.5 + 0.25 * (texture(uScene, uv - dir * 0.5).rgb + texture(uScene, uv + dir * 0.5).rgb);
+    float lb = Luma(b);
+    fragColor = vec4(lb < lo || lb > hi ? a : b, 1.0);
 }
 )";
 
@@ -134,5 +291,21 @@ GLuint LinkMeshProgram(bool es, std::string& err) {
 }
 
 GLuint LinkUiProgram(bool es, std::string& err) { return Link(es ? kEsHeader : kDesktopHeader, kUiVs, kUiFs, err); }
+
+GLuint LinkDepthProgram(bool es, std::string& err) {
+    return Link(es ? kEsHeader : kDesktopHeader, kDepthVs, kDepthFs, err);
+}
+
+GLuint LinkSkyProgram(bool es, std::string& err) {
+    return Link(es ? kEsHeader : kDesktopHeader, kFullscreenVs, kSkyFs, err);
+}
+
+GLuint LinkFallProgram(bool es, std::string& err) {
+    return Link(es ? kEsHeader : kDesktopHeader, kFallVs, kFallFs, err);
+}
+
+GLuint LinkFxaaProgram(bool es, std::string& err) {
+    return Link(es ? kEsHeader : kDesktopHeader, kFullscreenVs, kFxaaFs, err);
+}
 
 }  // namespace engine::render_detail

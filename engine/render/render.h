@@ -70,13 +70,19 @@ private:
     std::uint64_t enableOrder_ = 0;
 };
 
-// Draws the object's MeshFilter mesh. The material is a colour (times the mesh's vertex colours),
-// lit by the directional light or unlit, and one- or double-sided. Alpha below 1 blends.
+// Draws the object's MeshFilter mesh. The material is a colour (times the mesh's vertex colours and
+// an optional built-in texture), lit by the directional and point lights or unlit, and one- or
+// double-sided. Alpha below 1 blends.
 class MeshRenderer : public Component {
 public:
     Vec4 color{1.0f};
     bool unlit = false;
     bool doubleSided = false;
+    // One of ProceduralTexture::Names() ("grass", "ballast", ...), or empty for none. It is mapped in
+    // world space, `textureScale` units per repeat, so meshes need no texture coordinates.
+    std::string texture;
+    float textureScale = 2.0f;
+    bool castShadows = true;
 
     ~MeshRenderer() override;
     void OnEnable() override;
@@ -100,7 +106,24 @@ public:
     Vec3 direction() const { return transform().forward(); }
 };
 
-// Ambient light and distance fog of the scene. Without one active, the defaults below apply.
+// A light around a point (lamps, a locomotive's headlight): fades to nothing at `range`. The eight
+// nearest the camera light a frame.
+class PointLight : public Component {
+public:
+    Vec4 color{1.0f, 0.9f, 0.7f, 1.0f};
+    float intensity = 1.0f;
+    float range = 10.0f;
+
+    ~PointLight() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    static const std::vector<PointLight*>& active();
+};
+
+enum class Precipitation { None = 0, Rain = 1, Snow = 2 };
+
+// Ambient light, distance fog, the sky, sun shadows and falling rain or snow of the scene. Without
+// one active, the defaults below apply.
 class RenderSettings : public Component {
 public:
     Vec4 ambientColor{0.35f, 0.37f, 0.42f, 1.0f};
@@ -108,6 +131,16 @@ public:
     Vec4 fogColor{0.62f, 0.70f, 0.78f, 1.0f};
     float fogStart = 60.0f;  // distance from the camera where fog begins
     float fogEnd = 400.0f;   // where it is complete
+    // A sky drawn behind cameras that clear to a colour: a gradient from the horizon up, with the
+    // sun (or, with `moon`, the moon and stars) where the directional light comes from.
+    bool sky = false;
+    Vec4 skyTopColor{0.26f, 0.46f, 0.78f, 1.0f};
+    Vec4 skyHorizonColor{0.70f, 0.80f, 0.90f, 1.0f};
+    bool moon = false;
+    // Shadows of the directional light within `shadowDistance` of the camera.
+    bool shadows = false;
+    float shadowDistance = 90.0f;
+    Precipitation precipitation = Precipitation::None;
 
     ~RenderSettings() override;
     void OnEnable() override;
@@ -117,10 +150,30 @@ public:
     static RenderSettings* current();
 };
 
-// Registers Camera, MeshRenderer, Light and RenderSettings (idempotent).
+// Registers Camera, MeshRenderer, Light, PointLight, RenderSettings and the terrain (idempotent), and
+// adds the "cone" mesh to the library.
 void RegisterRenderTypes();
 
 // ---------------------------------------------------------------- renderer
+
+// Off, FXAA (a post pass: cheap on a software rasteriser) or 2x/4x multisampling. Auto picks by the
+// GL renderer: FXAA on software GL, 4x multisampling on a GPU.
+enum class AntiAliasing { Auto = -1, Off = 0, Fxaa = 1, Msaa2 = 2, Msaa4 = 4 };
+
+// "auto", "off", "fxaa", "msaa2", "msaa4" (the names AntiAliasingName gives). False for anything else.
+bool ParseAntiAliasing(std::string_view text, AntiAliasing& out);
+const char* AntiAliasingName(AntiAliasing aa);
+// What Auto means for a GL_RENDERER string: FXAA for llvmpipe, softpipe, SwiftShader and other
+// software rasterisers, 4x multisampling otherwise.
+AntiAliasing DefaultAntiAliasing(std::string_view glRenderer);
+
+// Textures the renderer makes at start-up: "grass", "ballast", "platform", "brick", "water". RGBA,
+// size x size, tiling seamlessly; mostly light grey so that a renderer's colour tints them.
+namespace ProceduralTexture {
+const std::vector<std::string>& Names();
+// False (and `rgba` empty) for an unknown name or a size that is not a power of two in 8..1024.
+bool Make(std::string_view name, int size, std::vector<std::uint8_t>& rgba);
+}  // namespace ProceduralTexture
 
 struct RenderOptions {
     int width = 1280;
@@ -129,8 +182,8 @@ struct RenderOptions {
     // No visible window: the SDL offscreen driver (EGL, no X server) when SDL_VIDEODRIVER is unset,
     // else a hidden window. Frames go to an offscreen target either way.
     bool offscreen = false;
-    bool vsync = true;  // windowed runs only
-    int samples = 4;    // multisampling, lowered to what the driver offers; 0 = off
+    bool vsync = true;                               // windowed runs only
+    AntiAliasing antiAliasing = AntiAliasing::Auto;  // multisampling is lowered to what the driver offers
     bool gles = false;  // ask for OpenGL ES 3.0 first (as a phone would run), desktop GL after
     std::string title = "Korvane Rail";
 };
@@ -164,6 +217,10 @@ public:
     virtual std::string description() const = 0;
     // Multisample count in use (0 when off or null).
     virtual int samples() const = 0;
+    // The anti-aliasing in use (never Auto; Off for the null renderer), and a change of it at run time.
+    // False when the mode cannot be had (the renderer then keeps a working one).
+    virtual AntiAliasing antiAliasing() const = 0;
+    virtual bool SetAntiAliasing(AntiAliasing aa) = 0;
     // Waits until everything drawn so far has reached the frame (benchmarks).
     virtual void Finish() = 0;
     // The last frame drawn: RGBA rows from the bottom up. False for the null renderer.
@@ -175,6 +232,8 @@ public:
         int triangles = 0;
         int culled = 0;       // renderers outside a camera's view
         int meshUploads = 0;  // meshes sent to the GPU this frame (new or changed)
+        int shadowCasters = 0;
+        int pointLights = 0;
     };
     const Stats& lastFrame() const { return stats_; }
     int order() const override { return kOrder; }
@@ -219,3 +278,5 @@ void SubmitWorld(const UiVertex* v, size_t count, TextureId tex);
 }  // namespace UiDraw
 
 }  // namespace engine
+
+#include "engine/render/terrain.h"

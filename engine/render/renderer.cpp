@@ -180,6 +180,8 @@ public:
     bool hasWindow() const override { return false; }
     std::string description() const override { return "null renderer (headless)"; }
     int samples() const override { return 0; }
+    AntiAliasing antiAliasing() const override { return AntiAliasing::Off; }
+    bool SetAntiAliasing(AntiAliasing) override { return true; }
     void Finish() override {}
     bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
     void Render() override {

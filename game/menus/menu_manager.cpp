@@ -2,6 +2,8 @@
 #include "game/menus/menu_manager.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 
 #include "engine/audio/audio.h"
 #include "engine/ui/ui.h"
@@ -97,6 +99,39 @@ void Settings::Start() {
     int icon = AudioListener::volume() != 0.0f ? 1 : 0;
     ShowIcon(SoundButn, SoundSprites, icon);
     ShowIcon(MusicButton, MusicSprites, icon);
+    ShowAntiAliasing();
+}
+
+void Settings::NextAntiAliasing() {
+    static const char* const kModes[] = {"auto", "off", "fxaa", "msaa2", "msaa4"};
+    ProgressStore store;
+    std::string now = store.AntiAliasing();
+    size_t i = 0;
+    while (i < std::size(kModes) && now != kModes[i]) ++i;
+    std::string next = kModes[(i + 1) % std::size(kModes)];
+    store.SetAntiAliasing(next);
+    if (MenuSeams::SetAntiAliasing) MenuSeams::SetAntiAliasing(next);
+    ShowAntiAliasing();
+}
+
+void Settings::ShowAntiAliasing() {
+    Text* t = AntiAliasingLabel.Get();
+    if (!t) return;
+    std::string chosen = ProgressStore().AntiAliasing();
+    std::string label = chosen == "auto"    ? "AUTO"
+                        : chosen == "off"   ? "OFF"
+                        : chosen == "fxaa"  ? "FXAA"
+                        : chosen == "msaa2" ? "2X MSAA"
+                                            : "4X MSAA";
+    // Auto, or a mode the driver lowered: say what is drawn.
+    if (MenuSeams::AntiAliasingInUse) {
+        std::string used = MenuSeams::AntiAliasingInUse();
+        if (used != chosen) {
+            for (char& c : used) c = char(std::toupper(static_cast<unsigned char>(c)));
+            label += " (" + used + ")";
+        }
+    }
+    t->text = "SMOOTH EDGES: " + label;
 }
 
 void Settings::ShowIcon(const Handle<Image>& button, const std::vector<std::string>& sprites, int which) {

@@ -67,6 +67,7 @@ public:
     engine::Handle<engine::Slider> MusicSlider;
     engine::Handle<engine::Slider> SoundSlider;
     std::string PrivacyUrl = "https://korvane.example/rail/privacy";
+    engine::Handle<engine::Text> AntiAliasingLabel;  // shows the choice, e.g. "SMOOTH EDGES: FXAA"
 
     void Start() override;
 
@@ -74,6 +75,9 @@ public:
     void Mute1();  // the music button
     void UpdateAudioSettings();
     void Prviacy();
+    // The anti-aliasing button: the next of auto, off, fxaa, msaa2, msaa4, stored and applied.
+    void NextAntiAliasing();
+    void ShowAntiAliasing();
 
 private:
     static void ShowIcon(const engine::Handle<engine::Image>& button, const std::vector<std::string>& sprites,

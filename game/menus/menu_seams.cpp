@@ -15,6 +15,8 @@ void Reset() {
     ShowInterstitial = nullptr;
     ShowFakeLoading = nullptr;
     ShowRewarded = nullptr;
+    SetAntiAliasing = nullptr;
+    AntiAliasingInUse = nullptr;
 }
 
 void LevelToLoad(const std::string& scene) {

@@ -22,6 +22,10 @@ inline std::function<bool()> AdFacadeLive;
 inline std::function<void()> ShowInterstitial;
 inline std::function<void(bool interstitialAtEnd)> ShowFakeLoading;
 inline std::function<bool(std::function<void()> done)> ShowRewarded;
+// The renderer's anti-aliasing: set by name ("auto", "off", "fxaa", "msaa2", "msaa4"; false when it
+// cannot be had), and the name of the one in use.
+inline std::function<bool(const std::string& mode)> SetAntiAliasing;
+inline std::function<std::string()> AntiAliasingInUse;
 
 // Clears every hook (tests).
 void Reset();

@@ -69,7 +69,9 @@ void RegisterMenuTypes() {
         .Op("Mute", &Settings::Mute)
         .Op("Mute1", &Settings::Mute1)
         .Op("UpdateAudioSettings", &Settings::UpdateAudioSettings)
-        .Op("Prviacy", &Settings::Prviacy);
+        .Field("AntiAliasingLabel", &Settings::AntiAliasingLabel)
+        .Op("Prviacy", &Settings::Prviacy)
+        .Op("NextAntiAliasing", &Settings::NextAntiAliasing);
 
     TypeBuilder<ModeSelection>("ModeSelection").Op("OpenLink", &ModeSelection::OpenLink);
 

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "engine/core/core.h"
+
 using namespace ProgressKeys;
 
 ProgressStore::ProgressStore() = default;
@@ -56,6 +58,26 @@ void ProgressStore::SetSound(float volume) { prefs().SetFloat(kSound, volume); }
 void ProgressStore::EnsureAudioDefaults() {
     if (!prefs().HasKey(kMusic)) prefs().SetFloat(kMusic, 1.0f);
     if (!prefs().HasKey(kSound)) prefs().SetFloat(kSound, 1.0f);
+}
+
+bool ProgressStore::IsAntiAliasingMode(const std::string& mode) {
+    for (const char* m : {"auto", "off", "fxaa", "msaa2", "msaa4"})
+        if (mode == m) return true;
+    return false;
+}
+std::string ProgressStore::AntiAliasing() const {
+    std::string mode = prefs().GetString(kAntiAliasing, "auto");
+    if (IsAntiAliasingMode(mode)) return mode;
+    engine::Log::Warning(std::string("Store: \"") + kAntiAliasing + "\" holds \"" + mode +
+                         "\", not one of auto, off, fxaa, msaa2, msaa4; using auto");
+    return "auto";
+}
+void ProgressStore::SetAntiAliasing(const std::string& mode) {
+    if (!IsAntiAliasingMode(mode)) {
+        engine::Log::Error("Store: refused the anti-aliasing mode \"" + mode + "\"");
+        return;
+    }
+    prefs().SetString(kAntiAliasing, mode);
 }
 
 int ProgressStore::SessionCount() const { return prefs().GetInt(kSessionCount); }

@@ -16,6 +16,7 @@ inline constexpr const char* kTrainUnlocked = "TrainUnlocked";  // + n
 inline constexpr const char* kSelectedCar = "SelectedCar";
 inline constexpr const char* kCarUnlocked = "CarUnlocked";  // + n
 inline constexpr const char* kMusic = "Music";
+inline constexpr const char* kAntiAliasing = "AntiAliasing";
 inline constexpr const char* kSound = "Sound";
 inline constexpr const char* kSessionCount = "sessioncount";
 inline constexpr const char* kRateClick = "Rateclick";
@@ -66,6 +67,11 @@ public:
     void SetSound(float volume);
     // Menu and settings start: "Music" and "Sound" each become 1 when missing.
     void EnsureAudioDefaults();
+    // The player's anti-aliasing choice: "auto" (the default, and what an unknown stored value reads
+    // as, with a warning), "off", "fxaa", "msaa2" or "msaa4".
+    std::string AntiAliasing() const;
+    void SetAntiAliasing(const std::string& mode);
+    static bool IsAntiAliasingMode(const std::string& mode);
 
     int SessionCount() const;
     int RateClick() const;

@@ -1,4 +1,4 @@
-// Inside the render module: building the GL renderer's two shader programs.
+// Inside the render module: building the GL renderer's shader programs.
 #pragma once
 
 #ifndef KORVANE_INTERNAL_ENGINE_RENDER
@@ -15,5 +15,10 @@ namespace engine::render_detail {
 // GLSL ES 3.00 over GLSL 3.30 core. 0, with the driver's reason in `err`, when one fails to build.
 GLuint LinkMeshProgram(bool es, std::string& err);
 GLuint LinkUiProgram(bool es, std::string& err);
+// The shadow map's depth pass, the sky behind a camera, falling rain or snow, and the FXAA pass.
+GLuint LinkDepthProgram(bool es, std::string& err);
+GLuint LinkSkyProgram(bool es, std::string& err);
+GLuint LinkFallProgram(bool es, std::string& err);
+GLuint LinkFxaaProgram(bool es, std::string& err);
 
 }  // namespace engine::render_detail

@@ -54,3 +54,8 @@ std::vector<ScreenshotRequest>& ScreenshotQueue();
 std::vector<Vec3> FaceNormals(const Mesh& m);
 
 }  // namespace engine::render_detail
+
+namespace engine::render_detail {
+// A cone standing on the origin, its tip at `height` (the library's "cone").
+std::shared_ptr<Mesh> MakeCone(float radius, float height, int segments);
+}  // namespace engine::render_detail

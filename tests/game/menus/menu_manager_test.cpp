@@ -256,5 +256,40 @@ TEST_F(SettingsTest, MovingASliderStoresBothAndAppliesMusic) {
     EXPECT_EQ(opened, std::vector<std::string>{"https://korvane.example/rail/privacy"});
 }
 
+// The anti-aliasing button walks the five choices round, stores each and hands it to the renderer;
+// the label says what is drawn when the driver gave less than asked.
+TEST_F(SettingsTest, TheAntiAliasingButtonCyclesStoresAndApplies) {
+    std::vector<std::string> applied;
+    std::string inUse = "fxaa";
+    MenuSeams::SetAntiAliasing = [&](const std::string& mode) {
+        applied.push_back(mode);
+        inUse = mode == "auto" ? "fxaa" : mode == "msaa4" ? "msaa2" : mode;  // a driver with 2x at most
+        return mode != "msaa4";
+    };
+    MenuSeams::AntiAliasingInUse = [&] { return inUse; };
+    Settings& s = MakeSettings();
+    Text& label = TextElement("SmoothLabel", &s.gameObject());
+    s.AntiAliasingLabel = Handle<Text>(&label);
+    s.ShowAntiAliasing();
+    EXPECT_EQ(label.text, "SMOOTH EDGES: AUTO (FXAA)");
+    struct Step {
+        const char* stored;
+        const char* label;
+    } steps[] = {{"off", "SMOOTH EDGES: OFF"},
+                 {"fxaa", "SMOOTH EDGES: FXAA"},
+                 {"msaa2", "SMOOTH EDGES: 2X MSAA"},
+                 {"msaa4", "SMOOTH EDGES: 4X MSAA (MSAA2)"},
+                 {"auto", "SMOOTH EDGES: AUTO (FXAA)"}};
+    for (const Step& st : steps) {
+        s.NextAntiAliasing();
+        EXPECT_EQ(prefs().GetString("AntiAliasing"), st.stored);
+        EXPECT_EQ(applied.back(), st.stored);
+        EXPECT_EQ(label.text, st.label);
+    }
+    EXPECT_EQ(applied.size(), 5u);
+    MenuSeams::SetAntiAliasing = nullptr;
+    MenuSeams::AntiAliasingInUse = nullptr;
+}
+
 }  // namespace
 }  // namespace menus_test

@@ -55,6 +55,25 @@ TEST_F(ProgressStoreTest, KeysAreTheGamesOwnNamesAndTypes) {
     EXPECT_EQ(ProgressStore::CarUnlockedKey(10), "CarUnlocked10");
 }
 
+// A damaged or hand-edited value reads as auto with a warning naming it; a bad mode is never stored.
+TEST_F(ProgressStoreTest, AntiAliasingReadsAutoUnlessAKnownModeIsStored) {
+    engine::Log::Capture log;
+    EXPECT_EQ(store.AntiAliasing(), "auto");
+    for (const char* mode : {"off", "fxaa", "msaa2", "msaa4", "auto"}) {
+        store.SetAntiAliasing(mode);
+        EXPECT_EQ(store.AntiAliasing(), mode);
+    }
+    store.SetAntiAliasing("msaa16");
+    EXPECT_EQ(prefs.GetString("AntiAliasing"), "auto");
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Store: refused the anti-aliasing mode \"msaa16\""));
+    prefs.SetString("AntiAliasing", "ultra");
+    EXPECT_EQ(store.AntiAliasing(), "auto");
+    EXPECT_EQ(prefs.GetString("AntiAliasing"), "ultra") << "reading repairs nothing behind the player's back";
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning,
+                             "Store: \"AntiAliasing\" holds \"ultra\", not one of auto, off, fxaa, msaa2, msaa4; "
+                             "using auto"));
+}
+
 TEST_F(ProgressStoreTest, FreshInstallReadsZerosAndEmptyStrings) {
     EXPECT_EQ(store.TotalMoney(), 0);
     EXPECT_EQ(store.LevelsUnlocked(), 0);

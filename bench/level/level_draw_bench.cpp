@@ -1,0 +1,100 @@
+// Level1 drawn as a player sees it, and how long it takes to open: offscreen at 1280x720 with the autopilot driving,
+// every frame a full Engine::Tick(1/60) ending in glFinish, for each anti-aliasing mode. The fps counter is frames per
+// wall second over the run (20 s of them). Pin the cores and the rasteriser's threads to measure a small machine:
+//   taskset -c 0,1 env LP_NUM_THREADS=2 build/<dir>/bench/level/level_draw_bench
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/all_types.h"
+#include "engine/audio/audio.h"
+#include "engine/core/core.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/ui.h"
+#include "game/level/autopilot.h"
+
+namespace {
+
+void BM_Level1DrawnFrame(benchmark::State& state) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    engine::Log::SetMinLevel(engine::LogLevel::Error);
+    RegisterAllTypes();
+    engine::Engine eng;
+    engine::RenderOptions ro;
+    ro.offscreen = true;
+    ro.antiAliasing = static_cast<engine::AntiAliasing>(state.range(0));
+    std::string err;
+    std::unique_ptr<engine::Renderer> renderer = engine::Renderer::Create(ro, &err, eng);
+    if (!renderer) return state.SkipWithError(("no OpenGL context: " + err).c_str());
+    if (renderer->antiAliasing() != ro.antiAliasing && ro.antiAliasing != engine::AntiAliasing::Auto)
+        return state.SkipWithError("the driver does not offer this anti-aliasing");
+    {
+        engine::SceneManager scenes{eng};
+        engine::InputSystem input(eng);
+        engine::UiSystem ui(eng);
+        engine::AudioSettings s;
+        s.device = engine::AudioSettings::Device::Null;
+        engine::AudioSystem audio(eng, s);
+        engine::PhysicsSystem physics(eng);
+        Autopilot::Attach(eng);
+        if (!scenes.LoadSceneNow("Level1")) return state.SkipWithError("Level1 did not load");
+        // past the opening shot, with the train under way
+        for (int i = 0; i < 60 * 8; ++i) eng.Tick(1.0f / 60.0f);
+        // the second argument 0 draws without the sun's shadows, to show their share
+        if (state.range(1) == 0)
+            if (engine::RenderSettings* rs = engine::RenderSettings::current()) rs->shadows = false;
+        // One iteration is 20 s of wall time drawing frames: the figure is frames per wall second.
+        for (auto _ : state) {
+            auto start = std::chrono::steady_clock::now();
+            long frames = 0;
+            double elapsed = 0.0;
+            while (elapsed < 20.0) {
+                eng.Tick(1.0f / 60.0f);
+                renderer->Finish();
+                ++frames;
+                elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+            state.counters["fps"] = double(frames) / elapsed;
+            state.counters["frames"] = double(frames);
+        }
+        state.counters["draws"] = renderer->lastFrame().drawCalls;
+        state.counters["triangles"] = renderer->lastFrame().triangles;
+        state.SetLabel(engine::AntiAliasingName(renderer->antiAliasing()));
+    }
+}
+BENCHMARK(BM_Level1DrawnFrame)
+    ->Args({int(engine::AntiAliasing::Off), 1})
+    ->Args({int(engine::AntiAliasing::Fxaa), 1})
+    ->Args({int(engine::AntiAliasing::Msaa2), 1})
+    ->Args({int(engine::AntiAliasing::Msaa4), 1})
+    ->Args({int(engine::AntiAliasing::Fxaa), 0})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// Opening Level1 headless (no renderer): reading the file, building the track and terrain meshes,
+// Awake and the first frame, then closing it again.
+void BM_Level1Load(benchmark::State& state) {
+    engine::Log::SetMinLevel(engine::LogLevel::Error);
+    RegisterAllTypes();
+    engine::Engine eng;
+    engine::SceneManager scenes{eng};
+    std::unique_ptr<engine::Renderer> renderer = engine::Renderer::CreateNull({}, eng);
+    for (auto _ : state) {
+        if (!scenes.LoadSceneNow("Level1")) return state.SkipWithError("Level1 did not load");
+        eng.Tick(1.0f / 60.0f);
+        state.PauseTiming();
+        scenes.LoadSceneNow("Sample");
+        eng.Tick(1.0f / 60.0f);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Level1Load)->Unit(benchmark::kMillisecond);
+
+}  // namespace

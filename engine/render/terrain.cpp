@@ -1,0 +1,249 @@
+// Ground with relief: value-noise hills, cut and filled to a flat formation along the line with
+// embankment and cutting sides, meshed chunk by chunk; and the library's cone.
+#include <algorithm>
+#include <cmath>
+
+#include "render_detail.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kBucket = 32.0f;
+
+std::uint32_t Hash(int x, int z, int seed) {
+    std::uint32_t h =
+        std::uint32_t(x) * 0x8da6b343u ^ std::uint32_t(z) * 0xd8163841u ^ std::uint32_t(seed) * 0xcb1ab31fu;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h;
+}
+
+float Lattice(int x, int z, int seed) { return float(Hash(x, z, seed) & 0xffffu) / 32767.5f - 1.0f; }
+
+float ValueNoise(float x, float z, int seed) {
+    float fx = std::floor(x), fz = std::floor(z);
+    int ix = int(fx), iz = int(fz);
+    float tx = x - fx, tz = z - fz;
+    tx = tx * tx * (3.0f - 2.0f * tx);
+    tz = tz * tz * (3.0f - 2.0f * tz);
+    float a = Lattice(ix, iz, seed), b = Lattice(ix + 1, iz, seed);
+    float c = Lattice(ix, iz + 1, seed), d = Lattice(ix + 1, iz + 1, seed);
+    return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * tz;
+}
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- line
+
+void TerrainLine::Awake() {
+    for (const Handle<Transform>& root : snap) {
+        Transform* t = root.Get();
+        if (!t) continue;
+        for (Transform* child : t->children()) {
+            Vec3 p = child->position();
+            p.y += Height(p.x, p.z);
+            child->SetPosition(p);
+        }
+    }
+}
+
+void TerrainLine::Prepare() const {
+    if (prepared_) return;
+    prepared_ = true;
+    segments_.clear();
+    buckets_.clear();
+    std::vector<int> begins(starts.begin(), starts.end());
+    if (begins.empty() || begins.front() != 0) begins.insert(begins.begin(), 0);
+    std::sort(begins.begin(), begins.end());
+    float highest = 0.0f;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        bool breakHere = std::binary_search(begins.begin(), begins.end(), int(i + 1));
+        if (breakHere || !Finite(points[i]) || !Finite(points[i + 1])) continue;
+        segments_.push_back({points[i], points[i + 1]});
+        highest = std::max({highest, std::fabs(points[i].y), std::fabs(points[i + 1].y)});
+    }
+    float rel = std::isfinite(relief) ? std::clamp(relief, 0.0f, 200.0f) : 0.0f;
+    float slope = std::isfinite(sideSlope) ? std::clamp(sideSlope, 0.2f, 10.0f) : 1.6f;
+    float bed = std::isfinite(bedWidth) ? std::clamp(bedWidth, 0.0f, 50.0f) : 2.6f;
+    reach_ = std::min(bed + (rel + highest + 1.0f) * slope, 400.0f);
+    if (segments_.empty()) return;
+    Vec2 lo(1e30f), hi(-1e30f);
+    for (const Segment& s : segments_) {
+        lo = glm::min(lo, glm::min(Vec2(s.a.x, s.a.z), Vec2(s.b.x, s.b.z)));
+        hi = glm::max(hi, glm::max(Vec2(s.a.x, s.a.z), Vec2(s.b.x, s.b.z)));
+    }
+    gridMin_ = lo - Vec2(reach_);
+    gridW_ = std::clamp(int((hi.x - lo.x + 2.0f * reach_) / kBucket) + 1, 1, 4096);
+    gridH_ = std::clamp(int((hi.y - lo.y + 2.0f * reach_) / kBucket) + 1, 1, 4096);
+    buckets_.assign(size_t(gridW_) * size_t(gridH_), {});
+    for (size_t k = 0; k < segments_.size(); ++k) {
+        const Segment& s = segments_[k];
+        Vec2 a = glm::min(Vec2(s.a.x, s.a.z), Vec2(s.b.x, s.b.z)) - Vec2(reach_) - gridMin_;
+        Vec2 b = glm::max(Vec2(s.a.x, s.a.z), Vec2(s.b.x, s.b.z)) + Vec2(reach_) - gridMin_;
+        int x0 = std::clamp(int(a.x / kBucket), 0, gridW_ - 1), x1 = std::clamp(int(b.x / kBucket), 0, gridW_ - 1);
+        int z0 = std::clamp(int(a.y / kBucket), 0, gridH_ - 1), z1 = std::clamp(int(b.y / kBucket), 0, gridH_ - 1);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x) buckets_[size_t(z) * size_t(gridW_) + size_t(x)].push_back(int(k));
+    }
+}
+
+float TerrainLine::NearestLine(float x, float z, float limit, float& lineHeight) const {
+    Prepare();
+    lineHeight = 0.0f;
+    float best = limit;
+    if (segments_.empty()) return best;
+    int bx = int(std::floor((x - gridMin_.x) / kBucket)), bz = int(std::floor((z - gridMin_.y) / kBucket));
+    if (bx < 0 || bz < 0 || bx >= gridW_ || bz >= gridH_) return best;
+    Vec2 p(x, z);
+    for (int k : buckets_[size_t(bz) * size_t(gridW_) + size_t(bx)]) {
+        const Segment& s = segments_[size_t(k)];
+        Vec2 a(s.a.x, s.a.z), b(s.b.x, s.b.z);
+        Vec2 ab = b - a;
+        float len2 = glm::dot(ab, ab);
+        float t = len2 > 1e-12f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+        float d = glm::length(p - (a + ab * t));
+        if (d < best) {
+            best = d;
+            lineHeight = s.a.y + (s.b.y - s.a.y) * t;
+        }
+    }
+    return best;
+}
+
+float TerrainLine::NaturalHeight(float x, float z) const {
+    float rel = std::isfinite(relief) ? std::clamp(relief, 0.0f, 200.0f) : 0.0f;
+    if (rel <= 0.0f) return 0.0f;
+    float wl = std::isfinite(wavelength) ? std::max(wavelength, 1.0f) : 140.0f;
+    float sum = 0.0f, amp = 1.0f, norm = 0.0f, f = 1.0f / wl;
+    for (int o = 0; o < 4; ++o) {
+        sum += ValueNoise(x * f, z * f, seed + o * 101) * amp;
+        norm += amp;
+        amp *= 0.45f;
+        f *= 2.1f;
+    }
+    return rel * sum / norm;
+}
+
+float TerrainLine::Height(float x, float z) const {
+    Prepare();
+    float natural = NaturalHeight(x, z);
+    float lineY = 0.0f;
+    float d = NearestLine(x, z, reach_, lineY);
+    if (d >= reach_) return natural;
+    float bed = std::isfinite(bedWidth) ? std::clamp(bedWidth, 0.0f, 50.0f) : 2.6f;
+    float slope = std::isfinite(sideSlope) ? std::clamp(sideSlope, 0.2f, 10.0f) : 1.6f;
+    float depth = std::isfinite(bedDepth) ? bedDepth : 0.3f;
+    float formation = lineY - depth;
+    float side = std::max(0.0f, d - bed) / slope;
+    if (natural > formation) return std::min(natural, formation + side);  // a cutting
+    return std::max(natural, formation - side);                           // an embankment
+}
+
+Vec4 TerrainLine::ColorAt(float x, float z, float height, const Vec3& normal) const {
+    float lineY = 0.0f;
+    float bed = std::isfinite(bedWidth) ? bedWidth : 2.6f;
+    if (NearestLine(x, z, bed + 0.8f, lineY) < bed + 0.8f) return bedColor;
+    float rel = std::max(std::isfinite(relief) ? relief : 0.0f, 0.5f);
+    float t = std::clamp((height + rel) / (2.0f * rel), 0.0f, 1.0f);
+    t = t * t * (3.0f - 2.0f * t);
+    Vec4 c = lowColor + (highColor - lowColor) * t;
+    // a little mottling so that wide plains are not flat colour
+    float m = ValueNoise(x * 0.07f, z * 0.07f, seed + 7) * 0.06f;
+    c = Vec4(Vec3(c) * (1.0f + m), c.a);
+    float steep = std::clamp((0.93f - normal.y) / 0.2f, 0.0f, 1.0f);
+    return c + (rockColor - c) * steep;
+}
+
+// ---------------------------------------------------------------- chunk
+
+void TerrainChunk::Awake() {
+    MeshFilter* mf = GetComponent<MeshFilter>();
+    if (!mf) mf = gameObject().AddComponent<MeshFilter>();
+    std::shared_ptr<Mesh> m = Build();
+    if (!m) {
+        Log::Error("TerrainChunk " + gameObject().name() + ": no ground built (needs a line and a positive size)");
+        return;
+    }
+    mf->SetSharedMesh(std::move(m));
+}
+
+std::shared_ptr<Mesh> TerrainChunk::Build() const {
+    const TerrainLine* l = line.Get();
+    if (!l) return nullptr;
+    if (!(size.x > 0.0f) || !(size.y > 0.0f) || !(cellSize > 0.0f) || !std::isfinite(origin.x) ||
+        !std::isfinite(origin.y))
+        return nullptr;
+    int nx = std::clamp(int(std::ceil(size.x / cellSize)), 1, 512);
+    int nz = std::clamp(int(std::ceil(size.y / cellSize)), 1, 512);
+    float sx = size.x / float(nx), sz = size.y / float(nz);
+    // heights with a border of one cell, for the normals
+    int gw = nx + 3, gh = nz + 3;
+    std::vector<float> h(size_t(gw) * size_t(gh));
+    for (int j = 0; j < gh; ++j)
+        for (int i = 0; i < gw; ++i)
+            h[size_t(j) * size_t(gw) + size_t(i)] =
+                l->Height(origin.x + float(i - 1) * sx, origin.y + float(j - 1) * sz);
+    auto H = [&](int i, int j) { return h[size_t(j + 1) * size_t(gw) + size_t(i + 1)]; };
+    auto m = std::make_shared<Mesh>();
+    m->name = "Terrain";
+    size_t nv = size_t(nx + 1) * size_t(nz + 1);
+    m->vertices.reserve(nv);
+    m->normals.reserve(nv);
+    m->colors.reserve(nv);
+    for (int j = 0; j <= nz; ++j) {
+        for (int i = 0; i <= nx; ++i) {
+            float x = origin.x + float(i) * sx, z = origin.y + float(j) * sz;
+            float y = H(i, j);
+            Vec3 n = math::SafeNormalize(
+                Vec3((H(i - 1, j) - H(i + 1, j)) / (2.0f * sx), 1.0f, (H(i, j - 1) - H(i, j + 1)) / (2.0f * sz)));
+            m->vertices.emplace_back(x, y, z);
+            m->normals.push_back(n);
+            m->colors.push_back(l->ColorAt(x, z, y, n));
+        }
+    }
+    m->indices.reserve(size_t(nx) * size_t(nz) * 6);
+    auto at = [&](int i, int j) { return std::uint32_t(j * (nx + 1) + i); };
+    for (int j = 0; j < nz; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            // clockwise seen from above (+Y), the engine's front faces
+            std::uint32_t a = at(i, j), b = at(i + 1, j), c = at(i, j + 1), d = at(i + 1, j + 1);
+            m->indices.insert(m->indices.end(), {a, c, b, b, c, d});
+        }
+    }
+    m->MarkChanged();
+    return m;
+}
+
+namespace render_detail {
+
+std::shared_ptr<Mesh> MakeCone(float radius, float height, int segments) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "cone";
+    float slant = std::atan2(radius, height);
+    for (int i = 0; i < segments; ++i) {
+        float a0 = float(i) / float(segments) * 2.0f * math::kPi,
+              a1 = float(i + 1) / float(segments) * 2.0f * math::kPi;
+        float am = (a0 + a1) * 0.5f;
+        Vec3 p0(std::sin(a0) * radius, 0.0f, std::cos(a0) * radius),
+            p1(std::sin(a1) * radius, 0.0f, std::cos(a1) * radius);
+        Vec3 tip(0.0f, height, 0.0f);
+        auto side = [&](float a) {
+            return math::SafeNormalize(
+                Vec3(std::sin(a) * std::cos(slant), std::sin(slant), std::cos(a) * std::cos(slant)));
+        };
+        auto base = std::uint32_t(m->vertices.size());
+        m->vertices.insert(m->vertices.end(), {p0, p1, tip, p1, p0, Vec3(0.0f)});
+        m->normals.insert(m->normals.end(),
+                          {side(a0), side(a1), side(am), Vec3(0, -1, 0), Vec3(0, -1, 0), Vec3(0, -1, 0)});
+        m->indices.insert(m->indices.end(), {base, base + 1, base + 2, base + 3, base + 4, base + 5});
+    }
+    m->MarkChanged();
+    return m;
+}
+
+}  // namespace render_detail
+}  // namespace engine

@@ -1,0 +1,72 @@
+// Part of engine/render/render.h: ground with relief that follows a railway line. TerrainLine holds
+// the line's points and the relief's parameters and answers heights; each TerrainChunk meshes one
+// rectangle of it (so the renderer culls the ground piece by piece).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/core.h"
+#include "engine/core/handle.h"
+#include "engine/core/mesh.h"
+
+namespace engine {
+
+class TerrainLine : public Component {
+public:
+    // The line as polylines in world space: `starts` lists the index in `points` where each begins.
+    std::vector<Vec3> points;
+    std::vector<int> starts;
+    float relief = 4.0f;        // the hills rise and fall this far about 0
+    float wavelength = 140.0f;  // and are about this wide
+    int seed = 1;
+    float bedWidth = 2.6f;   // half width of the flat formation under the line
+    float bedDepth = 0.3f;   // how far the formation lies below the points
+    float sideSlope = 1.6f;  // run per unit of rise of embankment and cutting sides
+    Vec4 lowColor{0.36f, 0.55f, 0.30f, 1.0f};
+    Vec4 highColor{0.45f, 0.58f, 0.30f, 1.0f};
+    Vec4 rockColor{0.50f, 0.45f, 0.36f, 1.0f};
+    Vec4 bedColor{0.42f, 0.40f, 0.37f, 1.0f};
+    // Objects whose children stand on the ground: each child is raised by the height under it.
+    std::vector<Handle<Transform>> snap;
+
+    void Awake() override;
+
+    // The relief alone, before the line cuts into it.
+    float NaturalHeight(float x, float z) const;
+    // The ground at (x, z), with the formation, embankments and cuttings of the line.
+    float Height(float x, float z) const;
+    // The colour of the ground at (x, z) with the given surface normal.
+    Vec4 ColorAt(float x, float z, float height, const Vec3& normal) const;
+    // Horizontal distance to the nearest line segment within `limit` (limit when none) and the
+    // line's height there.
+    float NearestLine(float x, float z, float limit, float& lineHeight) const;
+
+private:
+    struct Segment {
+        Vec3 a, b;
+    };
+    void Prepare() const;
+    mutable bool prepared_ = false;
+    mutable std::vector<Segment> segments_;
+    mutable std::vector<std::vector<int>> buckets_;
+    mutable Vec2 gridMin_{0.0f};
+    mutable int gridW_ = 0, gridH_ = 0;
+    mutable float reach_ = 0.0f;
+};
+
+// One rectangle of a TerrainLine's ground, meshed into this object's MeshFilter on Awake.
+class TerrainChunk : public Component {
+public:
+    Handle<TerrainLine> line;
+    Vec2 origin{0.0f};  // world x, z of the corner
+    Vec2 size{100.0f, 100.0f};
+    float cellSize = 5.0f;
+
+    void Awake() override;
+    // Builds the mesh (world coordinates: the chunk's object should stay at the origin). Null without
+    // a line or with a bad size.
+    std::shared_ptr<Mesh> Build() const;
+};
+
+}  // namespace engine

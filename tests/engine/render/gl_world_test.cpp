@@ -1,0 +1,189 @@
+// Drawing the world's look offscreen: the sky, sun shadows, point lights, textures, rain and the
+// anti-aliasing modes. Skipped with the reason when no GL context can be made.
+#include <gtest/gtest.h>
+
+#include "tests/engine/render/render_fixture.h"
+
+namespace engine::test {
+namespace {
+
+int Brightness(Rgb c) { return c.r + c.g + c.b; }
+
+class GlWorld : public GlRenderTest {
+protected:
+    void SetUp() override {
+        GlRenderTest::SetUp();
+        if (IsSkipped()) return;
+        cam = &scene.MakeCamera("Cam", Vec3(0.0f));
+        cam->backgroundColor = Vec4(0, 0, 0, 1);
+    }
+    // A wide floor at y = 0 seen from above at an angle.
+    MeshRenderer& Floor() {
+        MeshRenderer& f =
+            scene.MakeMesh("Floor", Mesh::CreatePlane(60, 60, 1), Vec3(0, 0, 10), Vec4(0.8f, 0.8f, 0.8f, 1));
+        cam->transform().SetPosition(Vec3(0, 8, 0));
+        cam->transform().SetEulerAngles(Vec3(40, 0, 0));
+        return f;
+    }
+    Camera* cam = nullptr;
+};
+
+TEST_F(GlWorld, SkyRunsFromHorizonToTopWithTheSunWhereTheLightComesFrom) {
+    RenderSettings& rs = scene.MakeSettings(Vec4(0.3f, 0.3f, 0.3f, 1));
+    rs.sky = true;
+    rs.skyTopColor = Vec4(0.0f, 0.0f, 1.0f, 1);
+    rs.skyHorizonColor = Vec4(1.0f, 0.0f, 0.0f, 1);
+    scene.MakeLight(Vec3(10, 0, 0));                   // shines along +Z, 10 degrees down: the sun is behind the camera
+    cam->transform().SetEulerAngles(Vec3(-30, 0, 0));  // looking up from the horizon
+    Draw();
+    Rgb low = Pixel(kW / 2, 0), high = Pixel(kW / 2, kH - 1);
+    EXPECT_GT(low.r, high.r) << low << " " << high;
+    EXPECT_GT(high.b, low.b) << low << " " << high;
+    EXPECT_FALSE(Near(high, Rgb{0, 0, 0}, 10)) << "the background colour shows instead of the sky";
+    // Turn round to face the sun: a bright disc in the middle, a little above the horizon.
+    cam->transform().SetEulerAngles(Vec3(-10, 180, 0));
+    Draw();
+    Rgb sun = Pixel(kW / 2, kH / 2);
+    EXPECT_GT(Brightness(sun), 700) << sun;
+    rs.sky = false;
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kW / 2, kH / 2), Rgb{0, 0, 0}, 1));
+}
+
+TEST_F(GlWorld, ABoxCastsASunShadowOnlyWhileShadowsAreOn) {
+    RenderSettings& rs = scene.MakeSettings(Vec4(0.2f, 0.2f, 0.2f, 1));
+    rs.shadowDistance = 40.0f;
+    Floor();
+    scene.MakeLight(Vec3(90, 0, 0));  // straight down
+    scene.MakeMesh("Box", Mesh::CreateBox(Vec3(3, 1, 3)), Vec3(0, 4, 14), Vec4(1, 1, 1, 1));
+    auto under = [&] { return PixelAt(*cam, Vec3(0, 0, 14)); };
+    auto beside = [&] { return PixelAt(*cam, Vec3(6, 0, 14)); };
+    rs.shadows = false;
+    Draw();
+    EXPECT_TRUE(Near(under(), beside(), 3)) << under() << " " << beside();
+    rs.shadows = true;
+    Draw();
+    EXPECT_LT(Brightness(under()), Brightness(beside()) / 2) << under() << " " << beside();
+    EXPECT_EQ(renderer_->lastFrame().shadowCasters, 2);  // the floor and the box
+    // A pebble smaller than a texel of the map casts nothing worth a draw.
+    scene.MakeMesh("Pebble", Mesh::CreateBox(Vec3(0.02f)), Vec3(3, 1, 14), Vec4(1, 1, 1, 1));
+    Draw();
+    EXPECT_EQ(renderer_->lastFrame().shadowCasters, 2);
+    // The sun under the horizon casts nothing.
+    Light* sun = Light::main();
+    sun->transform().SetEulerAngles(Vec3(-30, 0, 0));
+    Draw();
+    EXPECT_EQ(renderer_->lastFrame().shadowCasters, 0);
+}
+
+TEST_F(GlWorld, PointLightsLightWithinTheirRangeOnly) {
+    scene.MakeSettings(Vec4(0.1f, 0.1f, 0.1f, 1));
+    Floor();
+    GameObject* lamp = scene.engine().CreateObject("Lamp");
+    lamp->transform().SetPosition(Vec3(0, 1, 12));
+    PointLight* p = lamp->AddComponent<PointLight>();
+    p->color = Vec4(1, 1, 1, 1);
+    p->intensity = 2.0f;
+    p->range = 5.0f;
+    Draw();
+    Rgb near = PixelAt(*cam, Vec3(0, 0, 12)), far = PixelAt(*cam, Vec3(9, 0, 12));
+    EXPECT_GT(Brightness(near), Brightness(far) + 150) << near << " " << far;
+    EXPECT_TRUE(Near(far, ToRgb(Vec3(0.08f)), 3)) << far;
+    EXPECT_EQ(renderer_->lastFrame().pointLights, 1);
+    p->SetEnabled(false);
+    Draw();
+    EXPECT_TRUE(Near(PixelAt(*cam, Vec3(0, 0, 12)), ToRgb(Vec3(0.08f)), 3));
+}
+
+TEST_F(GlWorld, TexturesVaryTheSurfaceAndUnknownOnesAreNamedOnce) {
+    MeshRenderer& f = Floor();
+    f.unlit = true;
+    f.color = Vec4(1, 1, 1, 1);
+    auto spread = [&] {
+        int lo = 999, hi = 0;
+        for (int x = kW / 4; x < kW * 3 / 4; x += 3) {
+            int b = Brightness(Pixel(x, kH / 3));
+            lo = std::min(lo, b);
+            hi = std::max(hi, b);
+        }
+        return hi - lo;
+    };
+    Draw();
+    EXPECT_LE(spread(), 3);
+    f.texture = "brick";
+    f.textureScale = 1.0f;
+    Draw();
+    EXPECT_GT(spread(), 30);
+    f.texture = "marble";
+    Draw();
+    Draw();
+    EXPECT_LE(spread(), 3);
+    EXPECT_EQ(scene.log().Count(LogLevel::Warning,
+                                "MeshRenderer: no texture \"marble\" (known: grass, ballast, platform, brick, water)"),
+              1);
+}
+
+TEST_F(GlWorld, RainFallsRoundTheCamera) {
+    RenderSettings& rs = scene.MakeSettings(Vec4(0.5f, 0.5f, 0.5f, 1));
+    scene.MakeLight(Vec3(50, 0, 0));
+    Draw();
+    int before = renderer_->lastFrame().drawCalls;
+    std::vector<std::uint8_t> dry;
+    ASSERT_TRUE(renderer_->ReadPixels(dry, w_, h_));
+    for (Precipitation p : {Precipitation::Rain, Precipitation::Snow}) {
+        rs.precipitation = p;
+        Draw();
+        EXPECT_EQ(renderer_->lastFrame().drawCalls, before + 1);
+        std::vector<std::uint8_t> wet;
+        ASSERT_TRUE(renderer_->ReadPixels(wet, w_, h_));
+        int changed = 0;
+        for (size_t i = 0; i < wet.size(); i += 4) changed += wet[i] != dry[i];
+        EXPECT_GT(changed, 200) << int(p);
+    }
+}
+
+TEST_F(GlWorld, AntiAliasingModesSmoothASlantedEdge) {
+    // A white unlit wedge on black: its slanted edge has only black and white pixels when aliased.
+    auto box = Mesh::CreateBox();
+    MeshRenderer& m = scene.MakeMesh("Wedge", box, Vec3(0, 0, 6), Vec4(1, 1, 1, 1), Vec3(3, 3, 0.1f));
+    m.unlit = true;
+    m.transform().SetEulerAngles(Vec3(0, 0, 17));
+    auto greys = [&] {
+        Draw();
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                Rgb c = Pixel(x, y);
+                n += c.g > 20 && c.g < 235;
+            }
+        return n;
+    };
+    struct Case {
+        AntiAliasing mode;
+        bool smooth;
+    } cases[] = {{AntiAliasing::Off, false},
+                 {AntiAliasing::Fxaa, true},
+                 {AntiAliasing::Msaa4, true},
+                 {AntiAliasing::Msaa2, true}};
+    for (const Case& c : cases) {
+        bool offered = renderer_->SetAntiAliasing(c.mode);
+        if (!offered) {
+            EXPECT_NE(renderer_->antiAliasing(), AntiAliasing::Auto);
+            continue;
+        }
+        EXPECT_EQ(renderer_->antiAliasing(), c.mode);
+        int g = greys();
+        if (c.smooth) {
+            EXPECT_GT(g, 40) << AntiAliasingName(c.mode);
+        } else {
+            EXPECT_LT(g, 5) << AntiAliasingName(c.mode);
+        }
+        EXPECT_EQ(Screen::width(), kW);
+    }
+    // Auto is the renderer's default, never reported as "auto".
+    ASSERT_TRUE(renderer_->SetAntiAliasing(AntiAliasing::Auto));
+    EXPECT_NE(renderer_->antiAliasing(), AntiAliasing::Auto);
+}
+
+}  // namespace
+}  // namespace engine::test
