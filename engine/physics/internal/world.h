@@ -58,6 +58,12 @@ struct ColliderState {
     BodyState* holder = nullptr;  // the body whose frame carries this collider
     ShapeDesc desc;
     bool built = false;
+    // What the last description was taken from: a collider's type never changes, and its pose in the
+    // holder's frame only changes when a transform from it up to the root does (or the holder does).
+    ShapeKind kind = ShapeKind::None;
+    bool kindKnown = false;
+    std::uint64_t poseVersion = 0;
+    const BodyState* poseHolder = nullptr;
     int layer = 0;
     std::unique_ptr<btCollisionShape> shape;    // the child shape (null: no shape)
     std::unique_ptr<btTriangleMesh> triangles;  // mesh data of a mesh shape
