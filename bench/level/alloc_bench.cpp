@@ -3,12 +3,14 @@
 // glibc's own allocator, so every allocation made on the main thread during a frame is seen: the
 // game's containers, strings and shared pointers as well as Bullet's and SDL's.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -39,12 +41,33 @@ thread_local long t_allocations = 0;
 // KORVANE_ALLOC_TRACE=N prints the call stacks of the first N counted allocations to stderr, to find
 // where a frame allocates.
 long g_traceLeft = 0;
-inline void Count() {
+thread_local long t_ownAllocations = 0;
+
+// Whether the allocation was asked for by the program's own code (the engine and the game are linked
+// into it) rather than by a shared library (the GL driver, Bullet, SDL). operator new is looked through.
+__attribute__((noinline)) bool FromTheProgram() {
+    void* frames[6];
+    int n = backtrace(frames, 6);  // this function, Count, malloc, its caller, the caller's caller
+    static Dl_info self{};
+    if (!self.dli_fname) dladdr(reinterpret_cast<void*>(&FromTheProgram), &self);
+    for (int i = 3; i < n; ++i) {
+        Dl_info info{};
+        if (!dladdr(frames[i], &info) || !info.dli_fname) return false;
+        if (std::strstr(info.dli_fname, "libstdc++")) continue;  // operator new: ask who called it
+        return std::strcmp(info.dli_fname, self.dli_fname) == 0;
+    }
+    return false;
+}
+
+__attribute__((noinline)) void Count() {
     if (!t_counting) return;
     ++t_allocations;
+    t_counting = false;  // backtrace and dladdr may allocate on their first call
+    if (FromTheProgram()) ++t_ownAllocations;
+    t_counting = true;
     if (g_traceLeft > 0) {
         --g_traceLeft;
-        t_counting = false;  // backtrace may allocate on its first call
+        t_counting = false;
         void* frames[24];
         int n = backtrace(frames, 24);
         static const char kSep[] = "---- allocation\n";
@@ -141,18 +164,26 @@ void BM_Level1AllocationsPerFrame(benchmark::State& state) {
     GameManager* gm = GameManager::Live();
     if (!gm || gm->TrainSpeed < 40) return state.SkipWithError("the train is not under way");
     if (const char* trace = std::getenv("KORVANE_ALLOC_TRACE")) g_traceLeft = std::atol(trace);
-    long frames = 0, total = 0, worst = 0;
+    long frames = 0, total = 0, worst = 0, own = 0, ownWorst = 0, ownFrames = 0;
     for (auto _ : state) {
-        t_allocations = 0;
+        t_allocations = t_ownAllocations = 0;
         t_counting = true;
         level.Frame();
         t_counting = false;
         total += t_allocations;
         worst = std::max(worst, t_allocations);
+        own += t_ownAllocations;
+        ownWorst = std::max(ownWorst, t_ownAllocations);
+        if (t_ownAllocations > 0) ++ownFrames;
         ++frames;
     }
-    state.counters["allocs_per_frame"] = frames ? static_cast<double>(total) / static_cast<double>(frames) : 0.0;
+    auto perFrame = [&](long n) { return frames ? static_cast<double>(n) / static_cast<double>(frames) : 0.0; };
+    // Everything on the main thread, then only what the engine and game code asked for themselves.
+    state.counters["allocs_per_frame"] = perFrame(total);
     state.counters["worst_frame"] = static_cast<double>(worst);
+    state.counters["own_per_frame"] = perFrame(own);
+    state.counters["own_worst"] = static_cast<double>(ownWorst);
+    state.counters["frames_own_alloc"] = static_cast<double>(ownFrames);
 }
 BENCHMARK(BM_Level1AllocationsPerFrame)->Arg(0)->Arg(1)->Iterations(600)->Unit(benchmark::kMillisecond);
 

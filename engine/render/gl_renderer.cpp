@@ -206,7 +206,8 @@ public:
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui.world.vertices.size() * sizeof(UiVertex)),
                          ui.world.vertices.data(), GL_STREAM_DRAW);
         }
-        for (Camera* cam : Camera::allCameras()) DrawCamera(*cam);
+        Camera::AllCameras(cameras_);
+        for (Camera* cam : cameras_) DrawCamera(*cam);
 
         Mat4 ortho = glm::ortho(0.0f, float(fbW_), 0.0f, float(fbH_), -1.0f, 1.0f);
         DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
@@ -535,6 +536,7 @@ private:
     bool offscreen_;
     bool es_ = false;
     std::string version_, rendererName_;
+    std::vector<Camera*> cameras_;  // this frame's, kept from frame to frame
     int wantSamples_ = 0, samples_ = 0;
     int fbW_ = 0, fbH_ = 0;
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;

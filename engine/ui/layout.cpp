@@ -232,10 +232,14 @@ void UiLayout::Run(std::vector<UiCanvasLayout>& out) {
     auto group = [](const Canvas* c) {
         return c->renderMode == RenderMode::WorldSpace ? 0 : c->renderMode == RenderMode::ScreenSpaceCamera ? 1 : 2;
     };
-    std::stable_sort(roots.begin(), roots.end(), [&](Canvas* a, Canvas* b) {
+    auto before = [&](Canvas* a, Canvas* b) {
         if (group(a) != group(b)) return group(a) < group(b);
         return a->sortingOrder < b->sortingOrder;
-    });
+    };
+    // A handful of canvases: a stable insertion sort, which (unlike std::stable_sort) needs no
+    // scratch buffer every frame.
+    for (size_t i = 1; i < roots.size(); ++i)
+        for (size_t j = i; j > 0 && before(roots[j], roots[j - 1]); --j) std::swap(roots[j], roots[j - 1]);
     out.resize(roots.size());
     for (size_t i = 0; i < roots.size(); ++i) LayoutCanvas(*roots[i], &out[i]);
 }

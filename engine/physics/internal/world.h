@@ -162,6 +162,14 @@ struct World {
     std::map<PairKey, PairRecord> pairs;
     std::vector<PairRecord> pendingExits;
     std::vector<Event> events;  // of the last step, delivered by Deliver
+    // Buffers of the contact diff and delivery, kept from step to step so a steady step allocates
+    // nothing: map nodes of pairs that ended (holding no references), the diff's lists, and the list
+    // being delivered (a delivery started from inside a callback uses its own).
+    std::vector<std::map<PairKey, PairRecord>::node_type> spareNodes;
+    std::vector<PairRecord> exitScratch;
+    std::vector<Event> enterScratch, stayScratch, delivering;
+    std::vector<std::shared_ptr<Component>> receiverScratch;
+    bool inDelivery = false;
     std::vector<std::pair<std::shared_ptr<Component>, float>> pendingBreaks;
     int stamp = 0;
     std::uint64_t nextSerial = 1;
