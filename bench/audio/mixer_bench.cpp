@@ -55,4 +55,4 @@ static void BM_RegisterGameSounds(benchmark::State& state) {
     }
     WaitForGameSounds();
 }
-BENCHMARK(BM_RegisterGameSounds)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegisterGameSounds)->Unit(benchmark::kMicrosecond)->Iterations(20);

@@ -92,7 +92,7 @@ TEST_F(LazyClips, AMakerThatReturnsAnotherNameIsRefused) {
                         [] { return AudioClip::FromFloat("something_else", std::vector<float>(10, 0.5f), 1, 1000); });
     EXPECT_EQ(AudioClips::Find("lazy_test"), nullptr);
     EXPECT_FALSE(AudioClips::Has("something_else"));
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "something_else"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Audio clip \"lazy_test\" was made under the name \"something_else\""));
     EXPECT_FALSE(AudioClips::Has("lazy_test"));
 }
 

@@ -71,7 +71,7 @@ const RefreshCase kRefreshCases[] = {
      Vec3(-5, 3, 0), Vec3(1, 1, 1)},
 };
 INSTANTIATE_TEST_SUITE_P(Changes, ShapeRefresh, ::testing::ValuesIn(kRefreshCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RefreshCase>& p) { return std::string(p.param.name); });
 
 // A change of layer only re-filters: a ray that ignores the new layer no longer hits the box.
 TEST_F(PhysicsTest, LayerChangeAfterBuildIsSeenByRaycasts) {

@@ -61,7 +61,7 @@ const ReuseCase kReuseCases[] = {
      Vec2(735, 360), Vec2(800, 360)},
 };
 INSTANTIATE_TEST_SUITE_P(Changes, LayoutReuse, ::testing::ValuesIn(kReuseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ReuseCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace engine::test
