@@ -34,10 +34,25 @@ static void BM_Mix16Sources(benchmark::State& state) {
 }
 BENCHMARK(BM_Mix16Sources)->Arg(1024)->Arg(256);
 
+// Making every clip (on the worker thread RegisterGameSounds starts), waited for.
 static void BM_SynthesiseGameSounds(benchmark::State& state) {
     for (auto _ : state) {
         for (const char* n : {"horn", "brake", "rail", "click", "menu_music"}) AudioClips::Remove(n);
         RegisterGameSounds();
+        WaitForGameSounds();
     }
 }
 BENCHMARK(BM_SynthesiseGameSounds)->Unit(benchmark::kMillisecond);
+
+// What start-up waits for: registering the sounds, without waiting for the worker.
+static void BM_RegisterGameSounds(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        WaitForGameSounds();
+        for (const char* n : {"horn", "brake", "rail", "click", "menu_music"}) AudioClips::Remove(n);
+        state.ResumeTiming();
+        RegisterGameSounds();
+    }
+    WaitForGameSounds();
+}
+BENCHMARK(BM_RegisterGameSounds)->Unit(benchmark::kMicrosecond)->Iterations(20);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +46,11 @@ private:
 // Clips by name: scene files and components refer to clips by their name. Safe to use from any thread.
 namespace AudioClips {
 void Add(std::shared_ptr<AudioClip> clip);  // replaces a clip of the same name
+// A clip made on first use: the first Find (on any thread) runs `make` once, and callers on other
+// threads wait for it. Replaces a clip of the same name. `make` must be safe to run on any thread.
+void AddLazy(const std::string& name, std::function<std::shared_ptr<AudioClip>()> make);
 std::shared_ptr<AudioClip> Find(const std::string& name);
-bool Has(const std::string& name);
+bool Has(const std::string& name);  // made or waiting to be made; never makes one
 void Remove(const std::string& name);
 void Clear();
 std::vector<std::string> Names();

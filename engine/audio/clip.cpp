@@ -38,6 +38,14 @@ float AudioClip::Peak() const {
 
 namespace AudioClips {
 namespace {
+// A clip still to be made. The entry outlives the lock while `make` runs, so a long synthesis never
+// holds up lookups of other clips.
+struct Pending {
+    std::once_flag once;
+    std::function<std::shared_ptr<AudioClip>()> make;
+    std::shared_ptr<AudioClip> clip;
+};
+
 std::mutex& Lock() {
     static std::mutex m;
     return m;
@@ -46,36 +54,79 @@ std::map<std::string, std::shared_ptr<AudioClip>>& Library() {
     static std::map<std::string, std::shared_ptr<AudioClip>> lib;
     return lib;
 }
+std::map<std::string, std::shared_ptr<Pending>>& Waiting() {
+    static std::map<std::string, std::shared_ptr<Pending>> waiting;
+    return waiting;
+}
 }  // namespace
 
 void Add(std::shared_ptr<AudioClip> clip) {
     if (!clip) return;
     std::lock_guard<std::mutex> g(Lock());
+    Waiting().erase(clip->name());
     Library()[clip->name()] = std::move(clip);
 }
 
-std::shared_ptr<AudioClip> Find(const std::string& name) {
+void AddLazy(const std::string& name, std::function<std::shared_ptr<AudioClip>()> make) {
+    if (!make) return;
+    auto p = std::make_shared<Pending>();
+    p->make = std::move(make);
     std::lock_guard<std::mutex> g(Lock());
-    auto it = Library().find(name);
-    return it == Library().end() ? nullptr : it->second;
+    Library().erase(name);
+    Waiting()[name] = std::move(p);
 }
 
-bool Has(const std::string& name) { return Find(name) != nullptr; }
+std::shared_ptr<AudioClip> Find(const std::string& name) {
+    std::shared_ptr<Pending> p;
+    {
+        std::lock_guard<std::mutex> g(Lock());
+        auto it = Library().find(name);
+        if (it != Library().end()) return it->second;
+        auto w = Waiting().find(name);
+        if (w == Waiting().end()) return nullptr;
+        p = w->second;
+    }
+    std::call_once(p->once, [&] {
+        std::shared_ptr<AudioClip> made = p->make();
+        if (made && made->name() != name) {
+            Log::Error("Audio clip \"" + name + "\" was made under the name \"" + made->name() + "\"");
+            made.reset();
+        }
+        p->clip = std::move(made);
+    });
+    std::lock_guard<std::mutex> g(Lock());
+    // Removed or replaced while it was being made: the library's word stands.
+    auto w = Waiting().find(name);
+    if (w != Waiting().end() && w->second == p) {
+        Waiting().erase(w);
+        if (p->clip) Library()[name] = p->clip;
+    }
+    return p->clip;
+}
+
+bool Has(const std::string& name) {
+    std::lock_guard<std::mutex> g(Lock());
+    return Library().count(name) > 0 || Waiting().count(name) > 0;
+}
 
 void Remove(const std::string& name) {
     std::lock_guard<std::mutex> g(Lock());
     Library().erase(name);
+    Waiting().erase(name);
 }
 
 void Clear() {
     std::lock_guard<std::mutex> g(Lock());
     Library().clear();
+    Waiting().clear();
 }
 
 std::vector<std::string> Names() {
     std::lock_guard<std::mutex> g(Lock());
     std::vector<std::string> out;
     for (const auto& [k, v] : Library()) out.push_back(k);
+    for (const auto& [k, v] : Waiting()) out.push_back(k);
+    std::sort(out.begin(), out.end());
     return out;
 }
 }  // namespace AudioClips

@@ -28,9 +28,10 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The empty defaults tell the engine a type has nothing to do there, so it stops visiting it.
+    virtual void FixedUpdate() { idle_[kFixedPass] = true; }
+    virtual void Update() { idle_[kUpdatePass] = true; }
+    virtual void LateUpdate() { idle_[kLatePass] = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     // Contacts (engine/physics delivers these after each step).
@@ -83,6 +84,8 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    // The three per-frame passes, each with its own dispatch list in the engine.
+    static constexpr int kFixedPass = 0, kUpdatePass = 1, kLatePass = 2, kPasses = 3;
     GameObject* owner_ = nullptr;
     const TypeInfo* typeInfo_ = nullptr;
     bool enabled_ = true;
@@ -90,7 +93,9 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
     bool destroyed_ = false;
-    int slot_ = -1;  // index in the engine's dispatch list
+    int slot_ = -1;                               // index in the engine's list of all components
+    bool idle_[kPasses] = {false, false, false};  // the pass reached the empty default
+    int passSlot_[kPasses] = {-1, -1, -1};        // index in each pass's list, -1 when off it
 };
 
 }  // namespace engine

@@ -175,10 +175,7 @@ void Engine::DestroyTrees(const std::vector<GameObject*>& roots) {
         else if (obj->scene_) RemoveRoot(obj->scene_, obj);
     }
     for (GameObject* g : order) {
-        for (auto& c : g->components_) {
-            if (c->slot_ >= 0 && c->slot_ < static_cast<int>(components_.size())) components_[c->slot_] = nullptr;
-            c->slot_ = -1;
-        }
+        for (auto& c : g->components_) Unlist(c.get());
     }
     // One pass over the waiting lists for all the trees (their owners are all marked destroyed).
     std::erase_if(pendingStart_, [](Component* c) { return c->owner_->destroyed_; });
@@ -218,8 +215,7 @@ void Engine::ProcessDestroys() {
             CancelInvokes(c.get(), nullptr);
             if (c->awoken_) c->OnDestroy();
             c->destroyed_ = true;
-            if (c->slot_ >= 0) components_[c->slot_] = nullptr;
-            c->slot_ = -1;
+            Unlist(c.get());
             std::erase(pendingStart_, c.get());
             std::erase(pendingWake_, c.get());
             std::erase_if(c->owner_->components_, [&](auto& p) { return p == c; });
@@ -242,6 +238,11 @@ void Engine::Compact() {
     holesInLists_ = false;
     std::erase(components_, nullptr);
     for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = static_cast<int>(i);
+    for (int pass = 0; pass < Component::kPasses; ++pass) {
+        auto& list = passes_[pass];
+        std::erase(list, nullptr);
+        for (size_t i = 0; i < list.size(); ++i) list[i]->passSlot_[pass] = static_cast<int>(i);
+    }
     std::erase(objects_, nullptr);
     for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = static_cast<int>(i);
     std::erase_if(routines_, [](auto& r) { return r->dead && !r->h; });
@@ -252,6 +253,44 @@ void Engine::Compact() {
 void Engine::Register(Component* c) {
     c->slot_ = static_cast<int>(components_.size());
     components_.push_back(c);
+    for (int pass = 0; pass < Component::kPasses; ++pass) {
+        c->passSlot_[pass] = static_cast<int>(passes_[pass].size());
+        passes_[pass].push_back(c);
+    }
+}
+
+// Takes a component off every list the frame loops walk (the holes close in Compact).
+void Engine::Unlist(Component* c) {
+    if (c->slot_ >= 0 && c->slot_ < static_cast<int>(components_.size())) components_[c->slot_] = nullptr;
+    c->slot_ = -1;
+    for (int pass = 0; pass < Component::kPasses; ++pass) {
+        int& at = c->passSlot_[pass];
+        if (at >= 0 && at < static_cast<int>(passes_[pass].size())) passes_[pass][at] = nullptr;
+        at = -1;
+    }
+    holesInLists_ = true;
+}
+
+// One of FixedUpdate, Update, LateUpdate over the components that have it, in creation order.
+// Components added during the pass wait for the next one.
+void Engine::RunPass(int pass) {
+    auto& list = passes_[pass];
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
+        switch (pass) {
+            case Component::kFixedPass: c->FixedUpdate(); break;
+            case Component::kUpdatePass: c->Update(); break;
+            default: c->LateUpdate(); break;
+        }
+        // The callback may have destroyed the component at once: only the list is safe to look at.
+        if (list[i] == c && c->idle_[pass]) {
+            list[i] = nullptr;
+            c->passSlot_[pass] = -1;
+            holesInLists_ = true;
+        }
+    }
 }
 
 void Engine::Wake(Component* c) {
@@ -318,7 +357,12 @@ void Engine::Tick(float dt) {
     delta_ = std::min(delta_, fixedDelta_ * static_cast<float>(kMaxFixedStepsPerFrame));
     time_ += delta_;
 
-    auto systems = systems_;
+    // Systems added or removed during the frame take part from the next one. A nested Tick (a
+    // callback driving the engine) works on its own copy.
+    std::vector<System*> nestedSystems;
+    const bool nested = !frameSystems_.empty();
+    std::vector<System*>& systems = nested ? nestedSystems : frameSystems_;
+    systems.assign(systems_.begin(), systems_.end());
     for (System* s : systems) s->BeginFrame();
 
     // Start runs before a component's first FixedUpdate as well as before its first Update.
@@ -340,11 +384,7 @@ void Engine::Tick(float dt) {
         while (fixedTime_ + fixedDelta_ <= time_ + 1e-9 && lastFixedSteps_ < kMaxFixedStepsPerFrame) {
             fixedTime_ += fixedDelta_;
             inFixed_ = true;
-            size_t n = components_.size();
-            for (size_t i = 0; i < n; ++i) {
-                Component* c = components_[i];
-                if (c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
-            }
+            RunPass(Component::kFixedPass);
             for (System* s : systems) s->FixedStep();
             RunRoutines(true);
             inFixed_ = false;
@@ -354,29 +394,18 @@ void Engine::Tick(float dt) {
 
     // 3. Start for newcomers, then Update.
     runStarts();
-    {
-        size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
-        }
-    }
+    RunPass(Component::kUpdatePass);
 
     // 4. Delayed calls and routines.
     RunInvokes();
     RunRoutines(false);
 
     // 5.
-    {
-        size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
-        }
-    }
+    RunPass(Component::kLatePass);
 
     // 6.
     for (System* s : systems) s->Render();
+    systems.clear();
 
     // 7.
     inFrameLoops_ = false;

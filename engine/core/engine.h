@@ -190,6 +190,8 @@ private:
     };
 
     void Register(Component* c);
+    void Unlist(Component* c);
+    void RunPass(int pass);
     void Wake(Component* c);
     void RunEnable(GameObject& obj);
     void RunDisable(GameObject& obj);
@@ -209,6 +211,10 @@ private:
     Scene* persistent_ = nullptr;
     std::vector<std::shared_ptr<GameObject>> objects_;
     std::vector<Component*> components_;
+    // Per pass (FixedUpdate, Update, LateUpdate) the components that may override it, in creation
+    // order; one leaves the list the first time the pass reaches the empty default.
+    std::vector<Component*> passes_[3];
+    std::vector<System*> frameSystems_;  // the systems of the running frame (reused buffer)
     std::vector<Component*> pendingStart_;
     std::vector<Component*> pendingWake_;
     std::vector<std::pair<std::weak_ptr<GameObject>, double>> delayedDestroys_;

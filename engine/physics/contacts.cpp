@@ -72,9 +72,22 @@ void World::GatherContacts() {
             ColliderState* A = flip ? c1 : c0;
             ColliderState* B = flip ? c0 : c1;
             PairKey key{A->serial, B->serial};
-            auto [it, fresh] = now.try_emplace(key);
+            auto it = now.find(key);
+            const bool fresh = it == now.end();
+            if (fresh) {
+                if (!spareNodes.empty()) {
+                    auto node = std::move(spareNodes.back());
+                    spareNodes.pop_back();
+                    node.key() = key;
+                    it = now.insert(std::move(node)).position;
+                } else {
+                    it = now.try_emplace(key).first;
+                }
+            }
             PairRecord& r = it->second;
             if (fresh) {
+                r.points.clear();
+                r.relVelAB = Vec3(0.0f);
                 r.trigger = trig;
                 r.colA = A->collider->shared_from_this();
                 r.colB = B->collider->shared_from_this();
@@ -103,11 +116,16 @@ void World::GatherContacts() {
         }
     }
     // Diff against the previous step. Events hold copies: delivery may change the world.
-    std::vector<PairRecord> exits = std::move(pendingExits);
+    std::vector<PairRecord>& exits = exitScratch;
+    exits.clear();
+    for (auto& r : pendingExits) exits.push_back(std::move(r));
     pendingExits.clear();
     for (auto& [key, rec] : pairs)
         if (!now.count(key)) exits.push_back(std::move(rec));
-    std::vector<Event> enters, stays;
+    std::vector<Event>& enters = enterScratch;
+    std::vector<Event>& stays = stayScratch;
+    enters.clear();
+    stays.clear();
     for (auto& [key, rec] : now) {
         auto old = pairs.find(key);
         if (old != pairs.end() && old->second.trigger != rec.trigger) {
@@ -118,7 +136,20 @@ void World::GatherContacts() {
             enters.push_back({rec.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter, rec});
         else if (rec.trigger) stays.push_back({EventKind::TriggerStay, rec});
     }
-    pairs = std::move(now);
+    // The last step's nodes are kept for the next step's pairs, emptied of their references.
+    constexpr size_t kSpareNodes = 4096;
+    while (!pairs.empty()) {
+        auto node = pairs.extract(pairs.begin());
+        if (spareNodes.size() >= kSpareNodes) continue;
+        PairRecord& r = node.mapped();
+        r.colA.reset();
+        r.colB.reset();
+        r.objA.reset();
+        r.objB.reset();
+        r.points.clear();
+        spareNodes.push_back(std::move(node));
+    }
+    pairs.swap(now);
     auto serialOf = [](const std::shared_ptr<Component>& c) { return static_cast<Collider*>(c.get())->serial(); };
     std::stable_sort(exits.begin(), exits.end(), [&](const PairRecord& x, const PairRecord& y) {
         return PairKey{serialOf(x.colA), serialOf(x.colB)} < PairKey{serialOf(y.colA), serialOf(y.colB)};
@@ -135,6 +166,9 @@ void World::GatherContacts() {
     take(enters, EventKind::CollisionEnter);
     for (auto& r : exits)
         if (!r.trigger && r.colA) events.push_back({EventKind::CollisionExit, std::move(r)});
+    exits.clear();
+    enters.clear();
+    stays.clear();
 }
 
 namespace {
@@ -144,15 +178,14 @@ bool Receives(const Collider& c, const GameObject& g) {
 }
 
 // The collider's object first, then its body's object when that is another one.
-std::vector<std::shared_ptr<Component>> ReceiversOf(Collider& c) {
-    std::vector<std::shared_ptr<Component>> out;
+void ReceiversOf(Collider& c, std::vector<std::shared_ptr<Component>>& out) {
+    out.clear();
     GameObject& g = c.gameObject();
-    if (!Receives(c, g)) return out;
+    if (!Receives(c, g)) return;
     for (const auto& comp : g.components()) out.push_back(comp);
     Rigidbody* rb = c.attachedRigidbody();
     if (rb && &rb->gameObject() != &g)
         for (const auto& comp : rb->gameObject().components()) out.push_back(comp);
-    return out;
 }
 
 Collision CollisionFor(Collider& other, const std::vector<ContactPoint>& pts, bool mirrored, const Vec3& relVel) {
@@ -173,15 +206,22 @@ Collision CollisionFor(Collider& other, const std::vector<ContactPoint>& pts, bo
 }  // namespace
 
 void World::Deliver() {
-    std::vector<Event> list = std::move(events);
-    events.clear();
+    // Callbacks may step the world and deliver again: only the outermost delivery uses the kept buffers.
+    const bool outer = !inDelivery;
+    std::vector<Event> ownList;
+    std::vector<std::shared_ptr<Component>> ownReceivers;
+    std::vector<Event>& list = outer ? delivering : ownList;
+    std::vector<std::shared_ptr<Component>>& receivers = outer ? receiverScratch : ownReceivers;
+    list.clear();
+    list.swap(events);
+    inDelivery = true;
     for (Event& e : list) {
         auto* a = static_cast<Collider*>(e.rec.colA.get());
         auto* b = static_cast<Collider*>(e.rec.colB.get());
         for (int side = 0; side < 2; ++side) {
             Collider& self = side == 0 ? *a : *b;
             Collider& other = side == 0 ? *b : *a;
-            auto receivers = ReceiversOf(self);
+            ReceiversOf(self, receivers);
             if (receivers.empty()) continue;
             Collision col;
             if (e.kind == EventKind::CollisionEnter || e.kind == EventKind::CollisionExit)
@@ -196,8 +236,11 @@ void World::Deliver() {
                     case EventKind::CollisionExit: comp->OnCollisionExit(col); break;
                 }
             }
+            receivers.clear();
         }
     }
+    list.clear();  // lets go of the references the events held
+    if (outer) inDelivery = false;
     // Joint-break notices, then the broken joints go.
     auto breaks = std::move(pendingBreaks);
     pendingBreaks.clear();

@@ -53,7 +53,9 @@ void World::BuildJoint(JointState& js, float dt) {
         return;
     }
     auto* cj = dynamic_cast<ConfigurableJoint*>(j);
-    std::vector<float> sig;
+    // Built every step for every joint: the buffer is kept (the world steps on one thread).
+    thread_local std::vector<float> sig;
+    sig.clear();
     sig.reserve(40);
     auto put = [&](const Vec3& v) { sig.insert(sig.end(), {v.x, v.y, v.z}); };
     put(j->anchor);

@@ -14,34 +14,66 @@ bool ShapeDesc::operator==(const ShapeDesc& o) const {
 }
 
 namespace {
-ShapeDesc Describe(const ColliderState& cs) {
-    ShapeDesc d;
+ShapeKind KindOf(Collider* c) {
+    if (dynamic_cast<BoxCollider*>(c)) return ShapeKind::Box;
+    if (dynamic_cast<SphereCollider*>(c)) return ShapeKind::Sphere;
+    if (dynamic_cast<CapsuleCollider*>(c)) return ShapeKind::Capsule;
+    if (dynamic_cast<MeshCollider*>(c)) return ShapeKind::Mesh;
+    return ShapeKind::None;
+}
+
+// The collider's own fields (cheap: read every step).
+void DescribeFields(ColliderState& cs, ShapeDesc& d) {
     Collider* c = cs.collider;
+    if (!cs.kindKnown) {
+        cs.kind = KindOf(c);
+        cs.kindKnown = true;
+    }
     d.trigger = c->isTrigger;
     d.layer = c->gameObject().layer();
-    if (auto* b = dynamic_cast<BoxCollider*>(c)) {
-        d.kind = ShapeKind::Box;
-        d.a = b->size;
-        d.center = b->center;
-    } else if (auto* s = dynamic_cast<SphereCollider*>(c)) {
-        d.kind = ShapeKind::Sphere;
-        d.a = Vec3(s->radius, 0, 0);
-        d.center = s->center;
-    } else if (auto* k = dynamic_cast<CapsuleCollider*>(c)) {
-        d.kind = ShapeKind::Capsule;
-        // The axis is clamped as an integer: a huge value would not survive the trip through a float.
-        d.a = Vec3(k->radius, k->height, static_cast<float>(std::clamp(k->direction, 0, 2)));
-        d.center = k->center;
-    } else if (auto* m = dynamic_cast<MeshCollider*>(c)) {
-        d.kind = m->convex ? ShapeKind::ConvexMesh : ShapeKind::Mesh;
-        d.mesh = m->sharedMesh();
-        d.meshVersion = d.mesh ? d.mesh->version() : 0;
+    d.kind = cs.kind;
+    d.a = Vec3(0.0f);
+    d.center = Vec3(0.0f);
+    d.mesh = nullptr;
+    d.meshVersion = 0;
+    switch (cs.kind) {
+        case ShapeKind::Box: {
+            auto* b = static_cast<BoxCollider*>(c);
+            d.a = b->size;
+            d.center = b->center;
+            break;
+        }
+        case ShapeKind::Sphere: {
+            auto* s = static_cast<SphereCollider*>(c);
+            d.a = Vec3(s->radius, 0, 0);
+            d.center = s->center;
+            break;
+        }
+        case ShapeKind::Capsule: {
+            auto* k = static_cast<CapsuleCollider*>(c);
+            // The axis is clamped as an integer: a huge value would not survive the trip through a float.
+            d.a = Vec3(k->radius, k->height, static_cast<float>(std::clamp(k->direction, 0, 2)));
+            d.center = k->center;
+            break;
+        }
+        case ShapeKind::Mesh:
+        case ShapeKind::ConvexMesh: {
+            auto* m = static_cast<MeshCollider*>(c);
+            d.kind = m->convex ? ShapeKind::ConvexMesh : ShapeKind::Mesh;
+            d.mesh = m->sharedMesh();
+            d.meshVersion = d.mesh ? d.mesh->version() : 0;
+            break;
+        }
+        case ShapeKind::None: break;
     }
-    // Pose in the holder's frame from local transforms, so it stays bit-stable while nothing moves locally.
+}
+
+// Pose in the holder's frame from local transforms, so it stays bit-stable while nothing moves locally.
+void DescribePose(const ColliderState& cs, ShapeDesc& d) {
     const Transform* top = &cs.holder->owner->transform();
     Vec3 p(0.0f), s(1.0f);
     Quat r = math::Identity();
-    const Transform* t = &c->transform();
+    const Transform* t = &cs.collider->transform();
     for (; t && t != top; t = t->parent()) {
         p = t->localPosition() + t->localRotation() * (t->localScale() * p);
         r = t->localRotation() * r;
@@ -51,7 +83,6 @@ ShapeDesc Describe(const ColliderState& cs) {
     d.relPos = p * hs;
     d.relRot = r;
     d.scale = s * hs;
-    return d;
 }
 }  // namespace
 
@@ -123,7 +154,15 @@ bool World::BuildShape(ColliderState& cs) {
 }
 
 void World::RefreshCollider(ColliderState& cs) {
-    ShapeDesc d = Describe(cs);
+    ShapeDesc d = cs.desc;
+    DescribeFields(cs, d);
+    // The pose walk is only needed when a transform on the way up (or the holder) changed.
+    const std::uint64_t version = cs.collider->transform().version();
+    if (!cs.built || version != cs.poseVersion || cs.holder != cs.poseHolder) {
+        DescribePose(cs, d);
+        cs.poseVersion = version;
+        cs.poseHolder = cs.holder;
+    }
     if (cs.built && d == cs.desc) return;
     bool wasTrigger = cs.built && cs.desc.trigger;
     bool onlyLayer = cs.built && [&] {

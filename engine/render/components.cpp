@@ -57,17 +57,25 @@ void Camera::OnDisable() { RemoveActive(this); }
 
 std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> out;
-    for (Camera* c : ActiveList<Camera>())
-        if (c->isActiveAndEnabled()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) {
-        if (a->depth != b->depth) return a->depth < b->depth;
-        return a->enableOrder_ < b->enableOrder_;
-    });
+    AllCameras(out);
     return out;
 }
 
+void Camera::AllCameras(std::vector<Camera*>& out) {
+    out.clear();
+    for (Camera* c : ActiveList<Camera>())
+        if (c->isActiveAndEnabled()) out.push_back(c);
+    // (depth, enable order) is unique per camera, so a plain sort gives the stable order without the
+    // scratch buffer std::stable_sort takes every frame.
+    std::sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) {
+        if (a->depth != b->depth) return a->depth < b->depth;
+        return a->enableOrder_ < b->enableOrder_;
+    });
+}
+
 Camera* Camera::main() {
-    auto cams = allCameras();
+    thread_local std::vector<Camera*> cams;  // asked for many times a frame
+    AllCameras(cams);
     for (Camera* c : cams)
         if (c->gameObject().CompareTag("MainCamera")) return c;
     return cams.empty() ? nullptr : cams.back();

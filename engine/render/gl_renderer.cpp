@@ -277,7 +277,8 @@ public:
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui.world.vertices.size() * sizeof(UiVertex)),
                          ui.world.vertices.data(), GL_STREAM_DRAW);
         }
-        for (Camera* cam : Camera::allCameras()) DrawCamera(*cam);
+        Camera::AllCameras(cameras_);
+        for (Camera* cam : cameras_) DrawCamera(*cam);
 
         Mat4 ortho = glm::ortho(0.0f, float(fbW_), 0.0f, float(fbH_), -1.0f, 1.0f);
         if (fxaa_) {
@@ -908,6 +909,7 @@ private:
         const PointLight* light;
         float distance;
     };
+    std::vector<Camera*> cameras_;  // this frame's, kept from frame to frame
     int wantSamples_ = 0, samples_ = 0;
     GLint maxSamples_ = 0;
     bool wantFxaa_ = false, fxaa_ = false, software_ = false;

@@ -46,6 +46,8 @@ public:
     static Camera* main();
     // Active cameras in drawing order: by depth, then by the order they were enabled.
     static std::vector<Camera*> allCameras();
+    // The same into a list the caller keeps (no allocation once it has room).
+    static void AllCameras(std::vector<Camera*>& out);
 
     int pixelWidth() const;  // engine::Screen
     int pixelHeight() const;

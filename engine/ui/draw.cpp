@@ -265,8 +265,8 @@ Font& TheFont() {
 }
 
 // UTF-8 to code points; a broken sequence reads as '?'.
-std::vector<std::uint32_t> Decode(const std::string& s) {
-    std::vector<std::uint32_t> out;
+void Decode(const std::string& s, std::vector<std::uint32_t>& out) {
+    out.clear();
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
@@ -290,7 +290,6 @@ std::vector<std::uint32_t> Decode(const std::string& s) {
         out.push_back(cp);
         i += n + 1;
     }
-    return out;
 }
 
 struct Line {
@@ -298,16 +297,34 @@ struct Line {
     float width = 0;
 };
 
-std::vector<Line> SplitLines(const Font& f, const std::string& text, float scale) {
-    std::vector<Line> lines(1);
-    for (std::uint32_t cp : Decode(text)) {
+// The lines of a text, in buffers kept from call to call: every label is split again each drawn
+// frame, and the interface draws on one thread.
+struct Lines {
+    std::vector<Line> line;  // the first `count` are this text's
+    size_t count = 0;
+};
+
+const Lines& SplitLines(const Font& f, const std::string& text, float scale) {
+    thread_local Lines lines;
+    thread_local std::vector<std::uint32_t> cps;
+    Decode(text, cps);
+    auto next = [&] {
+        if (lines.count == lines.line.size()) lines.line.emplace_back();
+        Line& l = lines.line[lines.count++];
+        l.cps.clear();
+        l.width = 0.0f;
+        return &l;
+    };
+    lines.count = 0;
+    Line* cur = next();
+    for (std::uint32_t cp : cps) {
         if (cp == '\n') {
-            lines.emplace_back();
+            cur = next();
             continue;
         }
         if (cp == '\r') continue;
-        lines.back().cps.push_back(cp);
-        lines.back().width += f.Glyph(cp)->xadvance * scale;
+        cur->cps.push_back(cp);
+        cur->width += f.Glyph(cp)->xadvance * scale;
     }
     return lines;
 }
@@ -318,11 +335,11 @@ Vec2 Text::preferredSize() const {
     Font& f = TheFont();
     if (!f.ok || text.empty()) return Vec2(0.0f);
     float scale = fontSize / kBakePx;
-    auto lines = SplitLines(f, text, scale);
+    const Lines& lines = SplitLines(f, text, scale);
     float w = 0;
-    for (auto& l : lines) w = std::max(w, l.width);
+    for (size_t i = 0; i < lines.count; ++i) w = std::max(w, lines.line[i].width);
     float lineH = (f.ascent - f.descent + f.lineGap) * scale * lineSpacing;
-    return Vec2(w, lineH * static_cast<float>(lines.size() - 1) + (f.ascent - f.descent) * scale);
+    return Vec2(w, lineH * static_cast<float>(lines.count - 1) + (f.ascent - f.descent) * scale);
 }
 
 void UiGeometry::TextTriangles(const Text& t, const Rect& r, std::vector<UiLocalVertex>& out, TextureId& texture) {
@@ -331,14 +348,14 @@ void UiGeometry::TextTriangles(const Text& t, const Rect& r, std::vector<UiLocal
     if (!f.ok || t.text.empty() || !(t.fontSize > 0.0f)) return;
     texture = f.Texture();
     const float scale = t.fontSize / kBakePx;
-    auto lines = SplitLines(f, t.text, scale);
+    const Lines& lines = SplitLines(f, t.text, scale);
     const float lineH = (f.ascent - f.descent + f.lineGap) * scale * t.lineSpacing;
-    const float blockH = lineH * static_cast<float>(lines.size() - 1) + (f.ascent - f.descent) * scale;
+    const float blockH = lineH * static_cast<float>(lines.count - 1) + (f.ascent - f.descent) * scale;
     const int a = static_cast<int>(t.alignment);
     const int col = a % 3, row = a / 3;
     float top = row == 0 ? r.y + r.height : row == 1 ? r.y + r.height * 0.5f + blockH * 0.5f : r.y + blockH;
-    for (size_t li = 0; li < lines.size(); ++li) {
-        const Line& line = lines[li];
+    for (size_t li = 0; li < lines.count; ++li) {
+        const Line& line = lines.line[li];
         float x = col == 0 ? r.x : col == 1 ? r.x + (r.width - line.width) * 0.5f : r.x + r.width - line.width;
         float baseline = top - f.ascent * scale - lineH * static_cast<float>(li);
         for (std::uint32_t cp : line.cps) {

@@ -133,6 +133,24 @@ void UiLayout::Collect(GameObject& g, const Mat4& world, UiCanvasLayout* out) {
     }
 }
 
+void UiLayout::Collect(GameObject& g, RectTransform& rt, UiCanvasLayout* out) {
+    if (!out) return;
+    for (const auto& c : g.components()) {
+        if (c->destroyed() || !c->enabled()) continue;
+        if (auto* gr = dynamic_cast<Graphic*>(c.get())) {
+            if (!rt.inverseValid_) {
+                rt.worldInverse_ = glm::affineInverse(rt.world_);
+                rt.inverseValid_ = true;
+            }
+            UiElement e;
+            e.graphic = gr;
+            e.world = rt.world_;
+            e.worldInverse = rt.worldInverse_;
+            out->elements.push_back(e);
+        }
+    }
+}
+
 void UiLayout::LayoutChildren(RectTransform& parent, const Mat4& parentWorld, UiCanvasLayout* out) {
     const Rect pr = parent.rect_;
     for (Transform* ch : parent.transform().children()) {
@@ -142,9 +160,22 @@ void UiLayout::LayoutChildren(RectTransform& parent, const Mat4& parentWorld, Ui
         if (!rt) continue;  // not part of the interface
         if (Slider* s = g.GetComponent<Slider>()) s->UpdateVisuals();
         LayoutRect(*rt, pr);
-        Mat4 world = parentWorld * math::TRS(ch->localPosition(), ch->localRotation(), ch->localScale());
-        Collect(g, world, out);
-        LayoutChildren(*rt, world, out);
+        // Most elements hold still from frame to frame: their matrices stand until a parent or their
+        // own local pose moves.
+        const Vec3 lp = ch->localPosition(), ls = ch->localScale();
+        const Quat lr = ch->localRotation();
+        if (!rt->worldValid_ || lp != rt->worldFromPosition_ || lr != rt->worldFromRotation_ ||
+            ls != rt->worldFromScale_ || parentWorld != rt->parentWorld_) {
+            rt->world_ = parentWorld * math::TRS(lp, lr, ls);
+            rt->parentWorld_ = parentWorld;
+            rt->worldFromPosition_ = lp;
+            rt->worldFromRotation_ = lr;
+            rt->worldFromScale_ = ls;
+            rt->worldValid_ = true;
+            rt->inverseValid_ = false;
+        }
+        Collect(g, *rt, out);
+        LayoutChildren(*rt, rt->world_, out);
     }
 }
 
@@ -194,16 +225,21 @@ void UiLayout::LayoutCanvas(Canvas& c, UiCanvasLayout* out) {
 }
 
 void UiLayout::Run(std::vector<UiCanvasLayout>& out) {
-    std::vector<Canvas*> roots;
+    thread_local std::vector<Canvas*> roots;  // reused from frame to frame
+    roots.clear();
     for (Canvas* c : ActiveCanvases())
         if (c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
     auto group = [](const Canvas* c) {
         return c->renderMode == RenderMode::WorldSpace ? 0 : c->renderMode == RenderMode::ScreenSpaceCamera ? 1 : 2;
     };
-    std::stable_sort(roots.begin(), roots.end(), [&](Canvas* a, Canvas* b) {
+    auto before = [&](Canvas* a, Canvas* b) {
         if (group(a) != group(b)) return group(a) < group(b);
         return a->sortingOrder < b->sortingOrder;
-    });
+    };
+    // A handful of canvases: a stable insertion sort, which (unlike std::stable_sort) needs no
+    // scratch buffer every frame.
+    for (size_t i = 1; i < roots.size(); ++i)
+        for (size_t j = i; j > 0 && before(roots[j], roots[j - 1]); --j) std::swap(roots[j], roots[j - 1]);
     out.resize(roots.size());
     for (size_t i = 0; i < roots.size(); ++i) LayoutCanvas(*roots[i], &out[i]);
 }

@@ -63,6 +63,15 @@ private:
     Rect rect_;
     Vec2 writtenLocal_{0.0f};
     bool written_ = false;
+    // The world matrix of the last layout and what it was made from; reused while they hold.
+    Mat4 parentWorld_{1.0f};
+    Mat4 world_{1.0f};
+    Mat4 worldInverse_{1.0f};
+    Vec3 worldFromPosition_{0.0f};
+    Quat worldFromRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 worldFromScale_{1.0f};
+    bool worldValid_ = false;
+    bool inverseValid_ = false;
 };
 
 // ---------------------------------------------------------------- canvas

@@ -272,8 +272,13 @@ void UiSystem::Render() {
     Renderer* r = Renderer::Current();
     if (!r || r->isNull()) return;  // nobody would draw the lists
     Layout();
-    Batcher b;
-    std::vector<UiLocalVertex> local;
+    // The vertex buffers keep their room from frame to frame.
+    thread_local Batcher b;
+    thread_local std::vector<UiLocalVertex> local;
+    b.verts.clear();
+    b.tex = 0;
+    b.world = false;
+    b.triangles = 0;
     for (UiCanvasLayout& c : Frame()) {
         const bool world = c.canvas->renderMode == RenderMode::WorldSpace;
         if (world && !c.camera) continue;

@@ -107,7 +107,10 @@ void Autopilot::Survey() {
         [&](GameObject& g) {
             if (g.CompareTag("ParkingTrigger"))
                 stops_.push_back({Handle<GameObject>(&g), RouteDistanceOf(g.transform().position())});
-            if (g.name() == "HornZoneMain") hornZones_.emplace_back(&g);
+            if (g.name() == "HornZoneMain") {
+                const Vec3 at = g.transform().position();
+                hornZones_.push_back({Handle<GameObject>(&g), at, RouteDistanceOf(at)});
+            }
             if (auto* t = g.GetComponent<TurnTrigger>()) junctions_.emplace_back(t);
             if (g.GetComponent<SignalXPTrigger>())
                 signals_.push_back({Handle<GameObject>(&g), RouteDistanceOf(g.transform().position())});
@@ -258,11 +261,23 @@ void Autopilot::Drive(GameManager& gm, TrainController& tc) {
 
     // The horn: a short blast on leaving, and through any horn zone ahead.
     bool hornWanted = Time::time() - drivingSince_ < 1.2f;
-    for (const auto& z : hornZones_)
-        if (z && z->activeSelf()) {
-            float d = RouteDistanceOf(z->transform().position()) - front;
-            if (d > -6.0f && d < 12.0f) hornWanted = true;
+    // The route is fixed once the level runs; should it change, every zone is measured again.
+    const std::size_t pieces = tm ? tm->GameTracks.size() : 0;
+    const float length = tm ? tm->TotalTrackLength : 0.0f;
+    const bool sameRoute = pieces == routePieces_ && length == routeLength_;
+    routePieces_ = pieces;
+    routeLength_ = length;
+    for (HornZone& z : hornZones_) {
+        GameObject* g = z.zone.Get();
+        if (!g || !g->activeSelf()) continue;
+        const Vec3 at = g->transform().position();
+        if (!sameRoute || at != z.at) {
+            z.at = at;
+            z.distance = RouteDistanceOf(at);
         }
+        const float d = z.distance - front;
+        if (d > -6.0f && d < 12.0f) hornWanted = true;
+    }
     SetHorn(gm, hornWanted);
 
     if (Time::time() >= nextReport_) {

@@ -74,7 +74,15 @@ private:
     bool surveyed_ = false;
     std::vector<Stop> stops_;
     std::vector<engine::Handle<TurnTrigger>> junctions_;
-    std::vector<engine::Handle<engine::GameObject>> hornZones_;
+    // Horn zones with their place along the route, found again only when a zone moves.
+    struct HornZone {
+        engine::Handle<engine::GameObject> zone;
+        engine::Vec3 at{0.0f};
+        float distance = -1.0f;
+    };
+    std::vector<HornZone> hornZones_;
+    std::size_t routePieces_ = 0;  // the route the zone distances were measured on
+    float routeLength_ = 0.0f;
     struct Lineside {
         engine::Handle<engine::GameObject> object;
         float distance = 0.0f;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -151,6 +153,37 @@ std::vector<float> MenuMusic() {
 }
 }  // namespace
 
+namespace {
+// Makes the clips waiting to be made on a thread of its own, so the first frame does not wait for
+// them; a clip asked for before its turn is made by whoever asks (once). The last warm-up is
+// joined before the next starts and at exit.
+class Warmer {
+public:
+    ~Warmer() { Join(); }
+    void Start(std::vector<std::string> names) {
+        Join();
+        if (names.empty()) return;
+        thread_ = std::thread([names = std::move(names)] {
+            for (const std::string& n : names) engine::AudioClips::Find(n);
+        });
+    }
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::thread thread_;
+};
+
+Warmer& GameSoundWarmer() {
+    // The clip library must outlive the warm-up thread: touch it before the warmer exists, so it is
+    // torn down after it.
+    engine::AudioClips::Has("");
+    static Warmer warmer;
+    return warmer;
+}
+}  // namespace
+
 void RegisterGameSounds() {
     namespace AudioClips = engine::AudioClips;
     using engine::AudioClip;
@@ -158,7 +191,17 @@ void RegisterGameSounds() {
         const char* name;
         std::vector<float> (*make)();
     };
-    const Def defs[] = {{"horn", Horn}, {"brake", Brake}, {"rail", Rail}, {"click", Click}, {"menu_music", MenuMusic}};
-    for (const Def& d : defs)
-        if (!AudioClips::Has(d.name)) AudioClips::Add(AudioClip::FromFloat(d.name, d.make(), 1, kRate));
+    // The menu's music first: the menu is the first scene that plays anything.
+    const Def defs[] = {{"menu_music", MenuMusic}, {"click", Click}, {"horn", Horn}, {"brake", Brake}, {"rail", Rail}};
+    std::vector<std::string> added;
+    for (const Def& d : defs) {
+        if (AudioClips::Has(d.name)) continue;
+        AudioClips::AddLazy(d.name, [name = std::string(d.name), make = d.make] {
+            return AudioClip::FromFloat(name, make(), 1, kRate);
+        });
+        added.emplace_back(d.name);
+    }
+    GameSoundWarmer().Start(std::move(added));
 }
+
+void WaitForGameSounds() { GameSoundWarmer().Join(); }

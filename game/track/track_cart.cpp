@@ -70,7 +70,9 @@ void TrackCart::FixedUpdate() {
     if (!CurrentTrack() || !cartRB) return;
     if (!guide) SetupGuide();
 
-    LastTangent = MakeRef(UpdateTrackSlider());
+    // Written in place when nobody else holds the last one, so a step does not allocate.
+    if (LastTangent && LastTangent.use_count() == 1) *LastTangent = UpdateTrackSlider();
+    else LastTangent = MakeRef(UpdateTrackSlider());
     PreserveCurve(*LastTangent);
     bool handled = false;
     float forwardness = PushThings(*LastTangent, handled);

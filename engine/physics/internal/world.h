@@ -58,6 +58,12 @@ struct ColliderState {
     BodyState* holder = nullptr;  // the body whose frame carries this collider
     ShapeDesc desc;
     bool built = false;
+    // What the last description was taken from: a collider's type never changes, and its pose in the
+    // holder's frame only changes when a transform from it up to the root does (or the holder does).
+    ShapeKind kind = ShapeKind::None;
+    bool kindKnown = false;
+    std::uint64_t poseVersion = 0;
+    const BodyState* poseHolder = nullptr;
     int layer = 0;
     std::unique_ptr<btCollisionShape> shape;    // the child shape (null: no shape)
     std::unique_ptr<btTriangleMesh> triangles;  // mesh data of a mesh shape
@@ -156,6 +162,14 @@ struct World {
     std::map<PairKey, PairRecord> pairs;
     std::vector<PairRecord> pendingExits;
     std::vector<Event> events;  // of the last step, delivered by Deliver
+    // Buffers of the contact diff and delivery, kept from step to step so a steady step allocates
+    // nothing: map nodes of pairs that ended (holding no references), the diff's lists, and the list
+    // being delivered (a delivery started from inside a callback uses its own).
+    std::vector<std::map<PairKey, PairRecord>::node_type> spareNodes;
+    std::vector<PairRecord> exitScratch;
+    std::vector<Event> enterScratch, stayScratch, delivering;
+    std::vector<std::shared_ptr<Component>> receiverScratch;
+    bool inDelivery = false;
     std::vector<std::pair<std::shared_ptr<Component>, float>> pendingBreaks;
     int stamp = 0;
     std::uint64_t nextSerial = 1;

@@ -33,6 +33,8 @@ public:
     static void LayoutChildren(RectTransform& parent, const Mat4& parentWorld, UiCanvasLayout* out);
     static void LayoutRect(RectTransform& rt, const Rect& parentRect);
     static void Collect(GameObject& g, const Mat4& world, UiCanvasLayout* out);
+    // The same with the element's cached inverse (made at most once per change of its matrix).
+    static void Collect(GameObject& g, RectTransform& rt, UiCanvasLayout* out);
 };
 
 // Canvases enabled right now, in the order they were enabled.

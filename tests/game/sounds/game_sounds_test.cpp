@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -119,6 +120,25 @@ TEST(TrainSounds, RegisteringTwiceKeepsTheSameClips) {
     RegisterTrainSounds();
     EXPECT_EQ(AudioClips::Find("engine_steam"), steam);
     EXPECT_EQ(AudioClips::Find("horn_12"), horn);
+}
+
+// The clips are made on a worker thread; asking for them meanwhile (or after a clear, as the tests of
+// other modules do) still gives every one, and the worker made each of them once.
+TEST(GameSounds, ClipsAskedForDuringTheWarmUpAreTheOnesTheLibraryKeeps) {
+    for (int round = 0; round < 3; ++round) {
+        AudioClips::Clear();
+        RegisterGameSounds();
+        std::vector<std::shared_ptr<AudioClip>> asked;
+        for (const char* name : {"rail", "menu_music", "horn", "click", "brake"})
+            asked.push_back(AudioClips::Find(name));
+        WaitForGameSounds();
+        size_t i = 0;
+        for (const char* name : {"rail", "menu_music", "horn", "click", "brake"}) {
+            ASSERT_TRUE(asked[i]) << name;
+            EXPECT_EQ(AudioClips::Find(name), asked[i]) << name;
+            ++i;
+        }
+    }
 }
 
 }  // namespace
