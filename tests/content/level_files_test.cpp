@@ -82,8 +82,11 @@ TEST_P(LevelFileTest, LoadsCleanWithEachTrain) {
     ASSERT_TRUE(selected) << name;
     EXPECT_EQ(selected, gm->PlayerTrains[static_cast<size_t>(train - 1)].Get()) << name;
     EXPECT_TRUE(selected->activeInHierarchy()) << name;
-    for (int t = 0; t < kTrains; ++t)
-        if (t != train - 1) EXPECT_FALSE(gm->PlayerTrains[static_cast<size_t>(t)]->activeSelf()) << name << " train " << t + 1;
+    for (int t = 0; t < kTrains; ++t) {
+        if (t != train - 1) {
+            EXPECT_FALSE(gm->PlayerTrains[static_cast<size_t>(t)]->activeSelf()) << name << " train " << t + 1;
+        }
+    }
 
     int stops = 0;
     ctx.engine().ForEachObject([&](GameObject& g) { stops += g.CompareTag("ParkingTrigger") && g.activeInHierarchy(); },
@@ -95,9 +98,9 @@ TEST_P(LevelFileTest, LoadsCleanWithEachTrain) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelFileTest,
                          ::testing::Combine(::testing::Range(1, kLevels + 1), ::testing::Range(1, kTrains + 1)),
-                         [](const auto& info) {
-                             return "Level" + std::to_string(std::get<0>(info.param)) + "_Train" +
-                                    std::to_string(std::get<1>(info.param));
+                         [](const auto& p) {
+                             return "Level" + std::to_string(std::get<0>(p.param)) + "_Train" +
+                                    std::to_string(std::get<1>(p.param));
                          });
 
 }  // namespace
