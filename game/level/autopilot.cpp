@@ -100,7 +100,8 @@ void Autopilot::Survey() {
         [&](GameObject& g) {
             if (g.CompareTag("ParkingTrigger"))
                 stops_.push_back({Handle<GameObject>(&g), RouteDistanceOf(g.transform().position())});
-            if (g.name() == "HornZoneMain") hornZones_.emplace_back(&g);
+            if (g.name() == "HornZoneMain")
+                hornZones_.push_back({Handle<GameObject>(&g), RouteDistanceOf(g.transform().position())});
             if (auto* t = g.GetComponent<TurnTrigger>()) junctions_.emplace_back(t);
         },
         true);
@@ -221,9 +222,9 @@ void Autopilot::Drive(GameManager& gm, TrainController& tc) {
 
     // The horn: a short blast on leaving, and through any horn zone ahead.
     bool hornWanted = Time::time() - drivingSince_ < 1.2f;
-    for (const auto& z : hornZones_)
-        if (z && z->activeSelf()) {
-            float d = RouteDistanceOf(z->transform().position()) - front;
+    for (const Stop& z : hornZones_)
+        if (z.spot && z.spot->activeSelf()) {
+            float d = z.distance - front;
             if (d > -6.0f && d < 12.0f) hornWanted = true;
         }
     SetHorn(gm, hornWanted);

@@ -71,7 +71,7 @@ private:
     bool surveyed_ = false;
     std::vector<Stop> stops_;
     std::vector<engine::Handle<TurnTrigger>> junctions_;
-    std::vector<engine::Handle<engine::GameObject>> hornZones_;
+    std::vector<Stop> hornZones_;  // the horn zones and where they stand along the route (they never move)
     float buttonSeenAt_ = -1.0f;
     float drivingSince_ = -1.0f;
     float nextStop_ = 0.0f;
