@@ -75,7 +75,8 @@ void BM_Level1FrameUnderWay(benchmark::State& state) {
 }
 BENCHMARK(BM_Level1FrameUnderWay)->Unit(benchmark::kMillisecond);
 
-// Simulated seconds per wall second: the autopilot drives the whole level, halt included.
+// Simulated seconds per wall second: the autopilot drives the level, halt included, up to the terminus
+// (the tutorial takes about three minutes).
 void BM_Level1HeadlessDrive(benchmark::State& state) {
     const float seconds = static_cast<float>(state.range(0));
     double simulated = 0.0;
@@ -92,7 +93,7 @@ void BM_Level1HeadlessDrive(benchmark::State& state) {
     }
     state.counters["sim_x"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Level1HeadlessDrive)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Level1HeadlessDrive)->Arg(170)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The largest of the twenty level files, read, checked and created, from the request to the scene's
 // first frame done.
