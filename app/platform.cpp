@@ -38,10 +38,22 @@ void StartPhysics(Platform& p, engine::Engine& engine, const AppOptions& o) {
 }
 
 void StartStore(Platform& p, engine::Engine& engine, const AppOptions& o) {
-    (void)engine, (void)o;
+    (void)o;
     engine::Prefs::Open(p.dataDir);
     p.storeOpen = true;
-    // ---- services: start the simulated services here ----
+    // The services read their settings from the data directory; a bad file is named and the
+    // defaults stand, so ads and analytics can never stop the game from starting.
+    std::string error;
+    engine::ServiceSettings settings = engine::ServiceSettings::Load(p.dataDir, &error);
+    if (!error.empty()) engine::Log::Error("Services settings: " + error);
+    if (settings.offline) {
+        engine::Device::SetForcedOffline(true);
+        engine::Log::Info("Offline: the services settings say so");
+    }
+    p.services = std::make_unique<engine::Services>(p.dataDir, settings);
+    engine::Services::SetCurrent(p.services.get());
+    p.services->ads().openUrl = [](const std::string& url) { engine::Device::OpenURL(url); };
+    p.systems.push_back(std::make_unique<engine::ServicesSystem>(engine, *p.services));
 }
 
 void StartPlayAids(Platform& p, engine::Engine& engine, const AppOptions& o) {
@@ -126,6 +138,10 @@ bool QuitRequested(Platform& p, engine::Engine& engine) {
 void StopPlatform(Platform& p) {
     MenuSeams::Reset();
     while (!p.systems.empty()) p.systems.pop_back();
+    // Every worker thread is joined here, before the store closes.
+    if (p.services) p.services->Shutdown();
+    engine::Services::SetCurrent(nullptr);
+    p.services.reset();
     if (p.storeOpen) engine::Prefs::Close();
     p.storeOpen = false;
 }

@@ -9,12 +9,15 @@
 #include "app/all_types.h"
 #include "app/options.h"
 #include "engine/core/core.h"
+#include "engine/services/services.h"
 
 struct Platform {
     std::string dataDir;     // exists; logs/ inside it
     bool windowed = false;   // a renderer opened a window or an offscreen target
     bool storeOpen = false;  // StartStore opened the process-wide store
-    // Systems made by the start functions, torn down in reverse order.
+    // The game's outside parties (ads, consent, analytics, remote configuration); made by StartStore.
+    std::unique_ptr<engine::Services> services;
+    // Systems made by the start functions, torn down in reverse order (before the services).
     std::vector<std::unique_ptr<engine::System>> systems;
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing. Sourced by run.sh and test.sh.
 KORVANE_PACKAGES="build-essential cmake pkg-config ninja-build libbullet-dev libsdl2-dev libsqlite3-dev \
-nlohmann-json3-dev libglm-dev libstb-dev libtweeny-dev libepoxy-dev libgtest-dev libgmock-dev libbenchmark-dev \
+nlohmann-json3-dev libcpp-httplib-dev libssl-dev libglm-dev libstb-dev libtweeny-dev libepoxy-dev libgtest-dev libgmock-dev libbenchmark-dev \
 xvfb xauth libgl1-mesa-dri libegl-dev libgles-dev libegl-mesa0 fonts-dejavu-core python3 clang-format"
 
 korvane_install_deps() {

@@ -40,6 +40,7 @@ State& S() {
 }
 std::atomic<bool> g_quit{false};
 std::atomic<bool> g_offline{false};
+std::atomic<int> g_reachabilityOverride{-1};
 
 // The address as it may be written to the log: anything unprintable shown as \xNN.
 std::string Printable(std::string_view s) {
@@ -175,10 +176,14 @@ void ClearQuit() { g_quit = false; }
 
 NetworkReachability internetReachability() {
     if (g_offline) return NetworkReachability::NotReachable;
+    if (int o = g_reachabilityOverride.load(); o >= 0) return static_cast<NetworkReachability>(o);
     return device_detail::Classify(device_detail::ReadInterfaces());
 }
 void SetForcedOffline(bool offline) { g_offline = offline; }
 bool forcedOffline() { return g_offline; }
+void SetReachabilityOverride(std::optional<NetworkReachability> reachability) {
+    g_reachabilityOverride = reachability ? static_cast<int>(*reachability) : -1;
+}
 
 int sleepTimeout() {
     std::lock_guard lock(S().mutex);
@@ -204,6 +209,7 @@ void Reset() {
     }
     g_quit = false;
     g_offline = false;
+    g_reachabilityOverride = -1;
 }
 
 }  // namespace Device

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,9 @@ void ClearQuit();
 NetworkReachability internetReachability();
 void SetForcedOffline(bool offline);
 bool forcedOffline();
+// A fixed answer in place of the machine's interfaces (tests of code that needs to be online on a
+// machine that may have no network); forced offline still wins. Reset clears it.
+void SetReachabilityOverride(std::optional<NetworkReachability> reachability);
 
 // ---- screen sleep
 

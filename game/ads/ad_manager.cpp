@@ -72,10 +72,13 @@ std::string AdManager::EncodeQueryValue(const std::string& value) {
     return out;
 }
 
+void RegisterAdNetworkTypes();
+
 void RegisterAdsTypes() {
     static bool done = false;
     if (done) return;
     done = true;
+    RegisterAdNetworkTypes();
     TypeBuilder<AdManager>("AdManager")
         .Field("PackageName", &AdManager::PackageName)
         .Field("rewardType", &AdManager::rewardType)

@@ -7,6 +7,7 @@
 
 #include "engine/ui/ui.h"
 #include "game/level/game_manager.h"
+#include "game/level/lineside.h"
 #include "game/level/train_controller.h"
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
@@ -30,6 +31,10 @@ constexpr float kApproachSlope = 0.25f;
 constexpr float kCreepSpeed = 0.6f;  // track units per second; well under the station threshold
 constexpr float kBrakeMargin = 0.6f;
 constexpr float kLeverGain = 0.6f;  // lever travel per second per unit of speed missing
+// How far short of a red signal's scoring volume the engine comes to a stand.
+constexpr float kSignalStandOff = 6.0f;
+// How far ahead a lower speed limit is slowed for.
+constexpr float kLimitLookAhead = 40.0f;
 
 bool Shown(const Handle<GameObject>& h) { return h && h->activeInHierarchy(); }
 
@@ -85,6 +90,8 @@ void Autopilot::StartLevel(GameManager& gm) {
     stops_.clear();
     junctions_.clear();
     hornZones_.clear();
+    signals_.clear();
+    speedZones_.clear();
     buttonSeenAt_ = drivingSince_ = -1.0f;
     nextStop_ = nextReport_ = 0.0f;
     // The controls of the last level went with it; a held turn knob is shared by the whole game.
@@ -103,6 +110,10 @@ void Autopilot::Survey() {
             if (g.name() == "HornZoneMain")
                 hornZones_.push_back({Handle<GameObject>(&g), RouteDistanceOf(g.transform().position())});
             if (auto* t = g.GetComponent<TurnTrigger>()) junctions_.emplace_back(t);
+            if (g.GetComponent<SignalXPTrigger>())
+                signals_.push_back({Handle<GameObject>(&g), RouteDistanceOf(g.transform().position())});
+            if (g.CompareTag("SpeedZone") && g.GetComponent<SpeedZone>())
+                speedZones_.push_back({Handle<GameObject>(&g), RouteDistanceOf(g.transform().position())});
         },
         true);
     std::sort(stops_.begin(), stops_.end(), [](const Stop& a, const Stop& b) { return a.distance < b.distance; });
@@ -127,6 +138,7 @@ void Autopilot::SetHorn(GameManager& gm, bool on) {
 }
 
 void Autopilot::Update() {
+    if (DriveAds()) return;
     GameManager* gm = GameManager::Live();
     if (!gm) {
         DriveScreens();
@@ -202,13 +214,38 @@ void Autopilot::Drive(GameManager& gm, TrainController& tc) {
         }
     TrackManager* tm = TrackManager::instance.Get();
     if (tm && tm->TotalTrackLength > 0.0f) target = std::min(target, tm->TotalTrackLength - 3.0f);
+    // A red signal ahead whose volume has not been passed: wait short of it for green.
+    bool atSignal = false;
+    for (const Lineside& s : signals_) {
+        GameObject* volume = s.object.Get();
+        if (!volume || !volume->activeSelf() || s.distance < front - 1.0f) continue;
+        Signal* signal = volume->GetComponent<SignalXPTrigger>()->MySignal.Get();
+        if (signal && signal->SignalOn && s.distance - kSignalStandOff < target) {
+            target = s.distance - kSignalStandOff;
+            atSignal = true;
+        }
+    }
     nextStop_ = target;
     const float left = target - front;
+    if (atSignal && left < 0.5f) {
+        // Come to a stand and hold there: a red signal is not crept past as a stopping spot is.
+        lever->SetValue(0.0f);
+        SetBrake(gm, true);
+        SetHorn(gm, false);
+        return;
+    }
 
-    // Cruise a little under the posted limit; ease off toward the spot; brake when well over.
+    // Cruise a little under the posted limit (or a lower one just ahead); ease off toward the spot;
+    // brake when well over.
     const float speed = lead->Speed;
-    const float cruise = std::max(kCreepSpeed, (gm.CurSpeedLimit - 4.0f) / TrackCart::kDisplaySpeedFactor);
-    const float wanted = std::min(cruise, kApproachSlope * std::max(0.0f, left) + kCreepSpeed);
+    int limit = gm.CurSpeedLimit;
+    for (const Lineside& z : speedZones_) {
+        GameObject* zone = z.object.Get();
+        if (!zone || z.distance < front || z.distance > front + kLimitLookAhead) continue;
+        limit = std::min(limit, zone->GetComponent<SpeedZone>()->Limit);
+    }
+    const float cruise = std::max(kCreepSpeed, (limit - 4.0f) / TrackCart::kDisplaySpeedFactor);
+    const float wanted = std::min(cruise, kApproachSlope * std::max(0.0f, left) + (atSignal ? 0.0f : kCreepSpeed));
     if (speed > wanted + kBrakeMargin) {
         lever->SetValue(0.0f);
         SetBrake(gm, true);

@@ -54,6 +54,9 @@ private:
     void DriveLevelSelection(MenuManager& mm, engine::GameObject& page);
     void DriveResults(Results& r);
     void Leave(MenuManager& mm);
+    // The ads' screens (autopilot_ads.cpp): answers the consent dialog, watches a rewarded ad to the
+    // end and closes full-screen ads. True while one of them covers the game.
+    bool DriveAds();
     // True once `screen` has been shown for `dwell` seconds and the last tap has had time to act.
     bool Ready(const std::string& screen, float dwell);
     // A tap at the element's centre, when the interface would deliver it there.
@@ -72,6 +75,12 @@ private:
     std::vector<Stop> stops_;
     std::vector<engine::Handle<TurnTrigger>> junctions_;
     std::vector<Stop> hornZones_;  // the horn zones and where they stand along the route (they never move)
+    struct Lineside {
+        engine::Handle<engine::GameObject> object;
+        float distance = 0.0f;
+    };
+    std::vector<Lineside> signals_;     // the signals' scoring volumes
+    std::vector<Lineside> speedZones_;  // where a speed limit begins
     float buttonSeenAt_ = -1.0f;
     float drivingSince_ = -1.0f;
     float nextStop_ = 0.0f;

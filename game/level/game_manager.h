@@ -111,6 +111,12 @@ public:
 
     // Crash panel: shown freezes the game (and hides the pop-up note), hidden lets it run again.
     void ShowLifePanel(bool show);
+    // Crash and respawn (crash.cpp). TrainCrash marks the crash and shows the panel half a second later.
+    void TrainCrash();
+    void RespawnTrain();
+    void RespawnPop();
+    void StabilizeTrain();
+    void LevelFail();
 
     // Driving interface.
     void HornButton(bool play);
@@ -130,12 +136,14 @@ public:
 
 private:
     engine::Routine PopRoutine(std::string text, bool ispossitive);
+    engine::Routine TrainCrashRoutine();
     void FreezeWithHelp(const engine::Handle<engine::GameObject>& help);
     // Leaving by Restart or Home: the load is watched, so a scene that cannot load leaves no cover up.
     void Leave(const std::string& scene);
     void StayAfterRefusedLoad();
     std::shared_ptr<engine::AsyncOperation> leaving_;
     engine::RoutineId popRoutine_ = 0;
+    std::vector<engine::RoutineId> crashRoutines_;  // crash panels still to come (crash.cpp)
     std::string levelScene_;
     int trainIndex_ = -1;
 };

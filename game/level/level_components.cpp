@@ -1,8 +1,9 @@
 // Registration of the level play component types.
 #include "engine/audio/audio.h"
 #include "engine/ui/ui.h"
-#include "game/level/ai_train_controller.h"
+#include "game/level/ai_train.h"
 #include "game/level/autopilot.h"
+#include "game/level/crash.h"
 #include "game/level/desktop_controls.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_types.h"
@@ -24,6 +25,8 @@ void RegisterLevelTypes() {
     RegisterGameSounds();
     Korvane::Track::RegisterTrackTypes();
     RegisterResultsTypes();
+    RegisterAITrainTypes();
+    RegisterCrashTypes();
 
     engine::TypeBuilder<GameManager>("GameManager")
         .Field("AccelSlider", &GameManager::AccelSlider)
@@ -86,6 +89,11 @@ void RegisterLevelTypes() {
         .Op("DummyDoorOpen", &GameManager::DummyDoorOpen)
         .Op("LevelComplete", &GameManager::LevelComplete)
         .Op("ShowLifePanel", &GameManager::ShowLifePanel)
+        .Op("TrainCrash", &GameManager::TrainCrash)
+        .Op("RespawnTrain", &GameManager::RespawnTrain)
+        .Op("RespawnPop", &GameManager::RespawnPop)
+        .Op("StabilizeTrain", &GameManager::StabilizeTrain)
+        .Op("LevelFail", &GameManager::LevelFail)
         .Op("HornButton", &GameManager::HornButton)
         .Op("BrakeSound", &GameManager::BrakeSound)
         .Op("Brake", &GameManager::Brake)
@@ -108,10 +116,6 @@ void RegisterLevelTypes() {
         .Op("StopTrain", &TrainController::StopTrain)
         .Op("StabilizeTrain", &TrainController::StabilizeTrain)
         .Op("ResetTrain", &TrainController::ResetTrain);
-    engine::TypeBuilder<AITrainController>("AITrainController")
-        .Base("TrainDriver")
-        .Field("Active", &AITrainController::Active)
-        .Field("Accel", &AITrainController::Accel);
     engine::TypeBuilder<TurnTrigger>("TurnTrigger")
         .Field("EntryTrack", &TurnTrigger::EntryTrack)
         .Field("LeftTrack", &TurnTrigger::LeftTrack)

@@ -1,8 +1,10 @@
 #include "game/level/train_engine.h"
 
 #include "engine/physics/physics.h"
+#include "game/level/ai_train.h"
 #include "game/level/game_manager.h"
 #include "game/level/hud_widgets.h"
+#include "game/level/lineside.h"
 #include "game/level/train_controller.h"
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
@@ -11,36 +13,6 @@
 #include "game/track/track_cart.h"
 
 using namespace engine;
-
-namespace lineside {
-
-Json ReadField(const Component& c, const std::string& field) {
-    for (const TypeInfo* t = c.typeInfo(); t; t = t->base)
-        if (const FieldInfo* f = t->FindField(field)) return f->write(&c);
-    return nullptr;
-}
-
-Component* ReferencedComponent(const Component& c, const std::string& field, const std::string& typeName) {
-    Json j = ReadField(c, field);
-    if (!j.is_object() || !j.contains("object") || !j["object"].is_string()) return nullptr;
-    const std::string name = j["object"].get<std::string>();
-    Component* found = nullptr;
-    auto visit = [&](GameObject& g) {
-        if (!found && g.name() == name) found = g.GetComponent(typeName);
-    };
-    // A reference names its object only; the one beside `c` is the one meant when names repeat.
-    std::vector<Transform*> stack{c.gameObject().transform().root()};
-    while (!stack.empty() && !found) {
-        Transform* t = stack.back();
-        stack.pop_back();
-        visit(t->gameObject());
-        for (Transform* ch : t->children()) stack.push_back(ch);
-    }
-    if (!found) Engine::Get().ForEachObject(visit, true);
-    return found;
-}
-
-}  // namespace lineside
 
 namespace {
 
@@ -54,21 +26,6 @@ void FreezeAndShow(const Handle<GameObject>& help) {
     Time::SetTimeScale(0.0f);
     Show(help, true);
 }
-
-int IntField(const Component& c, const std::string& field, int fallback) {
-    Json j = lineside::ReadField(c, field);
-    return j.is_number() ? j.get<int>() : fallback;
-}
-
-// An AI control point's kind, written as a number or by its name.
-bool IsStartTrigger(const Component& c) {
-    Json j = lineside::ReadField(c, "TriggerType");
-    if (j.is_number_integer()) return j.get<int>() == 0;
-    if (j.is_string()) return j.get<std::string>() == "StartTrigger";
-    return false;
-}
-
-bool Call(Component& c, const std::string& op, const Value& arg = {}) { return Engine::CallOperation(c, op, arg); }
 
 }  // namespace
 
@@ -99,10 +56,9 @@ void TrainEngine::OnTriggerEnter(Collider& other) {
     if (name == "SignalHelp") return FreezeAndShow(gm->SignalHelp);
     if (name == "BrakeHelpEnd") return FreezeAndShow(gm->BrakeHelpEnd);
     if (g.CompareTag("XPTrigger")) return gm->AddXP(gm->TrainSpeed < gm->CurSpeedLimit ? 10 : -5);
-    if (Component* scoring = g.GetComponent("SignalXPTrigger")) {
-        Component* signal = lineside::ReferencedComponent(*scoring, "MySignal", "Signal");
-        Json red = signal ? lineside::ReadField(*signal, "SignalOn") : Json(false);
-        if (red.is_boolean() && red.get<bool>()) {
+    if (auto* scoring = g.GetComponent<SignalXPTrigger>()) {
+        Signal* signal = scoring->MySignal.Get();
+        if (signal && signal->SignalOn) {
             gm->ShowtextPop("Signal Jumped: -50XP", false);
             gm->AddXP(-50);
         } else {
@@ -112,9 +68,9 @@ void TrainEngine::OnTriggerEnter(Collider& other) {
         g.SetActive(false);
         return;
     }
-    if (Component* point = g.GetComponent("AITrigger")) {
-        if (!IsStartTrigger(*point)) return;
-        Call(*point, "StartAITrain");
+    if (auto* point = g.GetComponent<AITrigger>()) {
+        if (point->TriggerType != TriggerType::StartTrigger) return;
+        point->StartAITrain();
         g.SetActive(false);
         if (gm->SelLevel != 2) gm->ShowtextPop("SIGNAL APPROACING", true);
         return;
@@ -129,8 +85,9 @@ void TrainEngine::OnTriggerEnter(Collider& other) {
         return;
     }
     if (g.CompareTag("SpeedZone")) {
-        Component* zone = g.GetComponent("SpeedZone");
-        gm->CurSpeedLimit = zone ? IntField(*zone, "Limit", 100) : 100;
+        // A zone without its component still limits the train, at the component's default.
+        auto* zone = g.GetComponent<SpeedZone>();
+        gm->CurSpeedLimit = zone ? zone->Limit : SpeedZone{}.Limit;
         hud::SetText(gm->SpeedLimitText, std::to_string(gm->CurSpeedLimit));
     }
 }

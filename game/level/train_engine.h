@@ -12,13 +12,3 @@ public:
     void OnTriggerExit(engine::Collider& other) override;
     void OnCollisionEnter(const engine::Collision& c) override;
 };
-
-// Line-side parts built elsewhere are reached by their registered type names, so they plug in later.
-namespace lineside {
-// A field of component `c` by its registered name, as the registry writes it (null when absent).
-engine::Json ReadField(const engine::Component& c, const std::string& field);
-// The object (carrying `typeName`) that reference field `field` of `c` names; looked up first beside
-// `c` (same root object), then in the whole game.
-engine::Component* ReferencedComponent(const engine::Component& c, const std::string& field,
-                                       const std::string& typeName);
-}  // namespace lineside

@@ -1,9 +1,10 @@
 // The locomotive's reactions along the line. Contacts are handed to TrainEngine as the physics
-// delivers them; the line-side parts of later levels are stood in for by small types registered
-// under their names.
+// delivers them, with the real line-side parts and station figures switch.
 #include "game/level/train_engine.h"
 
 #include "engine/physics/physics.h"
+#include "game/level/ai_train.h"
+#include "game/level/lineside.h"
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
 #include "game/stations/station_figures.h"
@@ -16,36 +17,9 @@ namespace level_test {
 using Korvane::Track::Track;
 using Korvane::Track::TrackCart;
 
-class FakeSignal : public Component {
-public:
-    bool SignalOn = false;
-};
-class FakeSignalXP : public Component {
-public:
-    Handle<FakeSignal> MySignal;
-};
-class FakeAITrigger : public MessageLog {
-public:
-    int TriggerType = 0;
-};
-class FakeSpeedZone : public Component {
-public:
-    int Limit = 100;
-};
-
-void RegisterLinesideFakes() {
-    TypeBuilder<FakeSignal>("Signal").Field("SignalOn", &FakeSignal::SignalOn);
-    TypeBuilder<FakeSignalXP>("SignalXPTrigger").Field("MySignal", &FakeSignalXP::MySignal);
-    TypeBuilder<FakeAITrigger>("AITrigger")
-        .Field("TriggerType", &FakeAITrigger::TriggerType)
-        .OpFn("StartAITrain", ArgKind::None, [](FakeAITrigger& t, const Value&) { t.Note("StartAITrain"); });
-    TypeBuilder<FakeSpeedZone>("SpeedZone").Field("Limit", &FakeSpeedZone::Limit);
-}
-
 class TrainEngineTest : public LevelTest {
 protected:
     TrainEngineTest() {
-        RegisterLinesideFakes();
         gm = &MakeController(1, 1, 3);
         gm->SpeedLimitText = Handle<Text>(&MakeLabel("SpeedLimitText"));
         gm->LifePanel = Handle<GameObject>(&ctx.Make("LifePanel", nullptr, false));
@@ -156,19 +130,15 @@ TEST_F(TrainEngineTest, SpeedChecksPayBelowTheLimitAndCostAtItEveryTime) {
     EXPECT_TRUE(check.gameObject().activeSelf());
 }
 
-TEST_F(TrainEngineTest, SignalScoringReadsTheSignalAndIsUsedOnce) {
+TEST_F(TrainEngineTest, SignalScoringReadsItsOwnSignalAndIsUsedOnce) {
     for (bool red : {true, false}) {
         SCOPED_TRACE(red ? "red" : "green");
-        // Two signals of the same name: the one beside the scoring volume is meant.
-        GameObject& elsewhere = ctx.Make("Signal 1");
-        elsewhere.AddComponent<FakeSignal>()->SignalOn = !red;
-        GameObject& post = ctx.Make("SignalPost");
-        GameObject& lamp = ctx.Make("Signal 1", &post);
-        lamp.AddComponent<FakeSignal>()->SignalOn = red;
+        // Another signal of the same name showing the other aspect must not be the one read.
+        ctx.Make("Signal 1").AddComponent<Signal>()->SignalOn = !red;
+        auto& signal = ctx.MakeWith<Signal>("Signal 1");
+        signal.SignalOn = red;
         Collider& volume = Volume("Scoring");
-        volume.transform().SetParent(&post.transform());
-        volume.gameObject().AddComponent<FakeSignalXP>()->MySignal =
-            Handle<FakeSignal>(lamp.GetComponent<FakeSignal>());
+        volume.gameObject().AddComponent<SignalXPTrigger>()->MySignal = Handle<Signal>(&signal);
         gm->LevelXP = 30;
         engine->OnTriggerEnter(volume);
         if (red) {
@@ -181,28 +151,43 @@ TEST_F(TrainEngineTest, SignalScoringReadsTheSignalAndIsUsedOnce) {
             EXPECT_FALSE(NoteIsRed());
         }
         EXPECT_FALSE(volume.gameObject().activeSelf());
+        // Spent: a second pass (were it ever delivered) is the same volume switched off.
+        EXPECT_EQ(gm->XPText->text, std::to_string(gm->LevelXP));
     }
 }
 
-TEST_F(TrainEngineTest, OnlyAnAIStartPointStartsItsTrain) {
-    for (int kind : {1, 2}) {
-        Collider& point = Volume("AIPoint");
-        point.gameObject().AddComponent<FakeAITrigger>()->TriggerType = kind;
-        engine->OnTriggerEnter(point);
-        EXPECT_TRUE(point.gameObject().activeSelf());
+TEST_F(TrainEngineTest, OnlyAnAIStartPointStartsItsTrainAndTurnsItsSignalRed) {
+    auto& ai = ctx.MakeWith<AITrainController>("AITrain");
+    auto& signal = ctx.MakeWith<Signal>("Signal");
+    auto point = [&](const std::string& name, TriggerType kind) -> Collider& {
+        Collider& v = Volume(name);
+        auto* t = v.gameObject().AddComponent<AITrigger>();
+        t->TriggerType = kind;
+        t->AITrain = Handle<GameObject>(&ai.gameObject());
+        t->SignalObj = Handle<Signal>(&signal);
+        return v;
+    };
+    for (TriggerType kind : {TriggerType::StopTrigger, TriggerType::CrosedTrigger}) {
+        Collider& p = point("AIPoint", kind);
+        engine->OnTriggerEnter(p);
+        EXPECT_TRUE(p.gameObject().activeSelf());
     }
-    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(ai.Active);
+    EXPECT_FALSE(signal.SignalOn);
     for (int level : {3, 2}) {
         SCOPED_TRACE(level);
         gm->SelLevel = level;
         gm->NoteTextPop->text = "";
-        Collider& start = Volume("AIStart");
-        start.gameObject().AddComponent<FakeAITrigger>()->TriggerType = 0;
+        ai.Active = false;
+        signal.SignalOn = false;
+        Collider& start = point("AIStart", TriggerType::StartTrigger);
         engine->OnTriggerEnter(start);
+        EXPECT_TRUE(ai.Active);
+        EXPECT_EQ(ai.Accel, 1.0f);
+        EXPECT_TRUE(signal.SignalOn);
         EXPECT_FALSE(start.gameObject().activeSelf());
         EXPECT_EQ(Note(), level == 2 ? "" : "SIGNAL APPROACING");
     }
-    EXPECT_EQ(messages, (std::vector<std::string>{"AIStart.StartAITrain", "AIStart.StartAITrain"}));
 }
 
 TEST_F(TrainEngineTest, StationFiguresAndSpeedZones) {
@@ -225,11 +210,28 @@ TEST_F(TrainEngineTest, StationFiguresAndSpeedZones) {
     EXPECT_EQ(Note(), "STATION APPROACING");
     EXPECT_FALSE(NoteIsRed());
 
-    Collider& zone = Volume("Zone", "SpeedZone");
-    zone.gameObject().AddComponent<FakeSpeedZone>()->Limit = 45;
-    engine->OnTriggerEnter(zone);
-    EXPECT_EQ(gm->CurSpeedLimit, 45);
-    EXPECT_EQ(gm->SpeedLimitText->text, "45");
+    struct Case {
+        const char* what;
+        bool component;
+        int limit;
+        int expected;
+    };
+    // A zone without a board sets the limit all the same; one without its component gets the default.
+    const Case cases[] = {{"zone of 45", true, 45, 45}, {"zone of 120", true, 120, 120}, {"tag only", false, 0, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Collider& zone = Volume("Zone", "SpeedZone");
+        if (c.component) zone.gameObject().AddComponent<SpeedZone>()->Limit = c.limit;
+        engine->OnTriggerEnter(zone);
+        EXPECT_EQ(gm->CurSpeedLimit, c.expected);
+        EXPECT_EQ(gm->SpeedLimitText->text, std::to_string(c.expected));
+        EXPECT_TRUE(zone.gameObject().activeSelf());
+    }
+    // Only the tag makes a zone: the component alone does nothing.
+    Collider& untagged = Volume("Zone");
+    untagged.gameObject().AddComponent<SpeedZone>()->Limit = 10;
+    engine->OnTriggerEnter(untagged);
+    EXPECT_EQ(gm->CurSpeedLimit, 100);
 }
 
 // ---------------------------------------------------------------- staying and leaving

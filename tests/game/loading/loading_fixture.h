@@ -30,7 +30,8 @@ public:
     std::vector<std::string>* calls = nullptr;
     Handle<GameObject> FakeLoadingObject;
 
-    void Awake() override { RegisterInstance(); }
+    // Stands in for the facade the Splash scene carries, so it takes the registration over.
+    void Awake() override { instance = Handle<AD_Wrapper>(this); }
     void ShowMREC(AdPosition p) override { Note("ShowMREC " + AdPositionNames()[static_cast<size_t>(p)]); }
     void HideMREC() override { Note("HideMREC"); }
     void ShowInterstitial() override { Note("ShowInterstitial"); }
@@ -40,7 +41,7 @@ public:
         GameObject* g = FakeLoadingObject.Get();
         if (!g) return;
         g->SetActive(true);
-        if (auto* f = g->GetComponent<FakeLoading>()) f->ShowInterOnDisable = InterShow;
+        if (auto* f = g->GetComponent<::FakeLoading>()) f->ShowInterOnDisable = InterShow;
     }
     void ShowRewarded(std::function<void()>) override { Note("ShowRewarded"); }
 
