@@ -66,6 +66,7 @@ class Route:
     def __init__(self):
         self.name = "Level"
         self.level = 1
+        self.title = ""  # the name on the level's card
         self.pieces = []  # route pieces in driving order
         self.extra = []  # wrong branches
         self.junctions = []  # dicts
@@ -138,6 +139,10 @@ def parse_route(text, source="route"):
             if len(args) != 2:
                 raise RouteError(f"{where}: level NAME NUMBER")
             r.name, r.level = args[0], int(number(args[1], where, "level number"))
+        elif cmd == "title":
+            if len(args) != 1:
+                raise RouteError(f'{where}: title "NAME" (one quoted name)')
+            r.title = args[0]
         elif cmd == "speedlimit":
             r.speed_limit = int(number(args[0], where, "speed limit"))
         elif cmd == "train":

@@ -11,14 +11,19 @@ the levels' own trains and cars (tools/korvane_scene/trains.py).
 """
 
 import argparse
+import os
 import sys
 
 from korvane_scene import trains
 from korvane_scene.output import write_or_check
+from level_builder import RouteError, parse_route, point_at
 from menu_parts import (ACCENT, BG, DARK_TEXT, GREEN, LEFT, MUTED, PANEL, PANEL_LIGHT, RED, RIGHT, WHITE, button,
                         call, comp, entrance, icon, image, label, mm, obj, page, rails_strip, ref,
                         rgba, round_button, rt, scope, showroom, text, top_bar, ui)
 
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
 
 LEVELS = 20
 TRAINS = 20
@@ -36,14 +41,37 @@ FLEET = trains.fleet()
 CAR_TABLE = [(name, seats, weight, price, colour) for name, seats, weight, price, colour, _ in trains.COACHES]
 UNBUYABLE_CAR = 2
 
-LEVEL_NAMES = [
-    "Hillfoot Line", "Riverside Loop", "Quarry Branch", "Harbour Run", "Pine Valley", "Viaduct Crossing",
-    "Market Town", "Old Mill Junction", "Lakeshore", "Summit Pass", "Coal Road", "Seaview Halt",
-    "Northern Plains", "Canyon Cut", "Twin Tunnels", "Foggy Moor", "Capital Approach", "Glacier Line",
-    "Desert Express", "The Grand Tour",
-]
+LEVELS_DIR = os.path.join(ROOT, "assets", "levels")
+# A driven 60 is 3.6 scene units a second, so one unit is 60 km/h over 3.6 units: about 4.63 m.
+METRES_PER_UNIT = 60.0 / 3.6 / 3.6
+PLAN_DOTS = 28  # dots drawn along the line in a card's picture
 SKIES = [(0.45, 0.65, 0.9), (0.95, 0.62, 0.35), (0.35, 0.45, 0.7), (0.6, 0.78, 0.85)]
 GROUNDS = [(0.3, 0.55, 0.28), (0.55, 0.5, 0.3), (0.85, 0.88, 0.92), (0.62, 0.5, 0.32)]
+
+
+def level_info(n):
+    """What a level's card shows, read from its route file; None for a level not built yet."""
+    path = os.path.join(LEVELS_DIR, f"Level{n}.route")
+    if not os.path.exists(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        try:
+            route = parse_route(f.read(), path)
+        except RouteError as e:
+            raise ValueError(str(e)) from None
+    plan = [point_at(route, route.length * i / (PLAN_DOTS - 1)).pos for i in range(PLAN_DOTS)]
+    stops = [point_at(route, s["distance"]).pos for s in route.stations]
+    return {"title": route.title or f"Level {n}", "km": route.length * METRES_PER_UNIT / 1000.0,
+            "stations": len(route.stations), "plan": plan, "stops": stops}
+
+
+def plan_to_picture(points, width, height):
+    """Fits plan positions (x across, z along the line) into a width x height box, z to the right."""
+    xs, zs = [p[0] for p in points], [p[2] for p in points]
+    span = max(max(zs) - min(zs), (max(xs) - min(xs)) * width / height, 1.0)
+    cx, cz = (max(xs) + min(xs)) / 2, (max(zs) + min(zs)) / 2
+    k = width / span
+    return lambda p: (round((p[2] - cz) * k, 1), round((p[0] - cx) * -k, 1))
 
 
 # ---------------------------------------------------------------- pages
@@ -150,17 +178,25 @@ def selection_page(kind, oid, name, title, entries, screen_type, prices_field, b
 
 def level_card(n):
     sky, ground = SKIES[(n - 1) % len(SKIES)], GROUNDS[(n - 1) // 5 % len(GROUNDS)]
+    info = level_info(n)
     c = f"card{n}"
+    # The picture: sky, sun and hills behind the plan of the line, its stations marked.
     # Everything inside the picture's own rectangle: the interface draws without clipping.
-    picture = ui(f"{c}_picture", "Picture", rt((0, 20), (380, 200)), image(sky, raycast=False), children=[
+    scenery = [
         ui(f"{c}_sun", "Sun", rt((120 - (n * 37) % 240, 50), (56, 56)), image((1.0, 0.92, 0.6), "circle", raycast=False)),
         ui(f"{c}_hill0", "Hill", rt((-80, -30), (200, 120)), image([g * 0.8 for g in ground], "circle", raycast=False)),
         ui(f"{c}_hill1", "Hill", rt((95, -40), (180, 100)), image([g * 0.9 for g in ground], "circle", raycast=False)),
         ui(f"{c}_ground", "Ground", rt((0, -70), (380, 60)), image(ground, raycast=False)),
-        ui(f"{c}_rail0", "Rail", rt((0, -64), (380, 5)), image((0.7, 0.7, 0.74), raycast=False)),
-        ui(f"{c}_rail1", "Rail", rt((0, -80), (380, 5)), image((0.7, 0.7, 0.74), raycast=False)),
-    ])
-    stars = [icon(f"{c}_star{k}", "icon_star", (-80 + 80 * k, -165), 64, ACCENT, name=f"Star{k + 1}") for k in range(3)]
+    ]
+    plan = []
+    if info:
+        at = plan_to_picture(info["plan"], 330, 150)
+        plan = [ui(f"{c}_line{i}", "Line", rt(at(p), (9, 9)), image((0.95, 0.95, 0.97), "circle", raycast=False))
+                for i, p in enumerate(info["plan"])]
+        plan += [ui(f"{c}_stop{i}", "Station", rt(at(p), (18, 18)), image(ACCENT, raycast=False))
+                 for i, p in enumerate(info["stops"])]
+    picture = ui(f"{c}_picture", "Picture", rt((0, 20), (380, 200)), image(sky, raycast=False), children=scenery + plan)
+    stars = [icon(f"{c}_star{k}", "icon_star", (-70 + 70 * k, -180), 52, ACCENT, name=f"Star{k + 1}") for k in range(3)]
     for s in stars:
         s["active"] = False
     lock = ui(f"{c}_lock", "Lock", rt((0, 20), (380, 200)), image((0, 0, 0), alpha=0.6, raycast=False), children=[
@@ -169,13 +205,16 @@ def level_card(n):
     ])
     soon = ui(f"{c}_soon", "ComingSoon", rt((0, 20), (380, 74)), image(ACCENT, raycast=False), active=False,
               children=[text(f"{c}_soontext", "Text", (0, 0), (360, 60), "COMING SOON", 36, DARK_TEXT)])
+    title = info["title"] if info else ""
+    facts = f"{info['km']:.1f} km, {info['stations']} stations" if info else ""
     return ui(c, f"Level ({n})", rt((0, 0), (440, 440)), image(PANEL, "shape_panel"),
               comp("LevelButton", LevelText=ref(f"{c}_title"), Lock=ref(lock["id"]), Stars=[ref(s["id"]) for s in stars],
                    LevelToLoad=n, ComingSoon=ref(soon["id"])),
               active=False, children=[
                   text(f"{c}_title", "LevelText", (0, 172), (400, 64), f"LEVEL {n}", 46, WHITE),
                   picture,
-                  text(f"{c}_name", "RouteName", (0, -112), (400, 44), LEVEL_NAMES[n - 1], 28, MUTED),
+                  text(f"{c}_name", "RouteName", (0, -104), (400, 40), title, 28, MUTED),
+                  text(f"{c}_facts", "RouteFacts", (0, -140), (400, 30), facts, 22, MUTED),
                   lock, soon,
               ] + stars)
 

@@ -1,6 +1,6 @@
 // Level1 as the game runs it headless: one frame with the selected train under way (game code,
 // physics, interface), how much faster than real time a headless drive runs, and the peak memory
-// of a windowed (offscreen) run of the game itself.
+// of a windowed (offscreen) run of the game itself; and how long the largest level file takes to load.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// The app's headless set-up with Level1 open.
+// The app's headless set-up with a level open (Level1 unless named; an empty name opens none).
 struct Level {
     engine::Engine eng;
     engine::SceneManager scenes{eng};
@@ -38,7 +39,7 @@ struct Level {
     std::unique_ptr<engine::AudioSystem> audio;
     std::unique_ptr<engine::PhysicsSystem> physics;
 
-    Level() {
+    explicit Level(const std::string& scene = "Level1") {
         engine::Log::SetMinLevel(engine::LogLevel::Error);
         RegisterAllTypes();
         input = std::make_unique<engine::InputSystem>(eng);
@@ -47,7 +48,7 @@ struct Level {
         s.device = engine::AudioSettings::Device::Null;
         audio = std::make_unique<engine::AudioSystem>(eng, s);
         physics = std::make_unique<engine::PhysicsSystem>(eng);
-        if (!scenes.LoadSceneNow("Level1")) std::abort();
+        if (!scene.empty() && !scenes.LoadSceneNow(scene)) std::abort();
     }
     ~Level() {
         physics.reset();
@@ -74,7 +75,8 @@ void BM_Level1FrameUnderWay(benchmark::State& state) {
 }
 BENCHMARK(BM_Level1FrameUnderWay)->Unit(benchmark::kMillisecond);
 
-// Simulated seconds per wall second: the autopilot drives the whole level, halt included.
+// Simulated seconds per wall second: the autopilot drives the level, halt included, up to the terminus
+// (the tutorial takes about three minutes).
 void BM_Level1HeadlessDrive(benchmark::State& state) {
     const float seconds = static_cast<float>(state.range(0));
     double simulated = 0.0;
@@ -91,7 +93,42 @@ void BM_Level1HeadlessDrive(benchmark::State& state) {
     }
     state.counters["sim_x"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Level1HeadlessDrive)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Level1HeadlessDrive)->Arg(170)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The largest of the twenty level files, read, checked and created, from the request to the scene's
+// first frame done.
+void BM_LargestLevelLoad(benchmark::State& state) {
+    std::string largest;
+    std::uintmax_t bytes = 0;
+    for (int n = 1; n <= 20; ++n) {
+        const std::string name = "Level" + std::to_string(n);
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(engine::Assets::ScenePath(name), ec);
+        if (!ec && size > bytes) {
+            bytes = size;
+            largest = name;
+        }
+    }
+    if (largest.empty()) {
+        state.SkipWithError("no level files");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto level = std::make_unique<Level>("");
+        state.ResumeTiming();
+        if (!level->scenes.LoadSceneNow(largest)) {
+            state.SkipWithError("the level did not load");
+            return;
+        }
+        level->eng.Tick(kFrame);
+        state.PauseTiming();
+        level.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(largest + ", " + std::to_string(bytes / 1024) + " KiB");
+}
+BENCHMARK(BM_LargestLevelLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #ifdef KORVANE_APP
 // Peak resident memory of the game drawing Level1 offscreen (the windowed path, with no display).

@@ -20,7 +20,9 @@ void Show(const Handle<GameObject>& h, bool on) {
     if (GameObject* g = h.Get()) g->SetActive(on);
 }
 
+// Only the overlay's button resumes the game: a level without that overlay must not freeze for good.
 void FreezeAndShow(const Handle<GameObject>& help) {
+    if (!help) return;
     Time::SetTimeScale(0.0f);
     Show(help, true);
 }

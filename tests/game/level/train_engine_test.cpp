@@ -106,6 +106,15 @@ TEST_F(TrainEngineTest, HelpMarkersShowTheirOverlaysAndFreezeWhereTheyShould) {
     engine->OnTriggerEnter(Volume("LeftTurnHelp"));
     EXPECT_TRUE(gm->LeftTurnHelp->activeSelf());
     EXPECT_EQ(Time::timeScale(), 0.0f);
+
+    // A level whose display has no such overlay: nothing could be tapped to resume, so no freeze.
+    for (auto* h : {&gm->CamHelp, &gm->HornZoneHelp, &gm->SignalHelp, &gm->BrakeHelpEnd, &gm->LeftTurnHelp}) *h = {};
+    for (const char* marker : {"CamHelp", "HornZoneHelp", "SignalHelp", "BrakeHelpEnd", "LeftTurnHelp"}) {
+        SCOPED_TRACE(marker);
+        Time::SetTimeScale(1.0f);
+        engine->OnTriggerEnter(Volume(marker));
+        EXPECT_EQ(Time::timeScale(), 1.0f);
+    }
 }
 
 TEST_F(TrainEngineTest, SpeedChecksPayBelowTheLimitAndCostAtItEveryTime) {
