@@ -21,6 +21,8 @@ void Show(const Handle<GameObject>& h, bool on) {
 }
 
 void FreezeAndShow(const Handle<GameObject>& help) {
+    // Only a shown panel can be tapped to resume: with none wired here the freeze would never end.
+    if (!help) return;
     Time::SetTimeScale(0.0f);
     Show(help, true);
 }
