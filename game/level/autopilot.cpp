@@ -181,7 +181,9 @@ void Autopilot::Update() {
 }
 
 bool Autopilot::ReadHelp(GameManager& gm) {
-    GameObject* help = DesktopControls::FrontHelp(gm);
+    // The later panels of chains are listed on the level's keys, which stand beside the controller.
+    DesktopControls* keys = gm.gameObject().GetComponent<DesktopControls>();
+    GameObject* help = keys ? DesktopControls::FrontHelp(gm, keys->helpPanels) : DesktopControls::FrontHelp(gm);
     if (!help) {
         helpSeen_ = nullptr;
         return false;

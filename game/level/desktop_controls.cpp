@@ -60,7 +60,7 @@ bool DesktopControls::Usable(GameObject* control) {
     return hit && (&hit->gameObject() == control || hit->transform().IsChildOf(&control->transform()));
 }
 
-GameObject* DesktopControls::FrontHelp(const GameManager& gm) {
+GameObject* DesktopControls::FrontHelp(const GameManager& gm, const std::vector<Handle<GameObject>>& more) {
     auto front = [](const Handle<GameObject>& h) -> GameObject* {
         GameObject* g = h.Get();
         return g && g->GetComponent("HelpObject") && Usable(g) ? g : nullptr;
@@ -69,9 +69,8 @@ GameObject* DesktopControls::FrontHelp(const GameManager& gm) {
          {&gm.DoorOpenHelp, &gm.DoorCloseHelp, &gm.AccelHelp, &gm.CamHelp, &gm.SignalHelp, &gm.LeftTurnHelp,
           &gm.BrakeHelpEnd, &gm.HornZoneHelp, &gm.CamRotateHelp, &gm.PinchHelp})
         if (GameObject* g = front(*h)) return g;
-    if (auto* keys = gm.gameObject().GetComponent<DesktopControls>())
-        for (const auto& h : keys->helpPanels)
-            if (GameObject* g = front(h)) return g;
+    for (const auto& h : more)
+        if (GameObject* g = front(h)) return g;
     return nullptr;
 }
 
@@ -84,7 +83,7 @@ void DesktopControls::Update() {
     GameManager* gm = GameManager::Live();
     if (!gm) return;
 
-    if (GameObject* help = FrontHelp(*gm)) {
+    if (GameObject* help = FrontHelp(*gm, helpPanels)) {
         if (Down(Key::Return, Key::Space) || PadDown(GamepadButton::A)) {
             DismissHelp(*help);
             // The press was spent on the panel: it starts no brake or horn once the game runs on.

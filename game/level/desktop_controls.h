@@ -36,8 +36,9 @@ public:
     static bool Usable(engine::GameObject* control);
 
     // The help panel a press would reach now (shown, on top, carrying the tap-to-dismiss behaviour),
-    // or none: the level controller's help fields first, then `helpPanels` of the controls on `gm`.
-    static engine::GameObject* FrontHelp(const GameManager& gm);
+    // or none: the level controller's help fields first, then `more` (the later panels of chains).
+    static engine::GameObject* FrontHelp(const GameManager& gm,
+                                         const std::vector<engine::Handle<engine::GameObject>>& more = {});
     // Dismisses `panel` as a tap on it does; false when it has no tap-to-dismiss behaviour.
     static bool DismissHelp(engine::GameObject& panel);
 

@@ -233,6 +233,9 @@ TEST_F(DesktopControlsTest, AHoldEndsWhenLetGoAndNeverStartsUnderAHeldKey) {
 TEST_F(DesktopControlsTest, DismissKeysTakeDownOnlyTheFrontHelpPanelAndStartNothingElse) {
     // A frozen tutorial panel over the whole screen with a second one chained after it, as the level
     // controller shows them; the second is known to the keys only through their own list.
+    // The keys know the panels' type by its registered name, as the game registers it (only this type:
+    // the level tests stand in their own camera manager).
+    TypeBuilder<HelpObject>("HelpObject").Field("NextHelp", &HelpObject::NextHelp).Op("Dismiss", &HelpObject::Dismiss);
     GameObject& hud = controls->transform().parent()->gameObject();
     GameObject& first = Element("AccelHelp", hud, {0, 0}, {0, 0}, true, true);
     GameObject& second = Element("HornHelp", hud, {0, 0}, {0, 0}, true, true);
