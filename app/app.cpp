@@ -69,7 +69,9 @@ int RunApp(const AppOptions& o) {
 
         if (!o.headless) StartRender(platform, engine, o);
         bool headless = !platform.windowed;
-        if (!o.headless && headless) Log::Info("No renderer in this build: running headless");
+        // The build always has a renderer; getting here means the window (or its GL context) failed to
+        // open, which StartRender has already said.
+        if (!o.headless && headless) Log::Info("No window could be opened: running headless");
         if (headless && (!o.screenshots.empty() || !o.screensDir.empty()))
             Log::Warning("Screenshots need a window or --offscreen: a headless run writes none");
         StartDevice(platform, engine, o);

@@ -21,6 +21,8 @@ bool ToInt(const std::string& s, int& out) {
     return true;
 }
 
+constexpr float kMinFrameTime = 1.0e-4f;
+
 bool ToSeconds(const std::string& s, double& out) {
     char* end = nullptr;
     double v = std::strtod(s.c_str(), &end);
@@ -42,11 +44,15 @@ const std::vector<Flag>& Flags() {
          [](AppOptions& o, const std::string& v, std::string&) { return ToInt(v, o.frames); }},
         {"--seconds", "S", "stop after S seconds of run time",
          [](AppOptions& o, const std::string& v, std::string&) { return ToSeconds(v, o.seconds); }},
-        {"--dt", "S", "frame time of headless runs in seconds (default 1/60)",
+        {"--dt", "S", "frame time of headless runs in seconds, 0.0001 to 1 (default 1/60)",
          [](AppOptions& o, const std::string& v, std::string&) {
+             // Checked as the float the frame loop adds up: a frame time that rounds to nothing (or
+             // next to nothing) would stop run time, and with it every limit and time-out.
              double d = 0;
-             if (!ToSeconds(v, d) || d <= 0.0 || d > 1.0) return false;
-             o.dt = static_cast<float>(d);
+             if (!ToSeconds(v, d)) return false;
+             float f = static_cast<float>(d);
+             if (!(f >= kMinFrameTime && f <= 1.0f)) return false;
+             o.dt = f;
              return true;
          }},
         {"--data-dir", "DIR", "keep saved data and logs in DIR",

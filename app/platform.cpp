@@ -1,6 +1,7 @@
 // Where each engine module joins the app. Fill in your module's function; keep the others as they are.
 #include "app/platform.h"
 
+#include "app/save_notice.h"
 #include "app/screens.h"
 #include "engine/audio/audio.h"
 #include "engine/core/mesh.h"
@@ -41,6 +42,7 @@ void StartStore(Platform& p, engine::Engine& engine, const AppOptions& o) {
     (void)o;
     engine::Prefs::Open(p.dataDir);
     p.storeOpen = true;
+    ShowSaveNotices(engine);
     // The services read their settings from the data directory; a bad file is named and the
     // defaults stand, so ads and analytics can never stop the game from starting.
     std::string error;

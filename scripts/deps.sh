@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when any is missing. Sourced by run.sh and test.sh.
 KORVANE_PACKAGES="build-essential cmake pkg-config ninja-build libbullet-dev libsdl2-dev libsqlite3-dev \
 nlohmann-json3-dev libcpp-httplib-dev libssl-dev libglm-dev libstb-dev libtweeny-dev libepoxy-dev libgtest-dev libgmock-dev libbenchmark-dev \
-xvfb xauth libgl1-mesa-dri libegl-dev libgles-dev libegl-mesa0 fonts-dejavu-core python3 clang-format"
+xvfb xauth libgl1-mesa-dri libegl-dev libgles-dev libegl-mesa0 fonts-dejavu-core python3 clang-format \
+clang libclang-rt-dev"
 
 korvane_install_deps() {
     local missing=()

@@ -104,4 +104,23 @@ void BM_BuildSceneFile5000(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSceneFile5000)->Unit(benchmark::kMillisecond);
 
+// Closing a scene of N roots (each with a component still waiting for its Start): the time per root
+// must stay flat as N grows (it grew with N when each root left the scene's list on its own).
+void BM_CloseScene(benchmark::State& state) {
+    const int roots = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<Engine>();
+        engine::Scene* s = engine->CreateScene("Crowd", -1);
+        for (int i = 0; i < roots; ++i) engine->CreateObject("R", s)->AddComponent<Crate>();
+        state.ResumeTiming();
+        engine->CloseScene(s);
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * roots);
+}
+BENCHMARK(BM_CloseScene)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

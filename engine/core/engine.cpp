@@ -73,9 +73,10 @@ Scene* Engine::FindScene(const std::string& name) const {
 
 void Engine::CloseScene(Scene* s) {
     if (!s) return;
-    std::vector<GameObject*> roots = s->roots_;
-    for (GameObject* g : roots) DestroyNow(g);
+    // The roots leave the scene's list first: unlinking each from a full list would be quadratic.
+    std::vector<GameObject*> roots = std::move(s->roots_);
     s->roots_.clear();
+    DestroyTrees(roots);
     s->loaded_ = false;
     if (s == persistent_) persistent_ = nullptr;
     auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == s; });
@@ -136,10 +137,12 @@ void Engine::DestroyImmediate(GameObject* obj) {
     Compact();
 }
 
-void Engine::DestroyNow(GameObject* obj) {
-    // Disable and destroy the whole subtree first, children before parents are freed.
+void Engine::DestroyNow(GameObject* obj) { DestroyTrees({obj}); }
+
+void Engine::DestroyTrees(const std::vector<GameObject*>& roots) {
+    // Disable and destroy the whole subtrees first, children before parents are freed.
     std::vector<GameObject*> order;
-    std::vector<GameObject*> stack{obj};
+    std::vector<GameObject*> stack(roots.rbegin(), roots.rend());
     while (!stack.empty()) {
         GameObject* g = stack.back();
         stack.pop_back();
@@ -167,16 +170,19 @@ void Engine::DestroyNow(GameObject* obj) {
         for (System* s : systems_) s->OnObjectDestroyed(*g);
     }
     // Unlink from the hierarchy.
-    if (Transform* p = obj->transform_.parent_) std::erase(p->children_, &obj->transform_);
-    else if (obj->scene_) RemoveRoot(obj->scene_, obj);
+    for (GameObject* obj : roots) {
+        if (Transform* p = obj->transform_.parent_) std::erase(p->children_, &obj->transform_);
+        else if (obj->scene_) RemoveRoot(obj->scene_, obj);
+    }
     for (GameObject* g : order) {
         for (auto& c : g->components_) {
             if (c->slot_ >= 0 && c->slot_ < static_cast<int>(components_.size())) components_[c->slot_] = nullptr;
             c->slot_ = -1;
         }
-        std::erase_if(pendingStart_, [&](Component* c) { return c->owner_ == g; });
-        std::erase_if(pendingWake_, [&](Component* c) { return c->owner_ == g; });
     }
+    // One pass over the waiting lists for all the trees (their owners are all marked destroyed).
+    std::erase_if(pendingStart_, [](Component* c) { return c->owner_->destroyed_; });
+    std::erase_if(pendingWake_, [](Component* c) { return c->owner_->destroyed_; });
     // Free children before parents so no transform points at a freed parent.
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         GameObject* g = *it;
@@ -308,6 +314,8 @@ void Engine::Tick(float dt) {
     unscaledDelta_ = dt;
     unscaledTime_ += dt;
     delta_ = dt * timeScale_;
+    // However large the scale, one frame never asks for more fixed steps than the cap.
+    delta_ = std::min(delta_, fixedDelta_ * static_cast<float>(kMaxFixedStepsPerFrame));
     time_ += delta_;
 
     auto systems = systems_;
@@ -329,7 +337,7 @@ void Engine::Tick(float dt) {
     // 2. Fixed steps: FixedUpdate, physics and its contact events.
     lastFixedSteps_ = 0;
     if (timeScale_ > 0.0f) {
-        while (fixedTime_ + fixedDelta_ <= time_ + 1e-9) {
+        while (fixedTime_ + fixedDelta_ <= time_ + 1e-9 && lastFixedSteps_ < kMaxFixedStepsPerFrame) {
             fixedTime_ += fixedDelta_;
             inFixed_ = true;
             size_t n = components_.size();

@@ -124,10 +124,17 @@ public:
     float unscaledTime() const { return static_cast<float>(unscaledTime_); }
     float unscaledDeltaTime() const { return unscaledDelta_; }
     float fixedDeltaTime() const { return fixedDelta_; }
-    void SetFixedDeltaTime(float dt) { fixedDelta_ = dt; }
+    // Ignored unless a positive, finite step of at most a second.
+    void SetFixedDeltaTime(float dt) {
+        if (dt > 0.0f && dt <= 1.0f) fixedDelta_ = dt;
+    }
     float fixedTime() const { return static_cast<float>(fixedTime_); }
     float timeScale() const { return timeScale_; }
-    void SetTimeScale(float s) { timeScale_ = s < 0.0f ? 0.0f : s; }
+    // Clamped to 0 .. kMaxTimeScale (not a number counts as 0).
+    void SetTimeScale(float s) { timeScale_ = s > 0.0f ? (s < kMaxTimeScale ? s : kMaxTimeScale) : 0.0f; }
+    static constexpr float kMaxTimeScale = 100.0f;
+    // A frame runs at most this many fixed steps; game time skips what a slow frame leaves over.
+    static constexpr int kMaxFixedStepsPerFrame = 1000;
     int frameCount() const { return frameCount_; }
     bool inFixedStep() const { return inFixed_; }
     // Steps run by the last Tick (for physics-driven tests).
@@ -188,6 +195,8 @@ private:
     void RunDisable(GameObject& obj);
     void ProcessDestroys();
     void DestroyNow(GameObject* obj);
+    // Destroys whole trees in one pass, so closing a scene costs time linear in its objects.
+    void DestroyTrees(const std::vector<GameObject*>& roots);
     void RunInvokes();
     void RunRoutines(bool fixedPhase);
     void ResumeRoutine(RoutineEntry& e);

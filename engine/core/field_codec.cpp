@@ -7,7 +7,7 @@ namespace {
 std::string CheckNumbers(const Json& j, size_t minN, size_t maxN, const char* what) {
     if (!j.is_array() || j.size() < minN || j.size() > maxN) return what;
     for (const auto& e : j)
-        if (!e.is_number()) return what;
+        if (!JsonNumberFits<float>(e)) return what;
     return "";
 }
 }  // namespace
@@ -37,7 +37,8 @@ std::string FieldCodec<Quat>::Check(const Json& j, const CheckContext&, const st
     if (j.is_array()) return CheckNumbers(j, 3, 3, "Euler degrees [x, y, z]");
     if (j.is_object()) {
         for (const char* k : {"x", "y", "z", "w"})
-            if (!j.contains(k) || !j[k].is_number()) return "a quaternion {\"x\", \"y\", \"z\", \"w\"} of numbers";
+            if (!j.contains(k) || !JsonNumberFits<float>(j[k]))
+                return "a quaternion {\"x\", \"y\", \"z\", \"w\"} of numbers";
         return "";
     }
     return "Euler degrees [x, y, z] or a quaternion {\"x\", \"y\", \"z\", \"w\"}";

@@ -1,6 +1,7 @@
 // The log: stderr, an optional file, and captures for tests and the scenario runner.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -14,6 +15,10 @@ struct LogState {
     LogLevel minLevel = LogLevel::Info;
     bool toStderr = true;
     std::ofstream file;
+    std::string path;
+    size_t written = 0;  // bytes in the open file
+    size_t limit = Log::kDefaultFileLimit;
+    int keep = Log::kDefaultFilesKept;
     std::vector<Log::Capture*> captures;
 };
 LogState& State() {
@@ -39,6 +44,33 @@ bool ParseLogLevel(std::string_view s, LogLevel& out) {
     return true;
 }
 
+namespace {
+
+// korvane-rail.log becomes korvane-rail.log.1, .1 becomes .2 and so on; the oldest kept goes.
+void Rotate(LogState& st) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove(st.path + "." + std::to_string(st.keep), ec);
+    for (int i = st.keep - 1; i >= 1; --i)
+        fs::rename(st.path + "." + std::to_string(i), st.path + "." + std::to_string(i + 1), ec);
+    if (st.keep >= 1) fs::rename(st.path, st.path + ".1", ec);
+    else fs::remove(st.path, ec);
+}
+
+void OpenFile(LogState& st) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    auto size = fs::file_size(st.path, ec);
+    if (!ec && size >= st.limit) {
+        Rotate(st);
+        size = 0;
+    }
+    st.written = ec ? 0 : static_cast<size_t>(size);
+    st.file.open(st.path, std::ios::app);
+    if (!st.file.is_open()) std::fprintf(stderr, "[warning] cannot open log file %s\n", st.path.c_str());
+}
+}  // namespace
+
 namespace Log {
 
 void Write(LogLevel level, std::string_view text) {
@@ -50,6 +82,13 @@ void Write(LogLevel level, std::string_view text) {
     if (st.file.is_open()) {
         st.file << '[' << LogLevelName(level) << "] " << text << '\n';
         st.file.flush();
+        st.written += text.size() + 4 + std::char_traits<char>::length(LogLevelName(level));
+        // A long run starts a fresh file as well, so the log never grows without end.
+        if (st.written >= st.limit) {
+            st.file.close();
+            Rotate(st);
+            OpenFile(st);
+        }
     }
 }
 
@@ -62,10 +101,14 @@ void SetFile(const std::string& path) {
     std::lock_guard<std::mutex> lock(State().mutex);
     LogState& st = State();
     if (st.file.is_open()) st.file.close();
-    if (!path.empty()) {
-        st.file.open(path, std::ios::app);
-        if (!st.file.is_open()) std::fprintf(stderr, "[warning] cannot open log file %s\n", path.c_str());
-    }
+    st.path = path;
+    if (!path.empty()) OpenFile(st);
+}
+
+void SetFileLimit(size_t bytes, int filesKept) {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().limit = bytes > 0 ? bytes : kDefaultFileLimit;
+    State().keep = filesKept < 0 ? 0 : filesKept;
 }
 
 void SetStderr(bool on) {

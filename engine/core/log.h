@@ -2,6 +2,7 @@
 // programmer mistakes, kept on in every build the tests run.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,12 @@ inline void Warning(std::string_view t) { Write(LogLevel::Warning, t); }
 inline void Error(std::string_view t) { Write(LogLevel::Error, t); }
 // Lines below this level are dropped from stderr and the file (captures still see everything).
 void SetMinLevel(LogLevel level);
-// Also append every line to this file (empty path: stop).
+// Also append every line to this file (empty path: stop). A file that reaches the size limit (when
+// opened, or while written) is renamed <path>.1 (older ones .2, .3, ...) and a fresh one begun.
 void SetFile(const std::string& path);
+inline constexpr size_t kDefaultFileLimit = 4u << 20;
+inline constexpr int kDefaultFilesKept = 3;
+void SetFileLimit(size_t bytes, int filesKept = kDefaultFilesKept);
 void SetStderr(bool on);
 // Every line written since the capture was made, for tests and the scenario runner.
 class Capture {

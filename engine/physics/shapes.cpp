@@ -29,7 +29,8 @@ ShapeDesc Describe(const ColliderState& cs) {
         d.center = s->center;
     } else if (auto* k = dynamic_cast<CapsuleCollider*>(c)) {
         d.kind = ShapeKind::Capsule;
-        d.a = Vec3(k->radius, k->height, static_cast<float>(k->direction));
+        // The axis is clamped as an integer: a huge value would not survive the trip through a float.
+        d.a = Vec3(k->radius, k->height, static_cast<float>(std::clamp(k->direction, 0, 2)));
         d.center = k->center;
     } else if (auto* m = dynamic_cast<MeshCollider*>(c)) {
         d.kind = m->convex ? ShapeKind::ConvexMesh : ShapeKind::Mesh;

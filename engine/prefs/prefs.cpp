@@ -2,7 +2,9 @@
 #include "engine/prefs/prefs.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <ctime>
@@ -108,12 +110,32 @@ struct OpenResult {
 
 }  // namespace
 
-// Opens and checks one database file; on failure says whether the file itself is at fault.
-static OpenResult TryOpen(const std::string& file) {
+// A file name as an SQLite URI that opens it for reading only, without locks or a log: a store on
+// a read-only mount cannot create the files a shared reader needs. Every byte but the unreserved
+// ones is escaped, so nothing in the path reads as a URI parameter.
+static std::string ReadOnlyUri(const std::string& absolutePath) {
+    std::string uri = "file:";
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : absolutePath) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri + "?mode=ro";
+}
+
+// Opens and checks one database file; on failure says whether the file itself is at fault. The
+// name is an absolute path (never read as a URI) or, for reading only, a URI from ReadOnlyUri.
+static OpenResult TryOpen(const std::string& file, bool readOnly = false) {
     OpenResult r;
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX
+                         : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     DbPtr db(raw);
     auto fail = [&](int code, std::string what) {
         r.damaged = IsDamage(code);
@@ -140,10 +162,12 @@ static OpenResult TryOpen(const std::string& file) {
         }
     }
 
-    rc = ExecWaiting(db.get(),
-                     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
-                     " WITHOUT ROWID");
-    if (rc != SQLITE_OK) return fail(rc, "cannot create the table");
+    if (!readOnly) {
+        rc = ExecWaiting(db.get(),
+                         "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
+                         " WITHOUT ROWID");
+        if (rc != SQLITE_OK) return fail(rc, "cannot create the table");
+    }
 
     auto d = std::make_unique<Prefs::Db>();
     struct {
@@ -165,6 +189,11 @@ static OpenResult TryOpen(const std::string& file) {
             bad.damaged = bad.damaged || (rc & 0xff) == SQLITE_ERROR;
             return bad;
         }
+    }
+    if (readOnly) {
+        d->db = std::move(db);
+        r.db = std::move(d);
+        return r;
     }
     // WAL: a commit is one append to the log, and readers in other processes never block the writer.
     // synchronous=FULL syncs the log at every commit, so an acknowledged write survives a killed process
@@ -211,21 +240,37 @@ Prefs::~Prefs() = default;
 void Prefs::OpenFile() {
     std::error_code ec;
     fs::create_directories(dir_, ec);
-    std::string file = (fs::path(dir_) / kFileName).string();
-    if (ec || !fs::is_directory(dir_, ec)) {
+    // Absolute, so that a directory named like "file:x" stays a path and never reads as a URI.
+    fs::path absolute = fs::absolute(fs::path(dir_) / kFileName, ec);
+    std::string file = ec ? (fs::path(dir_) / kFileName).string() : absolute.lexically_normal().string();
+    if (!fs::is_directory(dir_, ec)) {
         Log::Error("Prefs: cannot use the data directory " + dir_ + " for " + file +
                    "; progress is kept in memory for this run");
+        OpenMemory();
+        return;
+    }
+    bool exists = fs::exists(file, ec);
+    // A store the process cannot write (the file, or the directory its log lives in): read what it
+    // holds, keep new progress in memory and say so, rather than open it as if writes would land.
+    if (exists && (::access(file.c_str(), W_OK) != 0 || ::access(dir_.c_str(), W_OK) != 0)) {
+        if (OpenReadOnly(file, "it is read-only")) return;
         OpenMemory();
         return;
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         OpenResult r = TryOpen(file);
         if (r.db) {
+            if (sqlite3_db_readonly(r.db->db.get(), "main") == 1) {
+                r.db.reset();
+                if (OpenReadOnly(file, "it opens for reading only")) return;
+                break;
+            }
             db_ = std::move(r.db);
             path_ = file;
             return;
         }
         if (!r.damaged || attempt > 0) {
+            if (exists && OpenReadOnly(file, "it cannot be opened for writing (" + r.why + ")")) return;
             Log::Error("Prefs: cannot open " + file + " (" + r.why + "); progress is kept in memory for this run");
             break;
         }
@@ -239,6 +284,23 @@ void Prefs::OpenFile() {
                    " and started a fresh store");
     }
     OpenMemory();
+}
+
+bool Prefs::OpenReadOnly(const std::string& file, const std::string& why) {
+    // A shared reader first (it sees what a killed writer left in the log); where even that cannot be
+    // set up (a read-only mount without the shared-memory file), the file alone, as never changing.
+    OpenResult r = TryOpen(ReadOnlyUri(file), true);
+    if (!r.db) r = TryOpen(ReadOnlyUri(file) + "&immutable=1", true);
+    if (!r.db) {
+        Log::Error("Prefs: cannot read " + file + " (" + r.why + "); progress is kept in memory for this run");
+        return false;
+    }
+    db_ = std::move(r.db);
+    path_ = file;
+    readOnly_ = true;
+    Log::Error("Prefs: " + file + " cannot be saved to (" + why +
+               "); saved progress is read from it and new progress is kept in memory for this run");
+    return true;
 }
 
 void Prefs::OpenMemory() {
@@ -268,6 +330,10 @@ bool ReadRow(const StatementUse& q, const std::string& key, sqlite3* db, const s
 
 int Prefs::GetInt(const std::string& key, int defaultValue) const {
     std::lock_guard lock(mutex_);
+    if (const Pending* p = PendingOf(key)) {
+        if (p->removed || p->kind != 0) return defaultValue;
+        return static_cast<int>(p->i);
+    }
     StatementUse q(db_->select);
     Kind kind;
     if (!ReadRow(q, key, db_->db.get(), path_, kind)) return defaultValue;
@@ -279,6 +345,10 @@ int Prefs::GetInt(const std::string& key, int defaultValue) const {
 
 float Prefs::GetFloat(const std::string& key, float defaultValue) const {
     std::lock_guard lock(mutex_);
+    if (const Pending* p = PendingOf(key)) {
+        if (p->removed || p->kind != 1) return defaultValue;
+        return static_cast<float>(p->f);
+    }
     StatementUse q(db_->select);
     Kind kind;
     if (!ReadRow(q, key, db_->db.get(), path_, kind)) return defaultValue;
@@ -288,6 +358,10 @@ float Prefs::GetFloat(const std::string& key, float defaultValue) const {
 
 std::string Prefs::GetString(const std::string& key, const std::string& defaultValue) const {
     std::lock_guard lock(mutex_);
+    if (const Pending* p = PendingOf(key)) {
+        if (p->removed || p->kind != 2) return defaultValue;
+        return p->s;
+    }
     StatementUse q(db_->select);
     Kind kind;
     if (!ReadRow(q, key, db_->db.get(), path_, kind)) return defaultValue;
@@ -299,6 +373,7 @@ std::string Prefs::GetString(const std::string& key, const std::string& defaultV
 
 bool Prefs::HasKey(const std::string& key) const {
     std::lock_guard lock(mutex_);
+    if (const Pending* p = PendingOf(key)) return !p->removed;
     StatementUse q(db_->select);
     Kind kind;
     return ReadRow(q, key, db_->db.get(), path_, kind);
@@ -306,52 +381,108 @@ bool Prefs::HasKey(const std::string& key) const {
 
 namespace {
 
-void Step(const StatementUse& q, sqlite3* db, const std::string& path, const std::string& what) {
-    int rc = sqlite3_step(q.get());
-    if (rc != SQLITE_DONE)
-        Log::Error("Prefs: cannot " + what + " in " + (path.empty() ? "memory" : path) + ": " + sqlite3_errmsg(db));
-}
+// A passing I/O error is tried again at once. A lock held past the busy timeout (which has already
+// waited), a full disk or a read-only file wait for the next write or Flush instead.
+bool Transient(int rc) { return (rc & 0xff) == SQLITE_IOERR; }
+
+constexpr int kWriteAttempts = 3;
 
 }  // namespace
 
-void Prefs::SetInt(const std::string& key, int value) {
-    std::lock_guard lock(mutex_);
-    StatementUse q(db_->upsert);
-    sqlite3_bind_text(q.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_int(q.get(), 2, static_cast<int>(Kind::Int));
-    sqlite3_bind_int64(q.get(), 3, value);
-    Step(q, db_->db.get(), path_, "write \"" + key + "\"");
+const Prefs::Pending* Prefs::PendingOf(const std::string& key) const {
+    auto it = pending_.find(key);
+    if (it != pending_.end()) return &it->second;
+    static const Pending kRemoved{0, true, 0, 0.0, {}};
+    // After a DeleteAll that is not saved yet, the rows still in the file do not count.
+    return pendingClear_ ? &kRemoved : nullptr;
 }
 
-void Prefs::SetFloat(const std::string& key, float value) {
-    std::lock_guard lock(mutex_);
-    StatementUse q(db_->upsert);
-    sqlite3_bind_text(q.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_int(q.get(), 2, static_cast<int>(Kind::Float));
-    sqlite3_bind_double(q.get(), 3, static_cast<double>(value));
-    Step(q, db_->db.get(), path_, "write \"" + key + "\"");
+bool Prefs::Write(const std::string& key, const Pending& change, bool all) {
+    const std::string where = path_.empty() ? "memory" : path_;
+    int rc = SQLITE_OK;
+    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+        if (change.removed) {
+            StatementUse q(all ? db_->removeAll : db_->remove);
+            if (!all) sqlite3_bind_text(q.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+            rc = sqlite3_step(q.get());
+        } else {
+            StatementUse q(db_->upsert);
+            sqlite3_bind_text(q.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+            sqlite3_bind_int(q.get(), 2, change.kind);
+            if (change.kind == 0) sqlite3_bind_int64(q.get(), 3, change.i);
+            else if (change.kind == 1) sqlite3_bind_double(q.get(), 3, change.f);
+            else sqlite3_bind_text(q.get(), 3, change.s.data(), static_cast<int>(change.s.size()), SQLITE_STATIC);
+            rc = sqlite3_step(q.get());
+        }
+        if (rc == SQLITE_DONE) return true;
+        if (!Transient(rc)) break;
+    }
+    std::string what = all ? std::string("delete every key") : (change.removed ? "delete \"" : "write \"") + key + "\"";
+    Log::Error("Prefs: cannot " + what + " in " + where + ": " + sqlite3_errmsg(db_->db.get()) +
+               "; kept in memory and tried again with the next write");
+    return false;
 }
 
-void Prefs::SetString(const std::string& key, const std::string& value) {
-    std::lock_guard lock(mutex_);
-    StatementUse q(db_->upsert);
-    sqlite3_bind_text(q.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_int(q.get(), 2, static_cast<int>(Kind::String));
-    sqlite3_bind_text(q.get(), 3, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    Step(q, db_->db.get(), path_, "write \"" + key + "\"");
+// Saves one change, after whatever earlier writes left unsaved; a change that does not land waits
+// in memory (reads see it) for the next try.
+bool Prefs::Save(const std::string& key, const Pending& change) {
+    bool earlier = FlushLocked();
+    if (earlier && Write(key, change)) {
+        pending_.erase(key);
+        return true;
+    }
+    pending_[key] = change;
+    return false;
 }
 
-void Prefs::DeleteKey(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    StatementUse q(db_->remove);
-    sqlite3_bind_text(q.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    Step(q, db_->db.get(), path_, "delete \"" + key + "\"");
+bool Prefs::FlushLocked() {
+    if (pendingClear_) {
+        if (!Write("", Pending{0, true, 0, 0.0, {}}, true)) return false;
+        pendingClear_ = false;
+    }
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (!Write(it->first, it->second)) return false;
+        it = pending_.erase(it);
+    }
+    return true;
 }
 
-void Prefs::DeleteAll() {
+bool Prefs::SetInt(const std::string& key, int value) {
     std::lock_guard lock(mutex_);
-    StatementUse q(db_->removeAll);
-    Step(q, db_->db.get(), path_, "delete every key");
+    return Save(key, Pending{0, false, value, 0.0, {}});
+}
+
+bool Prefs::SetFloat(const std::string& key, float value) {
+    std::lock_guard lock(mutex_);
+    return Save(key, Pending{1, false, 0, static_cast<double>(value), {}});
+}
+
+bool Prefs::SetString(const std::string& key, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    return Save(key, Pending{2, false, 0, 0.0, value});
+}
+
+bool Prefs::DeleteKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    return Save(key, Pending{0, true, 0, 0.0, {}});
+}
+
+bool Prefs::DeleteAll() {
+    std::lock_guard lock(mutex_);
+    pending_.clear();
+    pendingClear_ = true;
+    return FlushLocked();
+}
+
+bool Prefs::Flush() {
+    std::lock_guard lock(mutex_);
+    return FlushLocked();
+}
+
+size_t Prefs::unsavedCount() const {
+    std::lock_guard lock(mutex_);
+    return pending_.size() + (pendingClear_ ? 1 : 0);
 }
 
 // ---------------------------------------------------------------- the process-wide store
@@ -385,6 +516,12 @@ void Prefs::Close() {
 bool Prefs::IsOpen() {
     std::lock_guard lock(g_instanceMutex);
     return g_instance != nullptr;
+}
+
+std::string Prefs::PlayerNotice() {
+    std::lock_guard lock(g_instanceMutex);
+    if (!g_instance) return "";
+    return g_instance->readOnly() || g_instance->unsavedCount() > 0 ? kUnsavedNotice : "";
 }
 
 }  // namespace engine

@@ -3,6 +3,10 @@
 // is put aside and replaced by a fresh store, and several processes may share one data directory.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,12 +38,25 @@ public:
     int GetInt(const std::string& key, int defaultValue = 0) const;
     float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
     std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
-    void SetInt(const std::string& key, int value);
-    void SetFloat(const std::string& key, float value);
-    void SetString(const std::string& key, const std::string& value);
+    // Writes return true once the value is on disk (or, for a store in memory, kept). A write that
+    // fails (a full disk, a read-only file, a lock held too long) returns false: the value is kept in
+    // memory, reads see it, and every later write (and Flush) tries to save it again.
+    bool SetInt(const std::string& key, int value);
+    bool SetFloat(const std::string& key, float value);
+    bool SetString(const std::string& key, const std::string& value);
     bool HasKey(const std::string& key) const;
-    void DeleteKey(const std::string& key);
-    void DeleteAll();
+    bool DeleteKey(const std::string& key);
+    bool DeleteAll();
+    // Tries again to save what earlier writes could not; true when nothing is left unsaved.
+    bool Flush();
+    // Changes kept in memory only, waiting for a write that succeeds.
+    size_t unsavedCount() const;
+    // True when the file could only be opened for reading (a read-only file or mount).
+    bool readOnly() const { return readOnly_; }
+
+    // The note shown to the player while progress cannot be saved ("" when all is saved).
+    static constexpr const char* kUnsavedNotice = "Progress could not be saved";
+    static std::string PlayerNotice();
 
     // The database file ("" for a store in memory).
     const std::string& path() const { return path_; }
@@ -47,14 +64,31 @@ public:
     bool persistent() const { return !path_.empty(); }
 
     struct Db;  // the connection and its prepared statements (prefs.cpp)
+    // A change that could not be saved yet: a value, or the key's removal.
+    struct Pending {
+        int kind = 0;  // 0 int, 1 float, 2 string
+        bool removed = false;
+        std::int64_t i = 0;
+        double f = 0.0;
+        std::string s;
+    };
 
 private:
     void OpenFile();
     void OpenMemory();
+    bool OpenReadOnly(const std::string& file, const std::string& why);
+    // Writes one change; false (with the error logged) when it did not reach the file.
+    bool Write(const std::string& key, const Pending& change, bool all = false);
+    bool Save(const std::string& key, const Pending& change);
+    bool FlushLocked();
+    const Pending* PendingOf(const std::string& key) const;
 
     std::string dir_;
     std::string path_;
     std::unique_ptr<Db> db_;
+    bool readOnly_ = false;
+    bool pendingClear_ = false;               // a DeleteAll not yet saved: the file's rows do not count
+    std::map<std::string, Pending> pending_;  // by key
     mutable std::mutex mutex_;
 };
 

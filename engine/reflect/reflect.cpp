@@ -27,8 +27,8 @@ std::string ValueToString(const Value& v) {
 
 Value JsonToValue(const Json& j) {
     if (j.is_boolean()) return j.get<bool>();
-    if (j.is_number_integer()) return j.get<int>();
-    if (j.is_number()) return j.get<float>();
+    if (j.is_number_integer() && JsonIntegerFits<int>(j)) return j.get<int>();
+    if (JsonNumberFits<float>(j)) return j.get<float>();
     if (j.is_string()) return j.get<std::string>();
     return std::monostate{};
 }

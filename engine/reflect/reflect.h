@@ -3,7 +3,9 @@
 // scenario runner. Field values travel as JSON; operation arguments as a small Value.
 #pragma once
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -223,6 +225,35 @@ private:
 
 std::string JsonTypeName(const Json& j);
 
+// True when the JSON value is a whole number that the integer type T holds (a file may write 3.0).
+template <class T>
+bool JsonIntegerFits(const Json& j) {
+    using L = std::numeric_limits<T>;
+    if (j.is_number_unsigned()) return j.get<unsigned long long>() <= static_cast<unsigned long long>(L::max());
+    if (j.is_number_integer()) {
+        long long v = j.get<long long>();
+        if constexpr (std::is_signed_v<T>)
+            return v >= static_cast<long long>(L::min()) && v <= static_cast<long long>(L::max());
+        else return v >= 0 && static_cast<unsigned long long>(v) <= static_cast<unsigned long long>(L::max());
+    }
+    if (j.is_number_float()) {
+        double d = j.get<double>();
+        // max() + 1 is a power of two, exact as a double, unlike max() itself for 64-bit types.
+        return std::isfinite(d) && d == std::floor(d) && d >= static_cast<double>(L::min()) &&
+               d < static_cast<double>(L::max()) + 1.0;
+    }
+    return false;
+}
+
+// True when the JSON value is a finite number that the floating type T holds.
+template <class T>
+bool JsonNumberFits(const Json& j) {
+    if (!j.is_number()) return false;
+    if (!j.is_number_float()) return true;
+    double d = j.get<double>();
+    return std::isfinite(d) && std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max());
+}
+
 template <>
 struct FieldCodec<bool> {
     static std::string Name() { return "bool"; }
@@ -237,12 +268,15 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static std::string Name() { return "integer"; }
     static std::string Check(const Json& j, const CheckContext&, const std::string&) {
-        if (j.is_number_integer()) return "";
-        if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>())))
-            return "";
+        if (JsonIntegerFits<T>(j)) return "";
+        if (j.is_number())
+            return "an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                   std::to_string(std::numeric_limits<T>::max());
         return "an integer";
     }
-    static void Read(const Json& j, T& v, const ReadContext&) { v = static_cast<T>(j.get<double>()); }
+    static void Read(const Json& j, T& v, const ReadContext&) {
+        v = j.is_number_float() ? static_cast<T>(j.get<double>()) : j.get<T>();
+    }
     static Json Write(const T& v) { return v; }
 };
 
@@ -250,7 +284,7 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static std::string Name() { return "integer (enum)"; }
     static std::string Check(const Json& j, const CheckContext&, const std::string&) {
-        return j.is_number_integer() ? "" : "an integer (enum value)";
+        return j.is_number_integer() && JsonIntegerFits<int>(j) ? "" : "an integer (enum value)";
     }
     static void Read(const Json& j, T& v, const ReadContext&) { v = static_cast<T>(j.get<int>()); }
     static Json Write(const T& v) { return static_cast<int>(v); }
@@ -260,7 +294,9 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static std::string Name() { return "number"; }
     static std::string Check(const Json& j, const CheckContext&, const std::string&) {
-        return j.is_number() ? "" : "a number";
+        if (JsonNumberFits<T>(j)) return "";
+        return j.is_number() ? "a number within the range of a " + std::string(sizeof(T) == 4 ? "float" : "double")
+                             : "a number";
     }
     static void Read(const Json& j, T& v, const ReadContext&) { v = j.get<T>(); }
     static Json Write(const T& v) { return v; }

@@ -2,12 +2,14 @@
 // polled), at a game time, when a condition holds, or right after the previous step.
 #include "engine/scenario/scenario.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "engine/reflect/json_text.h"
 #include "engine/scene/scene.h"
 #include "scenario_steps.h"
 
@@ -22,6 +24,66 @@ std::map<std::string, ScenarioRunner::ActionFn>& Actions() {
 std::map<std::string, ScenarioRunner::CheckFn>& Checks() {
     static std::map<std::string, ScenarioRunner::CheckFn> m;
     return m;
+}
+// By kind: the declared keys of action and check steps.
+std::map<std::string, ScenarioRunner::StepShape>& ActionShapes() {
+    static std::map<std::string, ScenarioRunner::StepShape> m;
+    return m;
+}
+std::map<std::string, ScenarioRunner::StepShape>& CheckShapes() {
+    static std::map<std::string, ScenarioRunner::StepShape> m;
+    return m;
+}
+
+using namespace step_keys;
+
+std::string Range(const SK& k) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, " from %g to %g", k.min, k.max);
+    return buf;
+}
+
+// "" when the value suits the key, else what was expected.
+std::string CheckKeyValue(const SK& k, const Json& v) {
+    switch (k.type) {
+        case KeyType::Any: return "";
+        case KeyType::String: return v.is_string() ? "" : "a string";
+        case KeyType::Bool: return v.is_boolean() ? "" : "a boolean";
+        case KeyType::Number:
+            if (JsonNumberFits<float>(v) && v.get<double>() >= k.min && v.get<double>() <= k.max) return "";
+            return "a number" + Range(k);
+        case KeyType::Integer:
+            if (v.is_number_integer() && JsonIntegerFits<int>(v) && v.get<double>() >= k.min &&
+                v.get<double>() <= k.max)
+                return "";
+            return "an integer" + Range(k);
+    }
+    return "";
+}
+
+// Checks a step's (or a condition's) own keys against the kind's shape; `common` are keys any step has.
+std::string CheckShape(const Json& step, const ScenarioRunner::StepShape& shape, const std::vector<std::string>& common,
+                       const std::string& kind, std::string& badKey) {
+    for (auto it = step.begin(); it != step.end(); ++it) {
+        if (std::find(common.begin(), common.end(), it.key()) != common.end()) continue;
+        const SK* k = nullptr;
+        for (const auto& c : shape)
+            if (c.key == it.key()) k = &c;
+        badKey = it.key();
+        if (!k) {
+            std::string names;
+            for (const auto& c : shape) names += (names.empty() ? "" : ", ") + c.key;
+            return "a key of \"" + kind + "\" (" + (names.empty() ? std::string("it takes none") : names) + ")";
+        }
+        std::string err = CheckKeyValue(*k, it.value());
+        if (!err.empty()) return err;
+    }
+    for (const auto& c : shape)
+        if (c.required && !step.contains(c.key)) {
+            badKey.clear();
+            return "a key \"" + c.key + "\" (\"" + kind + "\" needs it)";
+        }
+    return "";
 }
 
 std::string Names(const auto& m) {
@@ -86,141 +148,177 @@ std::string StepObjectText(const Json& step) {
 
 void RegisterBuiltins() {
     using R = ScenarioRunner;
-    R::RegisterAction("wait", [](R& r, const Json& s) -> std::string {
-        if (s.contains("seconds") && s["seconds"].is_number()) r.Hold(s["seconds"].get<double>());
-        else if (s.contains("frames") && s["frames"].is_number_integer()) r.HoldFrames(s["frames"].get<int>());
-        else return "\"wait\" needs \"seconds\" (a number) or \"frames\" (an integer)";
-        return "";
-    });
-    R::RegisterAction("call", [](R& r, const Json& s) -> std::string {
-        std::string why;
-        Component* c = r.ComponentOf(s, why);
-        if (!c) return why;
-        if (!s.contains("operation") || !s["operation"].is_string()) return "\"call\" needs \"operation\": a name";
-        std::string op = s["operation"].get<std::string>();
-        const OperationInfo* o = c->typeInfo()->FindOperation(op);
-        if (!o) return c->typeName() + " has no operation \"" + op + "\"";
-        Value arg = s.contains("argument") ? JsonToValue(s["argument"]) : Value{};
-        Value converted;
-        if (!ConvertValue(arg, o->arg, converted))
-            return c->typeName() + "." + op + " takes " + ArgKindName(o->arg) + ", not " + ValueToString(arg);
-        Engine::CallOperation(*c, op, arg);
-        return "";
-    });
-    R::RegisterAction("send", [](R& r, const Json& s) -> std::string {
-        std::string why;
-        GameObject* g = r.Object(s, why);
-        if (!g) return why;
-        if (!s.contains("operation") || !s["operation"].is_string()) return "\"send\" needs \"operation\": a name";
-        Value arg = s.contains("argument") ? JsonToValue(s["argument"]) : Value{};
-        if (s.value("broadcast", false)) g->BroadcastMessage(s["operation"].get<std::string>(), arg);
-        else g->SendMessage(s["operation"].get<std::string>(), arg, true);
-        return "";
-    });
-    R::RegisterAction("set", [](R& r, const Json& s) -> std::string {
-        std::string why;
-        Component* c = r.ComponentOf(s, why);
-        if (!c) return why;
-        const FieldInfo* f = FieldOf(*c, s, why);
-        if (!f) return why;
-        if (!s.contains("value")) return "\"set\" needs \"value\"";
-        PathRefs refs;
-        std::string err = f->check(s["value"], refs, "/value");
-        if (!err.empty()) return c->typeName() + "." + f->name + " expects " + err + ", not " + s["value"].dump();
-        f->read(static_cast<void*>(c), s["value"], refs);
-        return "";
-    });
-    R::RegisterAction("activate", [](R& r, const Json& s) -> std::string {
-        std::string why;
-        GameObject* g = r.Object(s, why);
-        if (!g) return why;
-        g->SetActive(s.value("value", true));
-        return "";
-    });
-    R::RegisterAction("time-scale", [](R&, const Json& s) -> std::string {
-        if (!s.contains("value") || !s["value"].is_number()) return "\"time-scale\" needs \"value\": a number";
-        Time::SetTimeScale(s["value"].get<float>());
-        return "";
-    });
-    R::RegisterAction("load-scene", [](R&, const Json& s) -> std::string {
-        SceneManager* m = SceneManager::TryGet();
-        if (!m) return "no scene manager";
-        if (!s.contains("name") || !s["name"].is_string()) return "\"load-scene\" needs \"name\": a scene name";
-        std::string mode = s.value("mode", std::string("single"));
-        if (mode != "single" && mode != "additive")
-            return "\"mode\" is \"single\" or \"additive\", not \"" + mode + "\"";
-        m->LoadScene(s["name"].get<std::string>(), mode == "single" ? LoadSceneMode::Single : LoadSceneMode::Additive);
-        return "";
-    });
+    R::RegisterAction(
+        "wait",
+        [](R& r, const Json& s) -> std::string {
+            if (s.contains("seconds") && s["seconds"].is_number()) r.Hold(s["seconds"].get<double>());
+            else if (s.contains("frames") && s["frames"].is_number_integer()) r.HoldFrames(s["frames"].get<int>());
+            else return "\"wait\" needs \"seconds\" (a number) or \"frames\" (an integer)";
+            return "";
+        },
+        R::StepShape{Num("seconds", 0, R::kMaxWaitSeconds), Int("frames", 0, R::kMaxWaitFrames)});
+    R::RegisterAction(
+        "call",
+        [](R& r, const Json& s) -> std::string {
+            std::string why;
+            Component* c = r.ComponentOf(s, why);
+            if (!c) return why;
+            if (!s.contains("operation") || !s["operation"].is_string()) return "\"call\" needs \"operation\": a name";
+            std::string op = s["operation"].get<std::string>();
+            const OperationInfo* o = c->typeInfo()->FindOperation(op);
+            if (!o) return c->typeName() + " has no operation \"" + op + "\"";
+            Value arg = s.contains("argument") ? JsonToValue(s["argument"]) : Value{};
+            Value converted;
+            if (!ConvertValue(arg, o->arg, converted))
+                return c->typeName() + "." + op + " takes " + ArgKindName(o->arg) + ", not " + ValueToString(arg);
+            Engine::CallOperation(*c, op, arg);
+            return "";
+        },
+        R::StepShape{Str("object", true), Str("component", true), Str("operation", true), AnyValue("argument")});
+    R::RegisterAction(
+        "send",
+        [](R& r, const Json& s) -> std::string {
+            std::string why;
+            GameObject* g = r.Object(s, why);
+            if (!g) return why;
+            if (!s.contains("operation") || !s["operation"].is_string()) return "\"send\" needs \"operation\": a name";
+            Value arg = s.contains("argument") ? JsonToValue(s["argument"]) : Value{};
+            if (s.value("broadcast", false)) g->BroadcastMessage(s["operation"].get<std::string>(), arg);
+            else g->SendMessage(s["operation"].get<std::string>(), arg, true);
+            return "";
+        },
+        R::StepShape{Str("object", true), Str("operation", true), AnyValue("argument"), Bool("broadcast")});
+    R::RegisterAction(
+        "set",
+        [](R& r, const Json& s) -> std::string {
+            std::string why;
+            Component* c = r.ComponentOf(s, why);
+            if (!c) return why;
+            const FieldInfo* f = FieldOf(*c, s, why);
+            if (!f) return why;
+            if (!s.contains("value")) return "\"set\" needs \"value\"";
+            PathRefs refs;
+            std::string err = f->check(s["value"], refs, "/value");
+            if (!err.empty())
+                return c->typeName() + "." + f->name + " expects " + err + ", not " + JsonPreview(s["value"], 200);
+            f->read(static_cast<void*>(c), s["value"], refs);
+            return "";
+        },
+        R::StepShape{Str("object", true), Str("component", true), Str("field", true), AnyValue("value", true)});
+    R::RegisterAction(
+        "activate",
+        [](R& r, const Json& s) -> std::string {
+            std::string why;
+            GameObject* g = r.Object(s, why);
+            if (!g) return why;
+            g->SetActive(s.value("value", true));
+            return "";
+        },
+        R::StepShape{Str("object", true), Bool("value")});
+    R::RegisterAction(
+        "time-scale",
+        [](R&, const Json& s) -> std::string {
+            if (!s.contains("value") || !s["value"].is_number()) return "\"time-scale\" needs \"value\": a number";
+            Time::SetTimeScale(s["value"].get<float>());
+            return "";
+        },
+        R::StepShape{Num("value", 0, Engine::kMaxTimeScale, true)});
+    R::RegisterAction(
+        "load-scene",
+        [](R&, const Json& s) -> std::string {
+            SceneManager* m = SceneManager::TryGet();
+            if (!m) return "no scene manager";
+            if (!s.contains("name") || !s["name"].is_string()) return "\"load-scene\" needs \"name\": a scene name";
+            std::string mode = s.value("mode", std::string("single"));
+            if (mode != "single" && mode != "additive")
+                return "\"mode\" is \"single\" or \"additive\", not \"" + mode + "\"";
+            m->LoadScene(s["name"].get<std::string>(),
+                         mode == "single" ? LoadSceneMode::Single : LoadSceneMode::Additive);
+            return "";
+        },
+        R::StepShape{Str("name", true), Str("mode")});
 
-    R::RegisterCheck("log", [](R& r, const Json& s) {
-        R::CheckResult res;
-        std::string text = s.value("text", std::string());
-        std::string levelName = s.value("level", std::string("info"));
-        LogLevel level = LogLevel::Info;
-        if (!ParseLogLevel(levelName, level)) {
-            res.expected = "a log level (info, warning, error)";
-            res.found = "\"" + levelName + "\"";
-            return res;
-        }
-        bool contains = s.value("contains", false);
-        res.expected =
-            std::string("a log line at ") + LogLevelName(level) + (contains ? " containing \"" : " \"") + text + "\"";
-        const auto& lines = r.log().lines();
-        for (const auto& l : lines)
-            if (l.level == level && (contains ? l.text.find(text) != std::string::npos : l.text == text)) {
-                res.ok = true;
+    R::RegisterCheck(
+        "log",
+        [](R& r, const Json& s) {
+            R::CheckResult res;
+            std::string text = s.value("text", std::string());
+            std::string levelName = s.value("level", std::string("info"));
+            LogLevel level = LogLevel::Info;
+            if (!ParseLogLevel(levelName, level)) {
+                res.expected = "a log level (info, warning, error)";
+                res.found = "\"" + levelName + "\"";
                 return res;
             }
-        res.found = "no such line among " + std::to_string(lines.size());
-        if (!lines.empty())
-            res.found += "; last: [" + std::string(LogLevelName(lines.back().level)) + "] " + lines.back().text;
-        return res;
-    });
-    R::RegisterCheck("field", [](R& r, const Json& s) {
-        R::CheckResult res;
-        res.expected = "field";
-        std::string why;
-        Component* c = r.ComponentOf(s, why);
-        const FieldInfo* f = c ? FieldOf(*c, s, why) : nullptr;
-        double tol = s.value("tolerance", 1e-4);
-        Json want = s.contains("value") ? s["value"] : Json();
-        res.expected = "field " + s.value("component", std::string("?")) + "." + s.value("field", std::string("?")) +
-                       " of " + StepObjectText(s) + " = " + want.dump() +
-                       (want.is_number() ? " (±" + Number(tol) + ")" : "");
-        if (!f) {
-            res.found = why;
+            bool contains = s.value("contains", false);
+            res.expected = std::string("a log line at ") + LogLevelName(level) + (contains ? " containing \"" : " \"") +
+                           text + "\"";
+            const auto& lines = r.log().lines();
+            for (const auto& l : lines)
+                if (l.level == level && (contains ? l.text.find(text) != std::string::npos : l.text == text)) {
+                    res.ok = true;
+                    return res;
+                }
+            res.found = "no such line among " + std::to_string(lines.size());
+            if (!lines.empty())
+                res.found += "; last: [" + std::string(LogLevelName(lines.back().level)) + "] " + lines.back().text;
             return res;
-        }
-        Json got = f->write(static_cast<const void*>(c));
-        res.ok = Matches(got, want, tol);
-        res.found = got.dump();
-        return res;
-    });
-    R::RegisterCheck("scene", [](R& r, const Json& s) {
-        (void)r;
-        R::CheckResult res;
-        std::string want = s.value("name", std::string());
-        res.expected = "active scene \"" + want + "\"";
-        Scene* a = Engine::Get().activeScene();
-        res.found = a ? "\"" + a->name() + "\"" : "no active scene";
-        res.ok = a && a->name() == want;
-        return res;
-    });
-    R::RegisterCheck("active", [](R& r, const Json& s) {
-        R::CheckResult res;
-        bool want = s.value("value", true);
-        res.expected = StepObjectText(s) + (want ? " active" : " inactive") + " in the hierarchy";
-        std::string why;
-        GameObject* g = r.Object(s, why);
-        if (!g) {
-            res.found = why;
+        },
+        R::StepShape{Str("text"), Str("level"), Bool("contains")});
+    R::RegisterCheck(
+        "field",
+        [](R& r, const Json& s) {
+            R::CheckResult res;
+            res.expected = "field";
+            std::string why;
+            Component* c = r.ComponentOf(s, why);
+            const FieldInfo* f = c ? FieldOf(*c, s, why) : nullptr;
+            double tol = s.value("tolerance", 1e-4);
+            Json want = s.contains("value") ? s["value"] : Json();
+            res.expected = "field " + s.value("component", std::string("?")) + "." +
+                           s.value("field", std::string("?")) + " of " + StepObjectText(s) + " = " + want.dump() +
+                           (want.is_number() ? " (±" + Number(tol) + ")" : "");
+            if (!f) {
+                res.found = why;
+                return res;
+            }
+            Json got = f->write(static_cast<const void*>(c));
+            res.ok = Matches(got, want, tol);
+            res.found = got.dump();
             return res;
-        }
-        res.ok = g->activeInHierarchy() == want;
-        res.found = g->activeInHierarchy() ? "active" : "inactive";
-        return res;
-    });
+        },
+        R::StepShape{Str("object", true), Str("component", true), Str("field", true), AnyValue("value", true),
+                     Num("tolerance", 0, 3.0e38)});
+    R::RegisterCheck(
+        "scene",
+        [](R& r, const Json& s) {
+            (void)r;
+            R::CheckResult res;
+            std::string want = s.value("name", std::string());
+            res.expected = "active scene \"" + want + "\"";
+            Scene* a = Engine::Get().activeScene();
+            res.found = a ? "\"" + a->name() + "\"" : "no active scene";
+            res.ok = a && a->name() == want;
+            return res;
+        },
+        R::StepShape{Str("name", true)});
+    R::RegisterCheck(
+        "active",
+        [](R& r, const Json& s) {
+            R::CheckResult res;
+            bool want = s.value("value", true);
+            res.expected = StepObjectText(s) + (want ? " active" : " inactive") + " in the hierarchy";
+            std::string why;
+            GameObject* g = r.Object(s, why);
+            if (!g) {
+                res.found = why;
+                return res;
+            }
+            res.ok = g->activeInHierarchy() == want;
+            res.found = g->activeInHierarchy() ? "active" : "inactive";
+            return res;
+        },
+        R::StepShape{Str("object", true), Bool("value")});
 }
 
 }  // namespace
@@ -233,8 +331,16 @@ void RegisterScenarioTypes() {
     RegisterUiScenarioActions();
 }
 
-void ScenarioRunner::RegisterAction(const std::string& kind, ActionFn fn) { Actions()[kind] = std::move(fn); }
-void ScenarioRunner::RegisterCheck(const std::string& kind, CheckFn fn) { Checks()[kind] = std::move(fn); }
+void ScenarioRunner::RegisterAction(const std::string& kind, ActionFn fn, std::optional<StepShape> shape) {
+    Actions()[kind] = std::move(fn);
+    if (shape) ActionShapes()[kind] = std::move(*shape);
+    else ActionShapes().erase(kind);
+}
+void ScenarioRunner::RegisterCheck(const std::string& kind, CheckFn fn, std::optional<StepShape> shape) {
+    Checks()[kind] = std::move(fn);
+    if (shape) CheckShapes()[kind] = std::move(*shape);
+    else CheckShapes().erase(kind);
+}
 bool ScenarioRunner::HasAction(const std::string& kind) { return Actions().count(kind) > 0; }
 bool ScenarioRunner::HasCheck(const std::string& kind) { return Checks().count(kind) > 0; }
 
@@ -246,7 +352,7 @@ ScenarioRunner::ScenarioRunner(Engine& engine) : engine_(engine) {
 ScenarioRunner::~ScenarioRunner() { engine_.RemoveSystem(this); }
 
 bool ScenarioRunner::LoadFile(const std::string& path, std::string& error) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "Scenario " + path + ": cannot read the file";
         return false;
@@ -254,10 +360,9 @@ bool ScenarioRunner::LoadFile(const std::string& path, std::string& error) {
     std::ostringstream ss;
     ss << in.rdbuf();
     Json j;
-    try {
-        j = Json::parse(ss.str());
-    } catch (const Json::parse_error& ex) {
-        error = "Scenario " + path + ": malformed JSON: " + ex.what();
+    JsonTextError err;
+    if (!ParseJsonText(ss.str(), j, err)) {
+        error = "Scenario " + path + " refused " + err.Where();
         return false;
     }
     return Load(j, path, error);
@@ -317,6 +422,24 @@ bool ScenarioRunner::Load(const Json& script, const std::string& label, std::str
         }
         if (s.contains("timeout") && (!s["timeout"].is_number() || s["timeout"].get<double>() <= 0))
             return fail(ptr + "/timeout", "a positive number of seconds");
+        if (s.contains("comment") && !s["comment"].is_string()) return fail(ptr + "/comment", "a string");
+        static const std::vector<std::string> kStepKeys = {"action", "expect",  "at",     "within",
+                                                           "when",   "timeout", "comment"};
+        const auto& shapes = isCheck ? CheckShapes() : ActionShapes();
+        if (auto shape = shapes.find(st.kind); shape != shapes.end()) {
+            std::string badKey;
+            std::string err = CheckShape(s, shape->second, kStepKeys, st.kind, badKey);
+            if (!err.empty()) return fail(ptr + (badKey.empty() ? "" : "/" + badKey), err);
+        }
+        if (s.contains("when")) {
+            const Json& w = s["when"];
+            std::string checkKind = w["check"].get<std::string>();
+            if (auto shape = CheckShapes().find(checkKind); shape != CheckShapes().end()) {
+                std::string badKey;
+                std::string err = CheckShape(w, shape->second, {"check", "comment"}, checkKind, badKey);
+                if (!err.empty()) return fail(ptr + "/when" + (badKey.empty() ? "" : "/" + badKey), err);
+            }
+        }
         steps_.push_back(std::move(st));
     }
     next_ = 0;
@@ -328,7 +451,10 @@ bool ScenarioRunner::Load(const Json& script, const std::string& label, std::str
 double ScenarioRunner::now() const { return engine_.timeExact(); }
 
 void ScenarioRunner::Hold(double seconds) { holdUntil_ = std::max(holdUntil_, now() + seconds); }
-void ScenarioRunner::HoldFrames(int frames) { holdFrame_ = std::max(holdFrame_, engine_.frameCount() + frames); }
+void ScenarioRunner::HoldFrames(int frames) {
+    frames = std::clamp(frames, 0, kMaxWaitFrames);
+    holdFrame_ = std::max(holdFrame_, static_cast<long long>(engine_.frameCount()) + frames);
+}
 
 GameObject* ScenarioRunner::Object(const Json& step, std::string& why) const {
     if (!step.contains("object") || !step["object"].is_string()) {
@@ -406,6 +532,17 @@ void ScenarioRunner::BeginFrame() {
     Finish("");
 }
 
+// A step handler that throws on a value it did not expect ends the run as failed, with the reason.
+bool ScenarioRunner::Guarded(const std::string& head, const std::function<void()>& run) {
+    try {
+        run();
+        return true;
+    } catch (const std::exception& ex) {
+        Finish(head + "the step could not be carried out: " + ex.what());
+        return false;
+    }
+}
+
 bool ScenarioRunner::RunStep(Step& s) {
     const Json& j = s.json;
     std::string head = "Scenario " + label_ + " FAILED at " + StepText(s) + ", t=" + Seconds(now()) + " s: ";
@@ -414,7 +551,8 @@ bool ScenarioRunner::RunStep(Step& s) {
     double waited = engine_.unscaledTime() - waitStart_;
     if (j.contains("when")) {
         const Json& w = j["when"];
-        CheckResult c = Checks()[w["check"].get<std::string>()](*this, w);
+        CheckResult c;
+        if (!Guarded(head, [&] { c = Checks()[w["check"].get<std::string>()](*this, w); })) return false;
         if (!c.ok) {
             lastWait_ = "waiting for " + c.expected + ", found " + c.found;
             if (j.contains("timeout") && waited >= j["timeout"].get<double>())
@@ -424,7 +562,8 @@ bool ScenarioRunner::RunStep(Step& s) {
         }
     }
     if (!s.isCheck) {
-        std::string err = Actions()[s.kind](*this, j);
+        std::string err;
+        if (!Guarded(head, [&] { err = Actions()[s.kind](*this, j); })) return false;
         if (!err.empty()) {
             Finish(head + err);
             return false;
@@ -432,7 +571,8 @@ bool ScenarioRunner::RunStep(Step& s) {
         ++actionsDone_;
         return true;
     }
-    CheckResult c = Checks()[s.kind](*this, j);
+    CheckResult c;
+    if (!Guarded(head, [&] { c = Checks()[s.kind](*this, j); })) return false;
     if (c.ok) {
         ++checksPassed_;
         return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,22 @@ public:
     };
     using CheckFn = std::function<CheckResult(ScenarioRunner&, const Json& step)>;
 
-    static void RegisterAction(const std::string& kind, ActionFn fn);
-    static void RegisterCheck(const std::string& kind, CheckFn fn);
+    // The keys a step kind reads, checked when the script is loaded so that a wrong key or a value
+    // of the wrong type refuses the script instead of failing (or worse) once the step is reached.
+    struct StepKey {
+        enum class Type { Any, String, Bool, Number, Integer };
+        std::string key;
+        Type type = Type::Any;
+        bool required = false;
+        // Number: a finite float; Integer: a whole number; both within [min, max].
+        double min = -3.0e38;
+        double max = 3.0e38;
+    };
+    using StepShape = std::vector<StepKey>;
+
+    // Without a shape only the keys every step has are checked; with one, a key outside it is refused.
+    static void RegisterAction(const std::string& kind, ActionFn fn, std::optional<StepShape> shape = std::nullopt);
+    static void RegisterCheck(const std::string& kind, CheckFn fn, std::optional<StepShape> shape = std::nullopt);
     static bool HasAction(const std::string& kind);
     static bool HasCheck(const std::string& kind);
 
@@ -55,6 +70,9 @@ public:
     // Delays the next step by game seconds (a "wait"); actions that span frames use it too.
     void Hold(double seconds);
     void HoldFrames(int frames);
+    // Longest "wait" a script may ask for, in frames and in game seconds.
+    static constexpr int kMaxWaitFrames = 10000000;
+    static constexpr double kMaxWaitSeconds = 1.0e7;
     double now() const;
     // Object by path, "" or an error text in `why`.
     GameObject* Object(const Json& step, std::string& why) const;
@@ -72,6 +90,7 @@ private:
         std::string kind;
     };
     bool RunStep(Step& s);
+    bool Guarded(const std::string& head, const std::function<void()>& run);
     std::string StepText(const Step& s) const;
     void Finish(const std::string& failure);
 
@@ -83,7 +102,7 @@ private:
     std::vector<Step> steps_;
     size_t next_ = 0;
     double holdUntil_ = -1.0;
-    int holdFrame_ = -1;
+    long long holdFrame_ = -1;
     double waitStart_ = -1.0;  // unscaled time at which the current step became due
     std::string lastWait_;     // what the current step is waiting for, for the time-out report
     bool finished_ = false;

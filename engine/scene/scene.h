@@ -33,7 +33,7 @@ std::string BuildListPath();                            // <root>/scenes/build_l
 // Why a file was refused: the file, the JSON location and what was expected, as one line.
 struct SceneError {
     std::string file;
-    std::string pointer;  // JSON pointer of the offending value ("" for malformed JSON)
+    std::string pointer;  // JSON pointer of the offending value (of the value being read for malformed JSON)
     int line = 0;         // where the offending value starts in its file; 0 when it cannot be placed
     int column = 0;
     std::string message;  // the full text that is logged

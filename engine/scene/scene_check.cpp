@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/reflect/json_text.h"
 #include "json_position.h"
 #include "scene_doc.h"
 
@@ -28,11 +29,7 @@ std::string EscapePointer(const std::string& key) {
     return out;
 }
 
-std::string Short(const Json& j) {
-    std::string s = j.dump();
-    if (s.size() > 60) s = s.substr(0, 57) + "...";
-    return s;
-}
+std::string Short(const Json& j) { return JsonPreview(j, 60); }
 
 std::string JoinKeys(const std::vector<std::string>& keys) {
     std::string s;
@@ -49,26 +46,21 @@ bool ReadText(const std::string& path, std::string& out) {
     return true;
 }
 
-// Parses JSON, turning a syntax error into a refusal with its line and column.
+// Parses JSON, turning any refusal of the text (syntax, a number outside the double range, nesting
+// too deep) into a refusal with its pointer, line and column.
 std::shared_ptr<const Json> ParseText(const std::string& text, const std::string& label) {
-    try {
-        return std::make_shared<const Json>(Json::parse(text));
-    } catch (const Json::parse_error& ex) {
-        size_t byte = ex.byte > 0 ? ex.byte - 1 : 0;
-        int line = 1, col = 1;
-        scene_detail::LineColumn(text, byte, line, col);
-        // nlohmann's text reads "[json.exception.parse_error.101] parse error at line 3, column 5: <detail>".
-        std::string detail = ex.what();
-        if (auto p = detail.find("column "); p != std::string::npos)
-            if (auto colon = detail.find(": ", p); colon != std::string::npos) detail = detail.substr(colon + 2);
-        SceneError e;
-        e.file = label;
-        e.line = line;
-        e.column = col;
-        e.message = "Scene file " + label + " refused at line " + std::to_string(line) + ", column " +
-                    std::to_string(col) + ": malformed JSON: " + detail;
-        throw Refusal{e};
-    }
+    auto j = std::make_shared<Json>();
+    JsonTextError err;
+    if (ParseJsonText(text, *j, err)) return j;
+    SceneError e;
+    e.file = label;
+    e.pointer = err.pointer;
+    e.line = err.line;
+    e.column = err.column;
+    e.message = "Scene file " + label + " refused at " + (err.pointer.empty() ? "/" : err.pointer) + " (line " +
+                std::to_string(err.line) + ", column " + std::to_string(err.column) +
+                "): malformed JSON: " + err.detail;
+    throw Refusal{e};
 }
 
 struct Scope {
@@ -157,6 +149,23 @@ const std::vector<std::string> kOverrideKeys = {"name", "tag", "layer", "active"
 const std::vector<std::string> kComponentKeys = {"type", "enabled", "fields"};
 const std::vector<std::string> kTransformKeys = {"position", "rotation", "scale"};
 
+// Far past any level the game has (under a thousand objects, six levels deep), low enough that a
+// small file of prefabs that include each other many times is refused before it fills the memory.
+constexpr size_t kMaxObjects = 100000;
+constexpr int kMaxObjectDepth = 48;
+// JSON values copied for prefab instances (their references renamed), counted in values.
+constexpr size_t kMaxCopiedValues = 8000000;
+// Names and tags are copied into every instance too: far longer than any label, short enough that
+// the largest scene stays small.
+constexpr size_t kMaxNameLength = 1024;
+
+size_t CountValues(const Json& j) {
+    size_t n = 1;
+    if (j.is_structured())
+        for (const auto& v : j) n += CountValues(v);
+    return n;
+}
+
 class Builder {
 public:
     // `text` is the file's own text (file 0), kept for placing a refusal on its line.
@@ -230,8 +239,14 @@ private:
         return *r;
     }
 
-    const Json* ValueIn(const Json& v, const Scope& scope) {
+    const Json* ValueIn(const Json& v, const Scope& scope, int file, const std::string& ptr) {
         if (scope.identity) return &v;
+        copied_ += CountValues(v);
+        if (copied_ > kMaxCopiedValues)
+            Fail(file, ptr,
+                 "prefab instances whose field values come to at most " + std::to_string(kMaxCopiedValues) +
+                     " JSON values in all (the prefabs include each other too many times)",
+                 nullptr);
         doc_.owned.push_back(v);
         Rescope(doc_.owned.back(), scope);
         return &doc_.owned.back();
@@ -254,12 +269,21 @@ private:
         if (!e.is_object()) Fail(file, ptr, "an object", &e);
         if (e.contains("prefab")) return Instance(e, file, ptr, parent, scope);
         CheckKeys(e, kObjectKeys, file, ptr, "an object");
+        int depth = parent < 0 ? 1 : depths_[static_cast<size_t>(parent)] + 1;
+        if (depth > kMaxObjectDepth)
+            Fail(file, ptr, "objects nested at most " + std::to_string(kMaxObjectDepth) + " levels deep", nullptr);
+        if (doc_.objects.size() >= kMaxObjects)
+            Fail(file, ptr, "at most " + std::to_string(kMaxObjects) + " objects in a scene, prefab instances included",
+                 nullptr);
+        depths_.push_back(depth);
         int index = static_cast<int>(doc_.objects.size());
         doc_.objects.emplace_back();
         ObjectSpec* o = &doc_.objects.back();
         o->parent = parent;
         if (auto id = e.find("id"); id != e.end()) {
-            if (!id->is_string() || id->get<std::string>().empty()) Fail(file, ptr + "/id", "a non-empty string", &*id);
+            if (!id->is_string() || id->get<std::string>().empty() || id->get<std::string>().size() > kMaxNameLength)
+                Fail(file, ptr + "/id", "a non-empty string of at most " + std::to_string(kMaxNameLength) + " bytes",
+                     &*id);
             o->id = forcedId ? *forcedId : scope.Map(id->get<std::string>());
             o->name = id->get<std::string>();
         } else {
@@ -283,11 +307,13 @@ private:
     // name, tag, layer, active and transform, shared by objects, instances and overrides.
     void Properties(const Json& e, int file, const std::string& ptr, ObjectSpec& o) {
         if (auto n = e.find("name"); n != e.end()) {
-            if (!n->is_string()) Fail(file, ptr + "/name", "a string", &*n);
+            if (!n->is_string() || n->get_ref<const std::string&>().size() > kMaxNameLength)
+                Fail(file, ptr + "/name", "a string of at most " + std::to_string(kMaxNameLength) + " bytes", &*n);
             o.name = n->get<std::string>();
         }
         if (auto t = e.find("tag"); t != e.end()) {
-            if (!t->is_string()) Fail(file, ptr + "/tag", "a string", &*t);
+            if (!t->is_string() || t->get_ref<const std::string&>().size() > kMaxNameLength)
+                Fail(file, ptr + "/tag", "a string of at most " + std::to_string(kMaxNameLength) + " bytes", &*t);
             o.tag = t->get<std::string>();
         }
         if (auto l = e.find("layer"); l != e.end()) {
@@ -364,7 +390,7 @@ private:
                          (names.empty() ? std::string("it has none") : JoinKeys(names)) + ")",
                      KeyJson(it.key()));
             }
-            FieldSpec fs{info, ValueIn(it.value(), scope), file, fptr};
+            FieldSpec fs{info, ValueIn(it.value(), scope, file, fptr), file, fptr};
             bool replaced = false;
             for (auto& old : cs.fields)
                 if (old.info == info) {
@@ -402,7 +428,9 @@ private:
         const Json& root = PrefabRoot(*doc_.sources[static_cast<size_t>(pfile)], pfile);
         std::string local;
         if (auto id = e.find("id"); id != e.end()) {
-            if (!id->is_string() || id->get<std::string>().empty()) Fail(file, ptr + "/id", "a non-empty string", &*id);
+            if (!id->is_string() || id->get<std::string>().empty() || id->get<std::string>().size() > kMaxNameLength)
+                Fail(file, ptr + "/id", "a non-empty string of at most " + std::to_string(kMaxNameLength) + " bytes",
+                     &*id);
             local = id->get<std::string>();
         } else {
             local = "#" + std::to_string(++autoId_);
@@ -556,6 +584,8 @@ private:
     std::vector<const std::string*> texts_;  // by file index
     std::deque<std::string> prefabTexts_;
     int autoId_ = 0;
+    std::vector<int> depths_;  // by object index: 1 for a root
+    size_t copied_ = 0;
 };
 
 SceneBuild Build(const std::string& label, const std::string* text, bool prefab) {
@@ -581,6 +611,13 @@ SceneBuild Build(const std::string& label, const std::string* text, bool prefab)
         out.doc = std::move(doc);
     } catch (const Refusal& r) {
         out.error = r.error;
+    } catch (const Json::exception& ex) {
+        // A field check that reads a value it did not expect: refused, never thrown at the game.
+        out.doc.reset();
+        SceneError e;
+        e.file = label;
+        e.message = "Scene file " + label + " refused: " + ex.what();
+        out.error = e;
     }
     return out;
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "engine/reflect/json_text.h"
 #include "scene_doc.h"
 
 namespace engine {
@@ -63,16 +65,16 @@ SceneManager* SceneManager::TryGet() {
 bool SceneManager::ReloadBuildList() {
     buildList_.clear();
     std::string path = Assets::BuildListPath();
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         Log::Warning("Build list " + path + " not found: no scene has a build index");
         return false;
     }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Json j;
-    try {
-        j = Json::parse(in);
-    } catch (const Json::parse_error& ex) {
-        Log::Error("Build list " + path + " refused: malformed JSON: " + ex.what());
+    JsonTextError err;
+    if (!ParseJsonText(text, j, err)) {
+        Log::Error("Build list " + path + " refused " + err.Where());
         return false;
     }
     auto fail = [&](const std::string& ptr, const std::string& what) {

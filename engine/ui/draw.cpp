@@ -10,6 +10,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "font_check.h"
 #include "ui_layout.h"
 
 namespace engine {
@@ -216,6 +217,13 @@ struct Font {
             return;
         }
         ttf.assign(std::istreambuf_iterator<char>(f), {});
+        // stb_truetype trusts every offset in the file: a damaged or truncated font is refused first,
+        // and the labels stay empty as for a missing one.
+        if (std::string why = CheckTrueTypeFont(ttf.data(), ttf.size(), kFirst, kLast); !why.empty()) {
+            Log::Error("Text: the font " + path + " cannot be used (" + why + "); labels stay empty");
+            ttf.clear();
+            return;
+        }
         stbtt_fontinfo info;
         if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
             Log::Error("Text: " + path + " is not a TrueType font; labels stay empty");

@@ -1,6 +1,9 @@
 // Time, the time scale, delayed calls and routines.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/core/core.h"
 #include "tests/support/test_support.h"
 
@@ -125,6 +128,30 @@ TEST_F(TimeTest, FrameTimeIsClampedAndBadValuesCountAsZero) {
     ctx.Frame(std::nanf(""));
     EXPECT_EQ(Time::unscaledDeltaTime(), 0.0f);
     EXPECT_FLOAT_EQ(Time::time(), 1.0f / 3.0f);
+}
+
+TEST_F(TimeTest, HugeOrMeaninglessTimeScalesAreBoundedSoEveryFrameEnds) {
+    Time::SetTimeScale(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(Time::timeScale(), Engine::kMaxTimeScale);
+    ctx.Frame(1.0f / 3.0f);  // 33 s of game time at the largest scale: more fixed steps than one frame runs
+    EXPECT_EQ(ctx.engine().lastFixedSteps(), Engine::kMaxFixedStepsPerFrame);
+    EXPECT_EQ(probe->fixedCalls, Engine::kMaxFixedStepsPerFrame);
+    EXPECT_NEAR(Time::time(), Engine::kMaxFixedStepsPerFrame * 0.02f, 1e-3f) << "game time skips what is left over";
+    ctx.Frame(1.0f / 60.0f);
+    EXPECT_LE(ctx.engine().lastFixedSteps(), 84);
+
+    Time::SetTimeScale(std::nanf(""));
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    Time::SetTimeScale(-3.0f);
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+
+    // A fixed step of zero (or not a number) would never let the fixed loop end: it is ignored.
+    Time::SetTimeScale(1.0f);
+    ctx.engine().SetFixedDeltaTime(0.0f);
+    ctx.engine().SetFixedDeltaTime(std::nanf(""));
+    EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
+    ctx.Frame(0.04f);
+    EXPECT_EQ(ctx.engine().lastFixedSteps(), 2);
 }
 
 TEST_F(TimeTest, InvokeLandsOnTheFrameItsDelayEnds) {

@@ -1,5 +1,7 @@
 // Triggers, collisions, who hears about them and in which order, ignoring pairs and layers,
 // mesh colliders and raycasts.
+#include <climits>
+
 #include "tests/engine/physics/physics_fixture.h"
 
 namespace engine::test {
@@ -298,6 +300,34 @@ TEST_F(PhysicsTest, RaycastFindsTheNearestColliderOnTheMaskedLayers) {
     far.transform().SetPosition(Vec3(0, 0, 20));
     ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit, 100.0f, ~(1 << 3)));
     EXPECT_NEAR(hit.distance, 19.5f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// A capsule's axis out of range (as a scene file may write it) lies along the nearest valid one.
+TEST_F(PhysicsTest, ACapsuleAxisOutOfRangeIsClampedBeforeItBecomesAFloat) {
+    struct Case {
+        int direction;
+        Vec3 along;  // the capsule's long axis once clamped
+    };
+    for (const Case& c : {Case{INT_MAX, Vec3(0, 0, 1)}, Case{INT_MIN, Vec3(1, 0, 0)}, Case{-1, Vec3(1, 0, 0)}}) {
+        GameObject& g = At("Capsule" + std::to_string(c.direction), Vec3(0, 0, 0));
+        auto* k = g.AddComponent<CapsuleCollider>();
+        k->radius = 0.5f;
+        k->height = 10.0f;
+        k->direction = c.direction;
+        Steps(1);
+        // Along its axis the capsule reaches 5 from its centre; across it, only its radius.
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(c.along * 20.0f, -c.along, hit)) << c.direction;
+        EXPECT_NEAR(hit.distance, 15.0f, 1e-3f) << c.direction;
+        GameObject::Destroy(&g);
+        Steps(1);
+    }
 }
 
 }  // namespace

@@ -398,3 +398,143 @@ TEST(Prefs, AnEmptyFileIsANewStoreNotADamagedOne) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// ---------------------------------------------------------------- failed writes
+
+namespace failing {
+
+// Makes every write to the store's table fail (as a full disk would) from a second connection, or
+// lets them through again; triggers live in the file, so the store's own connection obeys them.
+void BlockWrites(const std::string& file, bool block) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    const char* sql = block ? "CREATE TRIGGER full_i BEFORE INSERT ON prefs BEGIN SELECT RAISE(FAIL, 'disk full'); END;"
+                              "CREATE TRIGGER full_u BEFORE UPDATE ON prefs BEGIN SELECT RAISE(FAIL, 'disk full'); END;"
+                              "CREATE TRIGGER full_d BEFORE DELETE ON prefs BEGIN SELECT RAISE(FAIL, 'disk full'); END;"
+                            : "DROP TRIGGER full_i; DROP TRIGGER full_u; DROP TRIGGER full_d;";
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+
+}  // namespace failing
+
+TEST(PrefsFailures, AFailedWriteIsReportedKeptInMemoryAndSavedByALaterWrite) {
+    TempDir dir;
+    {
+        Prefs& p = Prefs::Open(dir.path());
+        ASSERT_TRUE(p.SetInt("Coins", 10));
+        ASSERT_TRUE(p.SetString("Train2", "Owned"));
+        EXPECT_EQ(Prefs::PlayerNotice(), "");
+
+        failing::BlockWrites(p.path(), true);
+        Log::Capture log;
+        EXPECT_FALSE(p.SetInt("Coins", 110));
+        EXPECT_FALSE(p.DeleteKey("Train2"));
+        EXPECT_FALSE(p.SetFloat("Music", 0.5f));
+        int errors = 0;
+        for (const auto& l : log.lines()) errors += l.level == LogLevel::Error;
+        EXPECT_EQ(errors, 3) << "one line per failed write";
+        // The game reads what it wrote, and the player is told it is not saved.
+        EXPECT_EQ(p.GetInt("Coins"), 110);
+        EXPECT_FALSE(p.HasKey("Train2"));
+        EXPECT_FLOAT_EQ(p.GetFloat("Music"), 0.5f);
+        EXPECT_EQ(p.GetString("Coins", "none"), "none") << "a value of another type still reads as the default";
+        EXPECT_EQ(p.unsavedCount(), 3u);
+        EXPECT_EQ(Prefs::PlayerNotice(), Prefs::kUnsavedNotice);
+        EXPECT_FALSE(p.Flush());
+
+        failing::BlockWrites(p.path(), false);
+        EXPECT_TRUE(p.SetInt("Level", 2)) << "the next write saves the earlier ones first";
+        EXPECT_EQ(p.unsavedCount(), 0u);
+        EXPECT_EQ(Prefs::PlayerNotice(), "");
+    }
+    Prefs::Close();
+    Prefs again(dir.path());
+    EXPECT_EQ(again.GetInt("Coins"), 110);
+    EXPECT_FALSE(again.HasKey("Train2"));
+    EXPECT_FLOAT_EQ(again.GetFloat("Music"), 0.5f);
+    EXPECT_EQ(again.GetInt("Level"), 2);
+}
+
+TEST(PrefsFailures, ADeleteAllThatFailsHidesTheOldRowsUntilItIsSaved) {
+    TempDir dir;
+    Prefs p(dir.path());
+    ASSERT_TRUE(p.SetInt("a", 1));
+    ASSERT_TRUE(p.SetInt("b", 2));
+    failing::BlockWrites(p.path(), true);
+    Log::Capture log;
+    EXPECT_FALSE(p.DeleteAll());
+    EXPECT_FALSE(p.HasKey("a"));
+    EXPECT_FALSE(p.SetInt("c", 3));
+    EXPECT_EQ(p.GetInt("c"), 3);
+    EXPECT_FALSE(p.HasKey("b"));
+    failing::BlockWrites(p.path(), false);
+    EXPECT_TRUE(p.Flush());
+    Prefs other(dir.path());
+    EXPECT_FALSE(other.HasKey("a"));
+    EXPECT_FALSE(other.HasKey("b"));
+    EXPECT_EQ(other.GetInt("c"), 3);
+}
+
+TEST(PrefsFailures, AStoreThatCannotBeWrittenIsReadAndSaysSo) {
+    TempDir dir;
+    std::string data = dir.File("data");
+    {
+        Prefs p(data);
+        ASSERT_TRUE(p.SetInt("TotalMoney", 250));
+        ASSERT_TRUE(p.SetString("Train3", "Owned"));
+    }
+    // Nothing may be written, neither the file nor beside it (as on a read-only mount). Root ignores
+    // file modes, so the check runs as an unprivileged user in a child process.
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(data + "/prefs.db", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    pid_t pid = Fork([&] {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        Log::Capture log;
+        Prefs p(data);
+        if (!p.readOnly()) _exit(11);
+        if (p.GetInt("TotalMoney") != 250 || p.GetString("Train3") != "Owned") _exit(12);
+        bool told = false;
+        for (const auto& l : log.lines()) told = told || l.text.find("cannot be saved to") != std::string::npos;
+        if (!told) _exit(13);
+        if (p.SetInt("TotalMoney", 300)) _exit(14);  // refused, kept in memory
+        if (p.GetInt("TotalMoney") != 300 || p.unsavedCount() != 1) _exit(15);
+        _exit(0);
+    });
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    fs::permissions(data, fs::perms::owner_all);
+    fs::permissions(data + "/prefs.db", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no user, 11 not read-only, 12 values lost, 13 not told, 14 write "
+                                         "reported saved, 15 value not kept";
+    Prefs p(data);
+    EXPECT_EQ(p.GetInt("TotalMoney"), 250) << "the file itself was never changed";
+}
+
+TEST(PrefsFailures, ADataDirectoryNamedLikeAUriIsAPath) {
+    TempDir dir;
+    fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    {
+        Prefs p("file:saves?mode=memory");
+        EXPECT_TRUE(p.persistent());
+        EXPECT_TRUE(p.SetInt("a", 7));
+    }
+    fs::current_path(before);
+    EXPECT_TRUE(fs::exists(dir.File("file:saves?mode=memory/prefs.db")));
+    Prefs again(dir.File("file:saves?mode=memory"));
+    EXPECT_EQ(again.GetInt("a"), 7);
+}
+
+}  // namespace
+}  // namespace engine::test

@@ -1,0 +1,229 @@
+// Reading data files' JSON: a SAX pass that keeps the path to the value being read, so a refusal of
+// any kind (syntax, a number out of range, nesting too deep) names where it happened.
+#include "engine/reflect/json_text.h"
+
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+std::string EscapeToken(const std::string& key) {
+    std::string out;
+    for (char c : key) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+    }
+    return out;
+}
+
+// nlohmann's texts read "[json.exception.parse_error.101] parse error at line 3, column 5: <detail>";
+// keep the detail, the place is given our own way.
+std::string Detail(const std::string& what) {
+    std::string d = what;
+    if (!d.empty() && d[0] == '[')
+        if (auto close = d.find("] "); close != std::string::npos) d = d.substr(close + 2);
+    if (d.rfind("parse error", 0) == 0)
+        if (auto p = d.find("column "); p != std::string::npos)
+            if (auto colon = d.find(": ", p); colon != std::string::npos) d = d.substr(colon + 2);
+    return d;
+}
+
+// First byte where arrays and objects nest deeper than `maxDepth` (outside strings), or npos.
+size_t TooDeepAt(const std::string& text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
+class Reader {
+public:
+    Reader(Json& out, int maxDepth) : dom_(out, false), maxDepth_(maxDepth) {}
+
+    bool null() { return Scalar(dom_.null()); }
+    bool boolean(bool v) { return Scalar(dom_.boolean(v)); }
+    bool number_integer(Json::number_integer_t v) { return Scalar(dom_.number_integer(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return Scalar(dom_.number_unsigned(v)); }
+    bool number_float(Json::number_float_t v, const Json::string_t& s) { return Scalar(dom_.number_float(v, s)); }
+    bool string(Json::string_t& v) { return Scalar(dom_.string(v)); }
+    bool binary(Json::binary_t& v) { return Scalar(dom_.binary(v)); }
+    bool start_object(std::size_t n) { return Open(false) && dom_.start_object(n); }
+    bool key(Json::string_t& k) {
+        path_.back().key = k;
+        path_.back().hasKey = true;
+        return dom_.key(k);
+    }
+    bool end_object() { return Close(dom_.end_object()); }
+    bool start_array(std::size_t n) { return Open(true) && dom_.start_array(n); }
+    bool end_array() { return Close(dom_.end_array()); }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& ex) {
+        failed_ = true;
+        // The position is past the token read last; the refusal is placed at the token's start.
+        byte_ = position >= token.size() ? position - token.size() : 0;
+        detail_ = Detail(ex.what());
+        pointer_ = Pointer();
+        return false;
+    }
+
+    bool tooDeep() const { return tooDeep_; }
+    bool failed() const { return failed_; }
+    size_t byte() const { return byte_; }
+    const std::string& detail() const { return detail_; }
+    const std::string& pointer() const { return pointer_; }
+
+private:
+    struct Level {
+        bool array = false;
+        size_t index = 0;
+        bool hasKey = false;
+        std::string key;
+    };
+
+    std::string Pointer() const {
+        std::string p;
+        for (const Level& l : path_) {
+            if (l.array) p += "/" + std::to_string(l.index);
+            else if (l.hasKey) p += "/" + EscapeToken(l.key);
+        }
+        return p;
+    }
+    // A value is complete: the next one in an array has the next index, in an object a key of its own.
+    bool Scalar(bool ok) {
+        if (!path_.empty()) {
+            if (path_.back().array) ++path_.back().index;
+            else path_.back().hasKey = false;
+        }
+        return ok;
+    }
+    bool Open(bool array) {
+        if (static_cast<int>(path_.size()) >= maxDepth_) {
+            tooDeep_ = true;
+            pointer_ = Pointer();
+            return false;
+        }
+        path_.push_back(Level{array, 0, false, {}});
+        return true;
+    }
+    bool Close(bool ok) {
+        path_.pop_back();
+        return Scalar(ok);
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    int maxDepth_;
+    std::vector<Level> path_;
+    bool tooDeep_ = false;
+    bool failed_ = false;
+    size_t byte_ = 0;
+    std::string detail_;
+    std::string pointer_;
+};
+
+void Preview(const Json& j, std::string& out, size_t limit) {
+    if (out.size() > limit) return;
+    const auto replace = Json::error_handler_t::replace;
+    if (j.is_object()) {
+        out += '{';
+        bool first = true;
+        for (auto it = j.begin(); it != j.end() && out.size() <= limit; ++it) {
+            if (!first) out += ',';
+            first = false;
+            std::string k = it.key().size() > limit ? it.key().substr(0, limit) : it.key();
+            out += Json(k).dump(-1, ' ', false, replace) + ":";
+            Preview(it.value(), out, limit);
+        }
+        out += '}';
+    } else if (j.is_array()) {
+        out += '[';
+        bool first = true;
+        for (auto it = j.begin(); it != j.end() && out.size() <= limit; ++it) {
+            if (!first) out += ',';
+            first = false;
+            Preview(*it, out, limit);
+        }
+        out += ']';
+    } else if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        out += Json(s.size() > limit ? s.substr(0, limit) : s).dump(-1, ' ', false, replace);
+    } else {
+        out += j.dump(-1, ' ', false, replace);
+    }
+}
+
+}  // namespace
+
+std::string JsonTextError::Where() const {
+    return "at " + (pointer.empty() ? std::string("/") : pointer) + " (line " + std::to_string(line) + ", column " +
+           std::to_string(column) + "): " + detail;
+}
+
+void JsonLineColumn(const std::string& text, size_t byte, int& line, int& column) {
+    line = 1;
+    column = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+}
+
+bool ParseJsonText(const std::string& text, Json& out, JsonTextError& error, int maxDepth) {
+    Json value;
+    Reader reader(value, maxDepth);
+    bool ok = false;
+    try {
+        ok = Json::sax_parse(text, &reader, Json::input_format_t::json, true, false);
+    } catch (const Json::exception& ex) {
+        // The reader turns every refusal into a false; this is for anything the library adds later.
+        error = JsonTextError{};
+        error.detail = Detail(ex.what());
+        return false;
+    }
+    if (ok) {
+        out = std::move(value);
+        return true;
+    }
+    error = JsonTextError{};
+    size_t byte = 0;
+    if (reader.tooDeep()) {
+        size_t at = TooDeepAt(text, maxDepth);
+        byte = at == std::string::npos ? 0 : at;
+        error.pointer = reader.pointer();
+        error.detail = "arrays and objects nested deeper than " + std::to_string(maxDepth) + " levels";
+    } else {
+        // A file that stops short is refused where it stops.
+        byte = reader.detail().find("unexpected end of input") != std::string::npos ? text.size() : reader.byte();
+        error.pointer = reader.pointer();
+        error.detail = reader.failed() ? reader.detail() : "malformed JSON";
+    }
+    JsonLineColumn(text, byte, error.line, error.column);
+    return false;
+}
+
+std::string JsonPreview(const Json& value, size_t maxChars) {
+    if (maxChars < 4) maxChars = 4;
+    std::string out;
+    Preview(value, out, maxChars);
+    if (out.size() > maxChars) out = out.substr(0, maxChars - 3) + "...";
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+// Fuzzes the scene and prefab loader with object creation: the input is a scene file and up to four
+// prefab files (P0 .. P3) that it and each other may use, separated by NUL bytes. A file the loader
+// accepts is created in a scene of its own, with every type the game registers, and closed again.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/all_types.h"
+#include "engine/core/core.h"
+#include "engine/scene/scene.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kPrefabs = 4;
+
+std::filesystem::path& Root() {
+    static std::filesystem::path root = [] {
+        auto p = std::filesystem::temp_directory_path() / ("korvane-fuzz-scene-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(p / "scenes");
+        std::filesystem::create_directories(p / "prefabs");
+        return p;
+    }();
+    return root;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    RegisterAllTypes();
+    Assets::SetRoot(Root().string());
+    Log::SetStderr(false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string input(reinterpret_cast<const char*>(data), size);
+    std::string parts[kPrefabs + 1];
+    size_t at = 0;
+    for (int i = 0; i <= kPrefabs && at <= input.size(); ++i) {
+        size_t end = i < kPrefabs ? input.find('\0', at) : std::string::npos;
+        parts[i] = input.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? input.size() + 1 : end + 1;
+    }
+    for (int i = 0; i < kPrefabs; ++i) {
+        auto path = Root() / "prefabs" / ("P" + std::to_string(i) + ".json");
+        if (parts[i + 1].empty()) std::filesystem::remove(path);
+        else std::ofstream(path, std::ios::binary | std::ios::trunc) << parts[i + 1];
+    }
+
+    SceneBuild b = BuildSceneText(parts[0], "fuzz.json");
+    if (!b.doc) return 0;
+    Engine engine;
+    engine::Scene* scene = engine.CreateScene("Fuzz", -1);
+    CreateObjects(*b.doc, scene, nullptr);
+    engine.CloseScene(scene);
+    return 0;
+}
