@@ -83,7 +83,10 @@ void DesktopControls::Update() {
     GameManager* gm = GameManager::Live();
     if (!gm) return;
 
-    if (GameObject* help = FrontHelp(*gm, helpPanels)) {
+    // Only a panel that holds the game takes these keys: beside a hint shown while driving, Space still
+    // brakes and A still sounds the horn.
+    GameObject* help = Time::timeScale() == 0.0f ? FrontHelp(*gm, helpPanels) : nullptr;
+    if (help) {
         if (Down(Key::Return, Key::Space) || PadDown(GamepadButton::A)) {
             DismissHelp(*help);
             // The press was spent on the panel: it starts no brake or horn once the game runs on.

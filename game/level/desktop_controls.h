@@ -10,8 +10,8 @@
 //   C                        Y                          next camera
 //   A / Left, D / Right      d-pad or left stick        turn left / right (held)
 //   P / Escape               Start; B resumes           pause and resume
-//   Enter / Space            A                          dismiss the help panel in front (only while one
-//                                                       shows; that press does nothing else)
+//   Enter / Space            A                          dismiss the help panel in front while one holds
+//                                                       the game frozen (that press does nothing else)
 #pragma once
 
 #include <vector>

@@ -276,6 +276,19 @@ TEST_F(DesktopControlsTest, DismissKeysTakeDownOnlyTheFrontHelpPanelAndStartNoth
         EXPECT_FALSE(gm->Braking || gm->HornOn);
     }
 
+    // A hint card shown while the game runs on is left to a tap: Space brakes beside it.
+    GameObject& hint = Element("CamRotateHelp", hud, {500, 600}, {240, 80});
+    hint.AddComponent<HelpObject>();
+    gm->CamRotateHelp = Handle<GameObject>(&hint);
+    ctx.Frame();
+    Input::InjectKey(Key::Space, true);
+    ctx.Frame();
+    EXPECT_TRUE(gm->Braking);
+    EXPECT_TRUE(hint.activeSelf());
+    Input::InjectKey(Key::Space, false);
+    ctx.Frame();
+    hint.SetActive(false);
+
     // With no panel showing, Enter leaves a freeze alone (a crash, say) and Space brakes as before.
     Time::SetTimeScale(0.0f);
     Input::InjectKey(Key::Return, true);
