@@ -14,7 +14,7 @@ import math
 import shlex
 import sys
 
-from korvane_scene import lineside, passengers, scenery, trains as fleet
+from korvane_scene import lineside, passengers, scenery, trains as fleet, tutorial
 from korvane_scene.objects import comp, obj, ref, visual
 from korvane_scene.output import write_or_check
 from korvane_scene.pose import Pose, Quat, heading, relative, vadd, vround, vscale, vsub
@@ -274,6 +274,7 @@ def parse_route(text, source="route"):
         m["distance"] = route_len[m["after"]] - m.get("back", 0.0)
     r.length = route_len[-1]
     lineside.place(r, route_len, RouteError)
+    tutorial.place(r)
     return r
 
 

@@ -2,6 +2,7 @@
 reverse, camera and pause buttons, the junction turn slider, the dashboard, the points, the door
 buttons and the pause, crash and loading panels, wired to the level's GameManager."""
 
+from korvane_scene import tutorial
 from korvane_scene.objects import call, comp, obj, ref
 from korvane_scene.ui import button, hold_button, image, label, rt, ui
 
@@ -75,10 +76,11 @@ def build_hud(route, roots, gm_fields):
     loading = ui("loadingpanel", "LoadingPanel", rt(stretch=True), image((0.05, 0.05, 0.08)), active=False, children=[
         ui("loading_title", "Title", rt(stretch=True), label("LOADING...", 48)),
     ])
+    helps, help_fields, chained = tutorial.panels(route)
     hud = obj("hud", "HUD", components=[
         comp("RectTransform"),
         comp("Canvas", renderMode=0, scaleMode=1, referenceResolution=[1280, 720], matchWidthOrHeight=0.5, sortingOrder=1),
-    ], children=[controls, dashboard, points] + arrows + [note] + doors + [pause, life, loading])
+    ], children=[controls, dashboard, points] + arrows + [note] + doors + helps + [pause, life, loading])
     roots.append(hud)
     gm = next(o for o in roots if o["id"] == "gamemanager")
     f = gm["components"][0]["fields"]
@@ -88,9 +90,12 @@ def build_hud(route, roots, gm_fields):
         "DoorsButtons": [ref("opendoors"), ref("closedoors")], "LifePanel": ref("lifepanel"), "PausePanel": ref("pausepanel"),
         "LeftIndicator": ref("leftindicator"), "RightIndicator": ref("rightindicator"), "LoadingPanel": ref("loadingpanel"),
     })
+    f.update(help_fields)
     # The desktop keys and the controller act through the controls they stand for.
     keys = next(c for c in gm["components"] if c["type"] == "DesktopControls")
     keys["fields"] = {
         "brakeButton": ref("brake"), "hornButton": ref("horn"), "reverseButton": ref("reverse"), "cameraButton": ref("camera"),
         "pauseButton": ref("pause"), "resumeButton": ref("resume"), "turnSlider": ref("turnslider"),
     }
+    if chained:
+        keys["fields"]["helpPanels"] = chained

@@ -85,7 +85,9 @@ void RegisterCameraTypes() {
         .Field("initialFillValue", &ImageFillControllernew::initialFillValue)
         .Field("fillStartTime", &ImageFillControllernew::fillStartTime)
         .Field("isFilling", &ImageFillControllernew::isFilling);
-    engine::TypeBuilder<HelpObject>("HelpObject").Field("NextHelp", &HelpObject::NextHelp);
+    engine::TypeBuilder<HelpObject>("HelpObject")
+        .Field("NextHelp", &HelpObject::NextHelp)
+        .Op("Dismiss", &HelpObject::Dismiss);
     engine::TypeBuilder<Rotate>("Rotate").Field("angle", &Rotate::angle);
     engine::TypeBuilder<SHOWOINT>("SHOWOINT").Op("showint", &SHOWOINT::showint);
 }

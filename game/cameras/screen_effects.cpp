@@ -172,6 +172,11 @@ void HelpObject::OnEnable() { shownAtFrame_ = Time::frameCount(); }
 void HelpObject::Update() {
     // The tap that brought this panel up (on the panel before it) is not also a tap on this one.
     if (Time::frameCount() <= shownAtFrame_ || !Input::pointerPressed()) return;
+    Dismiss();
+}
+
+void HelpObject::Dismiss() {
+    if (!gameObject().activeSelf()) return;  // already gone: a second press must not skip the next panel
     if (GameObject* next = NextHelp.Get()) next->SetActive(true);
     else Time::SetTimeScale(1.0f);
     gameObject().SetActive(false);

@@ -83,13 +83,15 @@ public:
 };
 
 // A help panel: a tap shows the next panel of its chain, or on the last one resumes the game; either
-// way this panel goes. It listens while the game is frozen.
+// way this panel goes. It listens while the game is frozen. The driving keys reach it through
+// `Dismiss`, the same step a tap takes.
 class HelpObject : public engine::Component {
 public:
     engine::Handle<engine::GameObject> NextHelp;
 
     void OnEnable() override;
     void Update() override;
+    void Dismiss();
 
 private:
     int shownAtFrame_ = -1;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/ui/ui.h"
+#include "game/level/desktop_controls.h"
 #include "game/level/game_manager.h"
 #include "game/level/lineside.h"
 #include "game/level/train_controller.h"
@@ -147,6 +148,7 @@ void Autopilot::Update() {
         return;
     }
     if (level_.Get() != gm) StartLevel(*gm);
+    if (ReadHelp(*gm)) return;
     TrainController* tc = gm->trainController.Get();
     if (!tc || Time::timeScale() == 0.0f) return;  // not started yet, or paused / crashed / a help overlay
     if (!surveyed_) Survey();
@@ -179,6 +181,26 @@ void Autopilot::Update() {
     }
     if (drivingSince_ < 0.0f) drivingSince_ = Time::time();
     Drive(*gm, *tc);
+}
+
+bool Autopilot::ReadHelp(GameManager& gm) {
+    // The later panels of chains are listed on the level's keys, which stand beside the controller.
+    DesktopControls* keys = gm.gameObject().GetComponent<DesktopControls>();
+    GameObject* help = keys ? DesktopControls::FrontHelp(gm, keys->helpPanels) : DesktopControls::FrontHelp(gm);
+    if (!help) {
+        helpSeen_ = nullptr;
+        return false;
+    }
+    if (help != helpSeen_) {
+        helpSeen_ = help;
+        helpSeenAt_ = Time::unscaledTime();
+    }
+    // A panel that freezes the game holds everything up; one that does not is read while driving on.
+    if (Time::unscaledTime() - helpSeenAt_ >= helpDwellSeconds) {
+        DesktopControls::DismissHelp(*help);
+        helpSeen_ = nullptr;
+    }
+    return Time::timeScale() == 0.0f;
 }
 
 void Autopilot::Drive(GameManager& gm, TrainController& tc) {

@@ -23,6 +23,7 @@ class Autopilot : public engine::Component {
 public:
     float cruiseThrottle = 1.0f;
     float dwellSeconds = 1.0f;         // pause before pressing a door button once it shows
+    float helpDwellSeconds = 0.6f;     // real seconds a help panel is read before it is tapped away
     float menuDwellSeconds = 1.2f;     // how long a menu page is looked at before a tap
     float resultsDwellSeconds = 3.0f;  // how long the results are read
     int maxRetries = 2;                // failed runs of one level before the autopilot gives up
@@ -47,6 +48,8 @@ private:
     void SetHorn(GameManager& gm, bool on);
     // A new level scene: nothing learnt on the last route applies.
     void StartLevel(GameManager& gm);
+    // Taps the help panel in front once it has been read; true while it still holds the game frozen.
+    bool ReadHelp(GameManager& gm);
 
     // Outside a level (autopilot_menus.cpp).
     void DriveScreens();
@@ -90,6 +93,8 @@ private:
     std::vector<Lineside> signals_;     // the signals' scoring volumes
     std::vector<Lineside> speedZones_;  // where a speed limit begins
     float buttonSeenAt_ = -1.0f;
+    engine::GameObject* helpSeen_ = nullptr;  // the help panel being read, compared only
+    float helpSeenAt_ = -1.0f;                // real time it came to the front
     float drivingSince_ = -1.0f;
     float nextStop_ = 0.0f;
     float nextReport_ = 0.0f;

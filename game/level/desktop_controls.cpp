@@ -60,9 +60,41 @@ bool DesktopControls::Usable(GameObject* control) {
     return hit && (&hit->gameObject() == control || hit->transform().IsChildOf(&control->transform()));
 }
 
+GameObject* DesktopControls::FrontHelp(const GameManager& gm, const std::vector<Handle<GameObject>>& more) {
+    auto front = [](const Handle<GameObject>& h) -> GameObject* {
+        GameObject* g = h.Get();
+        return g && g->GetComponent("HelpObject") && Usable(g) ? g : nullptr;
+    };
+    for (const Handle<GameObject>* h :
+         {&gm.DoorOpenHelp, &gm.DoorCloseHelp, &gm.AccelHelp, &gm.CamHelp, &gm.SignalHelp, &gm.LeftTurnHelp,
+          &gm.BrakeHelpEnd, &gm.HornZoneHelp, &gm.CamRotateHelp, &gm.PinchHelp})
+        if (GameObject* g = front(*h)) return g;
+    for (const auto& h : more)
+        if (GameObject* g = front(h)) return g;
+    return nullptr;
+}
+
+bool DesktopControls::DismissHelp(GameObject& panel) {
+    Component* help = panel.GetComponent("HelpObject");
+    return help && Engine::CallOperation(*help, "Dismiss", {});
+}
+
 void DesktopControls::Update() {
     GameManager* gm = GameManager::Live();
     if (!gm) return;
+
+    // Only a panel that holds the game takes these keys: beside a hint shown while driving, Space still
+    // brakes and A still sounds the horn.
+    GameObject* help = Time::timeScale() == 0.0f ? FrontHelp(*gm, helpPanels) : nullptr;
+    if (help) {
+        if (Down(Key::Return, Key::Space) || PadDown(GamepadButton::A)) {
+            DismissHelp(*help);
+            // The press was spent on the panel: it starts no brake or horn once the game runs on.
+            brakeHeld_ = Held(Key::Space) || brakeTrigger_;
+            hornHeld_ = Held(Key::H) || Pad(GamepadButton::A);
+            return;
+        }
+    }
 
     bool paused = gm->PausePanel && gm->PausePanel->activeSelf();
     bool pauseKey = Down(Key::P, Key::Escape) || PadDown(GamepadButton::Start);

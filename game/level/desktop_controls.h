@@ -10,9 +10,15 @@
 //   C                        Y                          next camera
 //   A / Left, D / Right      d-pad or left stick        turn left / right (held)
 //   P / Escape               Start; B resumes           pause and resume
+//   Enter / Space            A                          dismiss the help panel in front while one holds
+//                                                       the game frozen (that press does nothing else)
 #pragma once
 
+#include <vector>
+
 #include "engine/core/core.h"
+
+class GameManager;
 
 class DesktopControls : public engine::Component {
 public:
@@ -20,12 +26,21 @@ public:
     // The on-screen controls the keys stand for; the lever is the level controller's AccelSlider.
     engine::Handle<engine::GameObject> brakeButton, hornButton, reverseButton, cameraButton, pauseButton, resumeButton,
         turnSlider;
+    // Help panels beyond the level controller's own help fields (the later panels of a chain).
+    std::vector<engine::Handle<engine::GameObject>> helpPanels;
 
     void Update() override;
 
     // Whether a press on `control` would reach it now: shown, interactable, and on top where it is
     // drawn. Empty handles are never usable.
     static bool Usable(engine::GameObject* control);
+
+    // The help panel a press would reach now (shown, on top, carrying the tap-to-dismiss behaviour),
+    // or none: the level controller's help fields first, then `more` (the later panels of chains).
+    static engine::GameObject* FrontHelp(const GameManager& gm,
+                                         const std::vector<engine::Handle<engine::GameObject>>& more = {});
+    // Dismisses `panel` as a tap on it does; false when it has no tap-to-dismiss behaviour.
+    static bool DismissHelp(engine::GameObject& panel);
 
 private:
     bool brakeHeld_ = false, hornHeld_ = false, turnHeld_ = false;  // the inputs, pressed or not

@@ -149,11 +149,13 @@ void RegisterLevelTypes() {
         .Field("cameraButton", &DesktopControls::cameraButton)
         .Field("pauseButton", &DesktopControls::pauseButton)
         .Field("resumeButton", &DesktopControls::resumeButton)
-        .Field("turnSlider", &DesktopControls::turnSlider);
+        .Field("turnSlider", &DesktopControls::turnSlider)
+        .Field("helpPanels", &DesktopControls::helpPanels);
     engine::TypeBuilder<TrainEngine>("TrainEngine");
     engine::TypeBuilder<Autopilot>("Autopilot")
         .Field("cruiseThrottle", &Autopilot::cruiseThrottle)
         .Field("dwellSeconds", &Autopilot::dwellSeconds)
+        .Field("helpDwellSeconds", &Autopilot::helpDwellSeconds)
         .Field("menuDwellSeconds", &Autopilot::menuDwellSeconds)
         .Field("resultsDwellSeconds", &Autopilot::resultsDwellSeconds)
         .Field("maxRetries", &Autopilot::maxRetries);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/input/input.h"
+#include "game/cameras/screen_effects.h"
 #include "game/level/turn_slider.h"
 #include "tests/game/level/level_fixture.h"
 
@@ -227,6 +228,79 @@ TEST_F(DesktopControlsTest, AHoldEndsWhenLetGoAndNeverStartsUnderAHeldKey) {
     Input::InjectGamepadRemoved(0);
     ctx.Frame();
     EXPECT_FALSE(gm->Braking);
+}
+
+TEST_F(DesktopControlsTest, DismissKeysTakeDownOnlyTheFrontHelpPanelAndStartNothingElse) {
+    // A frozen tutorial panel over the whole screen with a second one chained after it, as the level
+    // controller shows them; the second is known to the keys only through their own list.
+    // The keys know the panels' type by its registered name, as the game registers it (only this type:
+    // the level tests stand in their own camera manager).
+    TypeBuilder<HelpObject>("HelpObject").Field("NextHelp", &HelpObject::NextHelp).Op("Dismiss", &HelpObject::Dismiss);
+    GameObject& hud = controls->transform().parent()->gameObject();
+    GameObject& first = Element("AccelHelp", hud, {0, 0}, {0, 0}, true, true);
+    GameObject& second = Element("HornHelp", hud, {0, 0}, {0, 0}, true, true);
+    first.AddComponent<HelpObject>()->NextHelp = Handle<GameObject>(&second);
+    second.AddComponent<HelpObject>();
+    gm->AccelHelp = Handle<GameObject>(&first);
+    desktop->helpPanels = {Handle<GameObject>(&second)};
+    struct Dismisser {
+        const char* what;
+        std::function<void(bool)> press;
+    };
+    const Dismisser keys[] = {
+        {"Enter", KeyInput(Key::Return)}, {"Space", KeyInput(Key::Space)}, {"A button", PadInput(GamepadButton::A)}};
+    for (const Dismisser& k : keys) {
+        SCOPED_TRACE(k.what);
+        first.SetActive(false);
+        second.SetActive(false);
+        Time::SetTimeScale(0.0f);
+        first.SetActive(true);
+        ctx.Frame();
+        k.press(true);
+        ctx.Frame();
+        EXPECT_FALSE(first.activeSelf());
+        EXPECT_TRUE(second.activeSelf());  // one press, one panel: the chain is not skipped
+        EXPECT_EQ(Time::timeScale(), 0.0f);
+        k.press(false);
+        ctx.Frame();
+        EXPECT_TRUE(second.activeSelf());  // letting go is no second press
+        k.press(true);
+        ctx.Frame();
+        EXPECT_FALSE(second.activeSelf());
+        EXPECT_EQ(Time::timeScale(), 1.0f);
+        ctx.Frame();  // still held with the controls uncovered: the press went to the panel only
+        EXPECT_FALSE(gm->Braking);
+        EXPECT_FALSE(gm->HornOn);
+        k.press(false);
+        ctx.Frame();
+        EXPECT_FALSE(gm->Braking || gm->HornOn);
+    }
+
+    // A hint card shown while the game runs on is left to a tap: Space brakes beside it.
+    GameObject& hint = Element("CamRotateHelp", hud, {500, 600}, {240, 80});
+    hint.AddComponent<HelpObject>();
+    gm->CamRotateHelp = Handle<GameObject>(&hint);
+    ctx.Frame();
+    Input::InjectKey(Key::Space, true);
+    ctx.Frame();
+    EXPECT_TRUE(gm->Braking);
+    EXPECT_TRUE(hint.activeSelf());
+    Input::InjectKey(Key::Space, false);
+    ctx.Frame();
+    hint.SetActive(false);
+
+    // With no panel showing, Enter leaves a freeze alone (a crash, say) and Space brakes as before.
+    Time::SetTimeScale(0.0f);
+    Input::InjectKey(Key::Return, true);
+    ctx.Frame();
+    Input::InjectKey(Key::Return, false);
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    Time::SetTimeScale(1.0f);
+    Input::InjectKey(Key::Space, true);
+    ctx.Frame();
+    EXPECT_TRUE(gm->Braking);
+    Input::InjectKey(Key::Space, false);
+    ctx.Frame();
 }
 
 TEST_F(DesktopControlsTest, ALightPullOnTheThrottleTriggerRaisesTheLeverSlowly) {

@@ -117,6 +117,18 @@ TEST_F(TrainEngineTest, HelpMarkersShowTheirOverlaysAndFreezeWhereTheyShould) {
     }
 }
 
+TEST_F(TrainEngineTest, AFreezingHelpMarkerWithNoPanelWiredLeavesTheGameRunning) {
+    // Nothing could be tapped to resume, so the game would stay frozen for good.
+    gm->SelLevel = 2;
+    for (auto* h : {&gm->CamHelp, &gm->HornZoneHelp, &gm->SignalHelp, &gm->BrakeHelpEnd, &gm->LeftTurnHelp}) h->Reset();
+    for (const char* marker : {"CamHelp", "HornZoneHelp", "SignalHelp", "BrakeHelpEnd", "LeftTurnHelp"}) {
+        SCOPED_TRACE(marker);
+        Time::SetTimeScale(1.0f);
+        engine->OnTriggerEnter(Volume(marker));
+        EXPECT_EQ(Time::timeScale(), 1.0f);
+    }
+}
+
 TEST_F(TrainEngineTest, SpeedChecksPayBelowTheLimitAndCostAtItEveryTime) {
     Collider& check = Volume("SpeedCheck", "XPTrigger");
     gm->CurSpeedLimit = 60;
