@@ -8,16 +8,6 @@ namespace engine {
 
 namespace {
 
-std::string EscapeToken(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-    }
-    return out;
-}
-
 // nlohmann's texts read "[json.exception.parse_error.101] parse error at line 3, column 5: <detail>";
 // keep the detail, the place is given our own way.
 std::string Detail(const std::string& what) {
@@ -98,7 +88,7 @@ private:
         std::string p;
         for (const Level& l : path_) {
             if (l.array) p += "/" + std::to_string(l.index);
-            else if (l.hasKey) p += "/" + EscapeToken(l.key);
+            else if (l.hasKey) p += "/" + JsonPointerToken(l.key);
         }
         return p;
     }
@@ -223,6 +213,16 @@ std::string JsonPreview(const Json& value, size_t maxChars) {
     std::string out;
     Preview(value, out, maxChars);
     if (out.size() > maxChars) out = out.substr(0, maxChars - 3) + "...";
+    return out;
+}
+
+std::string JsonPointerToken(const std::string& key) {
+    std::string out;
+    for (char c : key) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+    }
     return out;
 }
 

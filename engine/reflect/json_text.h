@@ -27,6 +27,9 @@ struct JsonTextError {
 // the range of a double, or nests arrays and objects deeper than `maxDepth`.
 bool ParseJsonText(const std::string& text, Json& out, JsonTextError& error, int maxDepth = kJsonMaxDepth);
 
+// A key written as one token of a JSON pointer ("~" as "~0", "/" as "~1").
+std::string JsonPointerToken(const std::string& key);
+
 // The value's text cut to at most `maxChars` characters ("..." at the end when cut). Only about
 // `maxChars` of it is ever built, and bytes that are not UTF-8 show as U+FFFD.
 std::string JsonPreview(const Json& value, size_t maxChars = 60);

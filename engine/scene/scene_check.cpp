@@ -19,16 +19,6 @@ struct Refusal {
     SceneError error;
 };
 
-std::string EscapePointer(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-    }
-    return out;
-}
-
 std::string Short(const Json& j) { return JsonPreview(j, 60); }
 
 std::string JoinKeys(const std::vector<std::string>& keys) {
@@ -175,7 +165,7 @@ public:
         if (!root.is_object()) Fail(file, "", "an object {\"objects\": [...]}", &root);
         for (auto it = root.begin(); it != root.end(); ++it)
             if (it.key() != "objects" && it.key() != "comment")
-                Fail(file, "/" + EscapePointer(it.key()), "a scene key (objects, comment)", KeyJson(it.key()));
+                Fail(file, "/" + JsonPointerToken(it.key()), "a scene key (objects, comment)", KeyJson(it.key()));
         auto objs = root.find("objects");
         if (objs == root.end()) Fail(file, "", "a key \"objects\" with the list of root objects", &root);
         if (!objs->is_array()) Fail(file, "/objects", "an array of objects", &*objs);
@@ -223,7 +213,7 @@ private:
                    const char* what) {
         for (auto it = j.begin(); it != j.end(); ++it)
             if (std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end())
-                Fail(file, ptr + "/" + EscapePointer(it.key()),
+                Fail(file, ptr + "/" + JsonPointerToken(it.key()),
                      std::string("a key of ") + what + " (" + JoinKeys(allowed) + ")", KeyJson(it.key()));
     }
 
@@ -231,7 +221,7 @@ private:
         if (!root.is_object()) Fail(file, "", "an object {\"root\": {...}}", &root);
         for (auto it = root.begin(); it != root.end(); ++it)
             if (it.key() != "root" && it.key() != "comment")
-                Fail(file, "/" + EscapePointer(it.key()), "a prefab key (root, comment)", KeyJson(it.key()));
+                Fail(file, "/" + JsonPointerToken(it.key()), "a prefab key (root, comment)", KeyJson(it.key()));
         auto r = root.find("root");
         if (r == root.end()) Fail(file, "", "a key \"root\" with the prefab's root object", &root);
         if (!r->is_object()) Fail(file, "/root", "an object", &*r);
@@ -379,7 +369,7 @@ private:
     void Fields(const Json& f, int file, const std::string& ptr, const Scope& scope, ComponentSpec& cs) {
         if (!f.is_object()) Fail(file, ptr, "an object of field values", &f);
         for (auto it = f.begin(); it != f.end(); ++it) {
-            std::string fptr = ptr + "/" + EscapePointer(it.key());
+            std::string fptr = ptr + "/" + JsonPointerToken(it.key());
             const FieldInfo* info = cs.type->FindField(it.key());
             if (!info) {
                 std::vector<std::string> names;
@@ -459,7 +449,7 @@ private:
         if (auto ov = e.find("overrides"); ov != e.end()) {
             if (!ov->is_object()) Fail(file, ptr + "/overrides", "an object keyed by object ids of the prefab", &*ov);
             for (auto it = ov->begin(); it != ov->end(); ++it) {
-                std::string optr = ptr + "/overrides/" + EscapePointer(it.key());
+                std::string optr = ptr + "/overrides/" + JsonPointerToken(it.key());
                 std::string target = inner.Map(it.key());
                 auto found = doc_.ids.find(target);
                 if (found == doc_.ids.end() || static_cast<size_t>(found->second) < first ||
@@ -495,7 +485,7 @@ private:
         if (comps == o.end()) return;
         if (!comps->is_object()) Fail(file, ptr + "/components", "an object keyed by component type", &*comps);
         for (auto it = comps->begin(); it != comps->end(); ++it) {
-            std::string cptr = ptr + "/components/" + EscapePointer(it.key());
+            std::string cptr = ptr + "/components/" + JsonPointerToken(it.key());
             ObjectSpec& obj = doc_.objects[static_cast<size_t>(target)];
             ComponentSpec* cs = nullptr;
             std::vector<std::string> have;
@@ -513,8 +503,8 @@ private:
             if (!body.is_object()) Fail(file, cptr, "an object {\"enabled\", \"fields\"}", &body);
             for (auto k = body.begin(); k != body.end(); ++k)
                 if (k.key() != "enabled" && k.key() != "fields")
-                    Fail(file, cptr + "/" + EscapePointer(k.key()), "a key of a component override (enabled, fields)",
-                         KeyJson(k.key()));
+                    Fail(file, cptr + "/" + JsonPointerToken(k.key()),
+                         "a key of a component override (enabled, fields)", KeyJson(k.key()));
             if (auto en = body.find("enabled"); en != body.end()) {
                 if (!en->is_boolean()) Fail(file, cptr + "/enabled", "a boolean", &*en);
                 cs->enabled = en->get<bool>();
@@ -549,7 +539,7 @@ private:
                 if (end == std::string::npos) break;
                 std::string key = quoted ? err.substr(1, end - 1) : err.substr(0, end);
                 if (!v->contains(key)) break;
-                ptr += "/" + EscapePointer(key);
+                ptr += "/" + JsonPointerToken(key);
                 v = &(*v)[key];
                 err = err.substr(end + (quoted ? 3 : 2));
                 continue;
