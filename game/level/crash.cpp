@@ -41,7 +41,11 @@ void GameManager::RespawnTrain() {
     CallOptional("FadeEffect", "Fade", false);
     ShowLifePanel(false);
     if (TrainController* tc = trainController.Get()) tc->ResetTrain();
-    if (GameObject* struck = AITrainCollided.Get()) struck->SetActive(false);
+    if (GameObject* struck = AITrainCollided.Get()) {
+        // Gone for the rest of the level, and with it the red it held on the player's line.
+        if (auto* ai = struck->GetComponent<AITrainController>()) ai->RemoveFromLine();
+        else struck->SetActive(false);
+    }
     if (BarricadeHit) {
         BarricadeHit = false;
         Invoke("RespawnPop", 2.0f);

@@ -219,6 +219,37 @@ TEST_F(CrashTest, ARewardedRespawnAfterAnAITrainRemovesThatTrainWithoutAHint) {
     EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 
+TEST_F(CrashTest, AfterTheRespawnTheStruckTrainsSignalClearsAndScoresAsGreen) {
+    Facade();
+    // The freight's start point set it going and its signal red; the player runs into it.
+    GameObject& ai = aiCart->transform().parent()->gameObject();
+    auto& signal = ctx.MakeWith<Signal>("Signal Freight");
+    GameObject& startObj = ctx.Make("AIStartPoint");
+    startObj.AddComponent<BoxCollider>()->isTrigger = true;
+    auto& start = *startObj.AddComponent<AITrigger>();
+    start.AITrain = Handle<GameObject>(&ai);
+    start.SignalObj = Handle<Signal>(&signal);
+    ctx.Frame();
+    start.StartAITrain();
+    ASSERT_TRUE(signal.SignalOn);
+    Strike(*aiCart);
+    ctx.RunFor(0.52f);
+    ASSERT_TRUE(PanelShown());
+    popup->Respawn();
+    EXPECT_FALSE(ai.activeSelf());
+    // Nothing is left to wait for: the signal the freight held shows green, the autopilot and the
+    // player drive on, and passing it scores as a green signal does.
+    EXPECT_FALSE(signal.SignalOn);
+    auto& engine = ctx.MakeWith<TrainEngine>("EngineCollider");
+    GameObject& scoring = ctx.Make("SignalXP");
+    scoring.AddComponent<BoxCollider>()->isTrigger = true;
+    scoring.AddComponent<SignalXPTrigger>()->MySignal = Handle<Signal>(&signal);
+    const int before = gm->LevelXP;
+    engine.OnTriggerEnter(*scoring.GetComponent<Collider>());
+    EXPECT_EQ(gm->LevelXP, before + 100);
+    EXPECT_EQ(gm->NoteTextPop->text, "Signal XP : +100XP");
+}
+
 TEST_F(CrashTest, AStrikeJustBeforeThePanelDoesNotBringItBackAfterTheRespawn) {
     Facade();
     Strike(*aiCart);
