@@ -22,6 +22,7 @@ using Korvane::Track::TrackCart;
 class StandInFacade : public AD_Wrapper {
 public:
     bool grant = true;
+    bool covering = false;  // a full-screen ad on the screen
     int rewardedAsked = 0;
     std::function<void()> held;
     void Awake() override { RegisterInstance(); }
@@ -29,6 +30,7 @@ public:
     void HideMREC() override {}
     void ShowInterstitial() override {}
     void ShowFakeLoading(bool) override {}
+    bool FullScreenAdOnScreen() const override { return covering; }
     void ShowRewarded(std::function<void()> actionOnCompleted) override {
         ++rewardedAsked;
         if (grant) actionOnCompleted();
@@ -157,6 +159,35 @@ TEST_F(CrashTest, TheCountdownFailsTheLevelAfter125FramesWhateverTheTimeScale) {
     ASSERT_TRUE(ads.held);
     ads.held();
     EXPECT_EQ(ActiveScene(), "Result");
+}
+
+// The rewarded ad plays over the game for longer than the countdown: the countdown holds under it,
+// so the reward still finds the crash panel to undo; an ad closed early lets the countdown go on.
+TEST_F(CrashTest, TheCountdownHoldsWhileTheRewardedAdCoversTheGame) {
+    StandInFacade& ads = Facade();
+    ads.grant = false;
+    BarrierCrash();
+    ctx.Run(40);
+    const float before = gauge->fillAmount;
+    popup->Respawn();
+    ads.covering = true;
+    ctx.Run(600);  // ten seconds of an ad at 60 frames a second
+    EXPECT_EQ(gauge->fillAmount, before);
+    EXPECT_NE(ActiveScene(), "Result");
+    // Watched to the end: the reward respawns the train.
+    ads.held();
+    ads.covering = false;
+    EXPECT_FALSE(gm->Crashed);
+    EXPECT_FALSE(PanelShown());
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+
+    // Another crash, an ad closed before its reward: the countdown goes on from where it stood.
+    BarrierCrash();
+    popup->Respawn();
+    ads.covering = true;
+    ctx.Run(100);
+    ads.covering = false;
+    EXPECT_EQ(FramesToFail(200), 125 - 40);
 }
 
 TEST_F(CrashTest, WithoutAnAdFacadeTheRespawnButtonDoesNothing) {
