@@ -132,22 +132,35 @@ std::vector<float> RailClick() {
 }
 
 // The platform's announcement chime: three soft bell tones falling (E5, C5, G4), each left to ring.
+// Each partial is a turning phasor and each envelope a running product, so the 2.4 s cost no sine
+// or exponential per sample.
 std::vector<float> StationChime() {
     constexpr float kNoteGap = 0.42f;
     const int notes[3] = {76, 72, 67};
     const int n = static_cast<int>(2.4f * kRate);
     std::vector<float> s(n, 0.0f);
+    struct Partial {
+        float ratio, level, ringSeconds;  // ringSeconds 0: the note's own
+    };
+    // a struck bar: the fundamental, a soft octave and a faint inharmonic shimmer that dies first
+    const Partial partials[3] = {{1.0f, 1.0f, 0.0f}, {2.0f, 0.25f, 0.0f}, {2.76f, 0.12f, 0.15f}};
     for (int k = 0; k < 3; ++k) {
-        const float f = MidiHz(notes[k]);
         const int start = static_cast<int>(k * kNoteGap * kRate);
-        const float ringSeconds = k == 2 ? 0.75f : 0.5f;  // the last tone holds a little longer
-        for (int i = start; i < n; ++i) {
-            float t = static_cast<float>(i - start) / kRate;
-            float env = std::min(1.0f, t / 0.004f) * std::exp(-t / ringSeconds);
-            // a struck bar: the fundamental, a soft octave and a faint inharmonic shimmer that dies first
-            float tone = std::sin(kTwoPi * f * t) + 0.25f * std::sin(kTwoPi * 2.0f * f * t) +
-                         0.12f * std::sin(kTwoPi * 2.76f * f * t) * std::exp(-t / 0.15f);
-            s[i] += env * tone;
+        const float ring = k == 2 ? 0.75f : 0.5f;  // the last tone holds a little longer
+        for (const Partial& p : partials) {
+            const double w = kTwoPi * MidiHz(notes[k]) * p.ratio / kRate;
+            const double cw = std::cos(w), sw = std::sin(w);
+            const float tau = p.ringSeconds > 0.0f ? 1.0f / (1.0f / ring + 1.0f / p.ringSeconds) : ring;
+            const double decay = std::exp(-1.0 / (tau * kRate));
+            double re = 1.0, im = 0.0, env = p.level;
+            for (int i = start; i < n; ++i) {
+                const float attack = std::min(1.0f, static_cast<float>(i - start) / (0.004f * kRate));
+                s[i] += static_cast<float>(attack * env * im);
+                const double r = re * cw - im * sw;
+                im = re * sw + im * cw;
+                re = r;
+                env *= decay;
+            }
         }
     }
     for (int i = 0; i < n; ++i) s[i] *= std::min(1.0f, (n - 1 - i) / (0.2f * kRate));
