@@ -374,6 +374,9 @@ def train_object(t, tid=None):
                 comp("BoxCollider", size=[0.5, 0.5, 0.4], isTrigger=False), comp("TrainEngine")]))
             parts.append(obj(f"{cid}_sound", "EngineSound", (0, 0.8, 0), components=[
                 comp("AudioSource", playOnAwake=False, loop=True, volume=0.0), engine_sound(t)]))
+            # the wheels over the rail joints, every axle of the train in turn
+            parts.append(obj(f"{cid}_clicks", "RailClicks", (0, 0.2, 0), components=[
+                comp("AudioSource", playOnAwake=False, volume=1.0), comp("RailClicks")]))
         else:
             parts = train_coach_parts(cid, t, k) + passengers.car_parts(cid, k, CART_LENGTH, t["number"] * 10 + k * 2)
         children.append(obj(cid, "Locomotive" if is_loco else f"Car{k}", (0, 0, -cart_offset(k)), components=[
