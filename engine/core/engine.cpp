@@ -406,7 +406,10 @@ void Engine::Tick(float dt) {
             joining_.push_back(c);
             c->Start();
         }
-        std::erase_if(pendingStart_, [](Component* c) { return c->started_ || c->destroyed_; });
+        // One switched off before its Start (an inactive object's, a disabled one) leaves the list: the
+        // OnDisable that came with it means switching it on again runs OnEnable and lists it anew.
+        std::erase_if(pendingStart_,
+                      [](Component* c) { return c->started_ || c->destroyed_ || !c->isActiveAndEnabled(); });
         JoinPasses();
     };
     runStarts();
