@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "gl_parts.h"
 #include "gl_shaders.h"
 #include "render_detail.h"
 
@@ -19,42 +20,7 @@ namespace {
 
 using namespace render_detail;
 
-struct GlMesh {
-    std::weak_ptr<Mesh> owner;
-    GLuint vao = 0, vbo = 0, ibo = 0;
-    GLsizei count = 0;
-    std::uint64_t version = 0;
-    bool invalid = false;
-    bool uploadedOnce = false;
-    Vec3 center{0.0f};
-    float radius = 0.0f;
-};
-
-struct GlTexture {
-    GLuint tex = 0;
-    std::uint64_t version = 0;
-};
-
 int g_glRenderers = 0;
-
-using Planes = std::array<Vec4, 6>;
-
-Planes FrustumPlanes(const Mat4& m) {
-    auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
-    Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    Planes p = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
-    for (auto& pl : p) {
-        float len = glm::length(Vec3(pl));
-        if (len > 0.0f) pl /= len;
-    }
-    return p;
-}
-
-bool SphereOutside(const Planes& planes, const Vec3& c, float r) {
-    for (const auto& pl : planes)
-        if (glm::dot(Vec3(pl), c) + pl.w < -r) return true;
-    return false;
-}
 
 class GlRenderer final : public Renderer {
 public:
@@ -65,20 +31,15 @@ public:
 
     ~GlRenderer() override {
         SDL_GL_MakeCurrent(window_, context_);
-        for (auto& [m, g] : meshes_) FreeMesh(g);
-        for (auto& [id, t] : textures_) glDeleteTextures(1, &t.tex);
+        resources_.Free();
+        world_.Free();
         FreeTargets();
         if (whiteTex_) glDeleteTextures(1, &whiteTex_);
         GLuint vaos[2] = {uiScreenVao_, uiWorldVao_}, vbos[2] = {uiScreenVbo_, uiWorldVbo_};
         glDeleteVertexArrays(2, vaos);
         glDeleteBuffers(2, vbos);
-        for (GLuint p : {meshProg_, uiProg_, depthProg_, skyProg_, fallProg_, fxaaProg_})
+        for (GLuint p : {meshProg_, uiProg_})
             if (p) glDeleteProgram(p);
-        for (auto& [name, tex] : builtinTextures_) glDeleteTextures(1, &tex);
-        FreeShadowMap();
-        if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
-        if (fallVao_) glDeleteVertexArrays(1, &fallVao_);
-        if (fallVbo_) glDeleteBuffers(1, &fallVbo_);
         SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -101,11 +62,6 @@ public:
         if (!meshProg_) return false;
         uiProg_ = LinkUiProgram(es_, err);
         if (!uiProg_) return false;
-        for (auto [prog, link] : {std::pair{&depthProg_, &LinkDepthProgram}, std::pair{&skyProg_, &LinkSkyProgram},
-                                  std::pair{&fallProg_, &LinkFallProgram}, std::pair{&fxaaProg_, &LinkFxaaProgram}}) {
-            *prog = link(es_, err);
-            if (!*prog) return false;
-        }
         auto loc = [&](const char* n) { return glGetUniformLocation(meshProg_, n); };
         uModel_ = loc("uModel");
         uViewProj_ = loc("uViewProj");
@@ -128,27 +84,6 @@ public:
         glUseProgram(meshProg_);
         glUniform1i(loc("uTex"), 0);
         glUniform1i(loc("uShadowMap"), 1);
-        uDepthModel_ = glGetUniformLocation(depthProg_, "uModel");
-        uDepthViewProj_ = glGetUniformLocation(depthProg_, "uViewProj");
-        auto skyLoc = [&](const char* n) { return glGetUniformLocation(skyProg_, n); };
-        uSkyInv_ = skyLoc("uInvViewProj");
-        uSkyTop_ = skyLoc("uTop");
-        uSkyHorizon_ = skyLoc("uHorizon");
-        uSkySunDir_ = skyLoc("uSunDir");
-        uSkySunColor_ = skyLoc("uSunColor");
-        uSkyMoon_ = skyLoc("uMoon");
-        auto fallLoc = [&](const char* n) { return glGetUniformLocation(fallProg_, n); };
-        uFallViewProj_ = fallLoc("uViewProj");
-        uFallCamera_ = fallLoc("uCameraPos");
-        uFallBox_ = fallLoc("uBox");
-        uFallTime_ = fallLoc("uTime");
-        uFallSnow_ = fallLoc("uSnow");
-        uFallColor_ = fallLoc("uColor");
-        uFxaaTexel_ = glGetUniformLocation(fxaaProg_, "uTexel");
-        glUseProgram(fxaaProg_);
-        glUniform1i(glGetUniformLocation(fxaaProg_, "uScene"), 0);
-        glGenVertexArrays(1, &emptyVao_);
-        MakeFallingParticles();
         uUiMatrix_ = glGetUniformLocation(uiProg_, "uMatrix");
         glUseProgram(uiProg_);
         glUniform1i(glGetUniformLocation(uiProg_, "uTex"), 0);
@@ -178,9 +113,7 @@ public:
         rendererName_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         software_ = DefaultAntiAliasing(rendererName_) == AntiAliasing::Fxaa;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
-        MakeBuiltinTextures();
-        // A software rasteriser pays for every shadow texel: a smaller map there.
-        shadowSize_ = software_ ? 1024 : 2048;
+        if (!world_.Init(es_, software_, err)) return false;
 
         ChooseAntiAliasing(o.antiAliasing);
         int w = o.width, h = o.height;
@@ -284,18 +217,7 @@ public:
         if (fxaa_) {
             // The pass smooths the 3D frame into the resolve target; the interface goes on top, sharp.
             glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-            glViewport(0, 0, fbW_, fbH_);
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_BLEND);
-            glDisable(GL_CULL_FACE);
-            glDepthMask(GL_FALSE);
-            glUseProgram(fxaaProg_);
-            glUniform2f(uFxaaTexel_, 1.0f / float(fbW_), 1.0f / float(fbH_));
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, sceneColorTex_);
-            glBindVertexArray(emptyVao_);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            glDepthMask(GL_TRUE);
+            world_.DrawFxaa(sceneColorTex_, fbW_, fbH_);
             DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
         } else {
             DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
@@ -316,7 +238,7 @@ public:
         }
         ui.screen.Clear();
         ui.world.Clear();
-        if (++frame_ % 300 == 0) Sweep();
+        if (++frame_ % 300 == 0) resources_.Sweep();
     }
 
 private:
@@ -388,327 +310,12 @@ private:
         return false;
     }
 
-    static void FreeMesh(GlMesh& g) {
-        if (g.vao) glDeleteVertexArrays(1, &g.vao);
-        if (g.vbo) glDeleteBuffers(1, &g.vbo);
-        if (g.ibo) glDeleteBuffers(1, &g.ibo);
-        g.vao = g.vbo = g.ibo = 0;
-    }
-
-    // Meshes that went away and textures the interface destroyed.
-    void Sweep() {
-        for (auto it = meshes_.begin(); it != meshes_.end();) {
-            if (it->second.owner.expired()) {
-                FreeMesh(it->second);
-                it = meshes_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        const auto& cpu = Ui().textures;
-        for (auto it = textures_.begin(); it != textures_.end();) {
-            if (!cpu.count(it->first)) {
-                glDeleteTextures(1, &it->second.tex);
-                it = textures_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-
-    const GlMesh* Prepare(const std::shared_ptr<Mesh>& sp) {
-        Mesh* m = sp.get();
-        GlMesh& g = meshes_[m];
-        if (g.owner.lock().get() != m) {  // new, or a new mesh at a freed one's address
-            g.owner = sp;
-            g.version = 0;
-        }
-        if (g.version != m->version()) {
-            Upload(*m, g);
-            g.version = m->version();
-        }
-        return g.invalid || g.count == 0 ? nullptr : &g;
-    }
-
-    void Upload(const Mesh& m, GlMesh& g) {
-        std::string why;
-        if (!m.IsValid(&why)) {
-            Log::Error("MeshRenderer: mesh \"" + m.name + "\" not drawn: " + why);
-            g.invalid = true;
-            return;
-        }
-        g.invalid = false;
-        ++stats_.meshUploads;
-        std::vector<Vec3> computed;
-        const std::vector<Vec3>* normals = &m.normals;
-        if (m.normals.empty()) {
-            computed = FaceNormals(m);
-            normals = &computed;
-        }
-        size_t n = m.vertices.size();
-        std::vector<float> data;
-        data.reserve(n * 12);
-        Bounds b = m.CalculateBounds();
-        g.center = b.center();
-        g.radius = 0.0f;
-        for (size_t i = 0; i < n; ++i) {
-            const Vec3& p = m.vertices[i];
-            const Vec3& nn = (*normals)[i];
-            Vec2 uv = m.uv.empty() ? Vec2(0.0f) : m.uv[i];
-            Vec4 c = m.colors.empty() ? Vec4(1.0f) : m.colors[i];
-            data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, c.x, c.y, c.z, c.w});
-            g.radius = std::max(g.radius, glm::length(p - g.center));
-        }
-        if (!g.vao) {
-            glGenVertexArrays(1, &g.vao);
-            glGenBuffers(1, &g.vbo);
-            glGenBuffers(1, &g.ibo);
-        }
-        // Generated meshes change at run time: after the first upload, hint that they may again.
-        GLenum usage = g.uploadedOnce ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
-        g.uploadedOnce = true;
-        glBindVertexArray(g.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), usage);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(),
-                     usage);
-        const GLsizei stride = 12 * sizeof(float);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, (void*)(3 * sizeof(float)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (void*)(6 * sizeof(float)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, (void*)(8 * sizeof(float)));
-        glBindVertexArray(0);
-        g.count = GLsizei(m.indices.size());
-    }
-
-    GLuint TextureFor(TextureId id) {
-        if (id == 0) return whiteTex_;
-        const auto& cpu = Ui().textures;
-        auto it = cpu.find(id);
-        if (it == cpu.end()) return whiteTex_;
-        const CpuTexture& c = it->second;
-        GlTexture& t = textures_[id];
-        if (t.tex && t.version == c.version) return t.tex;
-        if (!t.tex) glGenTextures(1, &t.tex);
-        glBindTexture(GL_TEXTURE_2D, t.tex);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (c.channels == 1) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, c.w, c.h, 0, GL_RED, GL_UNSIGNED_BYTE, c.pixels.data());
-            // Glyph masks: white, with the mask as alpha.
-            GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
-        } else {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c.w, c.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, c.pixels.data());
-        }
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        t.version = c.version;
-        return t.tex;
-    }
-
     struct Pending {
         const MeshRenderer* mr;
         const GlMesh* mesh;
         Mat4 model;
         float distance;
     };
-
-    void MakeBuiltinTextures() {
-        std::vector<std::uint8_t> rgba;
-        for (const std::string& name : ProceduralTexture::Names()) {
-            if (!ProceduralTexture::Make(name, 256, rgba)) continue;
-            GLuint t = 0;
-            glGenTextures(1, &t);
-            glBindTexture(GL_TEXTURE_2D, t);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-            glGenerateMipmap(GL_TEXTURE_2D);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-            builtinTextures_[name] = t;
-        }
-    }
-
-    // A box of particles: rain streaks take two vertices each (w 0 and 1), snowflakes the first.
-    void MakeFallingParticles() {
-        std::vector<float> v;
-        v.reserve(size_t(kFallParticles) * 8);
-        std::uint32_t h = 12345u;
-        auto next = [&] {
-            h ^= h << 13;
-            h ^= h >> 17;
-            h ^= h << 5;
-            return float(h & 0xffffffu) / float(0x1000000);
-        };
-        for (int i = 0; i < kFallParticles; ++i) {
-            float x = next(), y = next(), z = next();
-            v.insert(v.end(), {x, y, z, 0.0f, x, y, z, 1.0f});
-        }
-        glGenVertexArrays(1, &fallVao_);
-        glGenBuffers(1, &fallVbo_);
-        glBindVertexArray(fallVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, fallVbo_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-        glBindVertexArray(0);
-    }
-
-    void FreeShadowMap() {
-        if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-        if (shadowTex_) glDeleteTextures(1, &shadowTex_);
-        shadowFbo_ = shadowTex_ = 0;
-    }
-
-    bool EnsureShadowMap() {
-        if (shadowFbo_) return shadowOk_;
-        glGenTextures(1, &shadowTex_);
-        glBindTexture(GL_TEXTURE_2D, shadowTex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glGenFramebuffers(1, &shadowFbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-        GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
-        shadowOk_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        if (!shadowOk_) Log::Warning("Renderer: no shadow map on this driver; drawing without shadows");
-        return shadowOk_;
-    }
-
-    // The sun's view of a box round the part of the scene in front of the camera, snapped to whole
-    // texels so that the shadows do not crawl as the camera moves. Clip space, depth -1..1.
-    Mat4 SunMatrix(const Vec3& lightDir, const Vec3& camPos, const Vec3& camForward, float distance) {
-        Vec3 f = lightDir;
-        Vec3 up = std::fabs(f.y) > 0.99f ? Vec3(1.0f, 0.0f, 0.0f) : Vec3(0.0f, 1.0f, 0.0f);
-        Vec3 r = glm::normalize(glm::cross(up, f));
-        Vec3 u = glm::cross(f, r);
-        float half = distance * 0.6f;
-        Vec3 c = camPos + camForward * (distance * 0.45f);
-        float texel = 2.0f * half / float(shadowSize_);
-        shadowTexel_ = texel;
-        float cr = std::floor(glm::dot(c, r) / texel) * texel, cu = std::floor(glm::dot(c, u) / texel) * texel;
-        float cf = glm::dot(c, f);
-        const float depth = 300.0f;
-        Mat4 m(0.0f);
-        for (int i = 0; i < 3; ++i) {
-            m[i][0] = r[i] / half;
-            m[i][1] = u[i] / half;
-            m[i][2] = f[i] / depth;
-        }
-        m[3][0] = -cr / half;
-        m[3][1] = -cu / half;
-        m[3][2] = -cf / depth;
-        m[3][3] = 1.0f;
-        return m;
-    }
-
-    void DrawShadowMap(const Mat4& sun) {
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glViewport(0, 0, shadowSize_, shadowSize_);
-        glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 2.0f);
-        glUseProgram(depthProg_);
-        glUniformMatrix4fv(uDepthViewProj_, 1, GL_FALSE, &sun[0][0]);
-        Planes planes = FrustumPlanes(sun);
-        const float minCaster = shadowTexel_;
-        for (const MeshRenderer* mr : MeshRenderer::active()) {
-            if (!mr->castShadows || mr->unlit || mr->color.a < 0.999f || !mr->isActiveAndEnabled()) continue;
-            const MeshFilter* mf = mr->GetComponent<MeshFilter>();
-            if (!mf || !mf->sharedMeshPtr()) continue;
-            const GlMesh* g = Prepare(mf->sharedMeshPtr());
-            if (!g) continue;
-            Mat4 model = mr->transform().localToWorldMatrix();
-            Vec3 c = Vec3(model * Vec4(g->center, 1.0f));
-            float sc =
-                std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-            if (SphereOutside(planes, c, g->radius * sc)) continue;
-            // Smaller than a texel of the map: its shadow would not show, only cost a draw.
-            if (g->radius * sc < minCaster) continue;
-            glUniformMatrix4fv(uDepthModel_, 1, GL_FALSE, &model[0][0]);
-            glBindVertexArray(g->vao);
-            glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
-            ++stats_.shadowCasters;
-            ++stats_.drawCalls;
-        }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-        glViewport(0, 0, fbW_, fbH_);
-    }
-
-    void DrawSky(const RenderSettings& rs, const Mat4& viewProj, const Vec3& lightDir, const Vec3& lightColor) {
-        Mat4 inv = glm::inverse(viewProj);
-        glUseProgram(skyProg_);
-        glUniformMatrix4fv(uSkyInv_, 1, GL_FALSE, &inv[0][0]);
-        Vec3 top(rs.skyTopColor), horizon(rs.skyHorizonColor), sunDir = -lightDir;
-        glUniform3fv(uSkyTop_, 1, &top[0]);
-        glUniform3fv(uSkyHorizon_, 1, &horizon[0]);
-        glUniform3fv(uSkySunDir_, 1, &sunDir[0]);
-        glUniform3fv(uSkySunColor_, 1, &lightColor[0]);
-        glUniform1f(uSkyMoon_, rs.moon ? 1.0f : 0.0f);
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glBindVertexArray(emptyVao_);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
-        glDepthMask(GL_TRUE);
-    }
-
-    void DrawFalling(const RenderSettings& rs, const Mat4& viewProj, const Vec3& camPos, const Vec3& lightColor,
-                     const Vec3& ambient) {
-        bool snow = rs.precipitation == Precipitation::Snow;
-        glUseProgram(fallProg_);
-        glUniformMatrix4fv(uFallViewProj_, 1, GL_FALSE, &viewProj[0][0]);
-        glUniform3fv(uFallCamera_, 1, &camPos[0]);
-        glUniform3f(uFallBox_, 40.0f, 24.0f, 40.0f);
-        // wraps well inside float precision over a long run
-        glUniform1f(uFallTime_, float(std::fmod(double(engine_.time()), 600.0)));
-        glUniform1f(uFallSnow_, snow ? 1.0f : 0.0f);
-        Vec3 lit = glm::clamp(ambient + lightColor * 0.6f, Vec3(0.15f), Vec3(1.0f));
-        Vec4 c = snow ? Vec4(lit * 1.1f, 0.85f) : Vec4(lit * 0.85f, 0.35f);
-        glUniform4fv(uFallColor_, 1, &c[0]);
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        if (!es_) glEnable(GL_PROGRAM_POINT_SIZE);
-        glBindVertexArray(fallVao_);
-        if (snow) {
-            // both ends of every streak make a flake
-            glDrawArrays(GL_POINTS, 0, kFallParticles * 2);
-        } else {
-            glDrawArrays(GL_LINES, 0, kFallParticles * 2);
-        }
-        ++stats_.drawCalls;
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-    }
 
     void ChoosePointLights(const Vec3& camPos) {
         nearLights_.clear();
@@ -736,14 +343,6 @@ private:
         stats_.pointLights = int(n);
     }
 
-    GLuint BuiltinTexture(const std::string& name) {
-        auto it = builtinTextures_.find(name);
-        if (it != builtinTextures_.end()) return it->second;
-        if (warnedTextures_.insert(name).second)
-            Log::Warning("MeshRenderer: no texture \"" + name + "\" (known: grass, ballast, platform, brick, water)");
-        return 0;
-    }
-
     void DrawMesh(const MeshRenderer& mr, const GlMesh& g, const Mat4& model) {
         Mat3 m3(model);
         Mat3 normalMat = glm::transpose(glm::inverse(m3));
@@ -751,7 +350,7 @@ private:
         glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, &normalMat[0][0]);
         glUniform4fv(uColor_, 1, &mr.color[0]);
         glUniform1f(uLit_, mr.unlit ? 0.0f : 1.0f);
-        GLuint tex = mr.texture.empty() ? 0 : BuiltinTexture(mr.texture);
+        GLuint tex = mr.texture.empty() ? 0 : world_.BuiltinTexture(mr.texture);
         float scale = std::isfinite(mr.textureScale) && mr.textureScale > 1e-3f ? mr.textureScale : 2.0f;
         glUniform1f(uTexScale_, tex ? scale : 0.0f);
         if (tex != boundTex_) {
@@ -793,16 +392,17 @@ private:
         static const RenderSettings* const kDefaults = new RenderSettings();  // never freed: outlives the lists
         const RenderSettings* rs = RenderSettings::current();
         if (!rs) rs = kDefaults;
-        if (rs->sky && cam.clearFlags == CameraClearFlags::SolidColor) DrawSky(*rs, viewProj, lightDir, lightColor);
+        if (rs->sky && cam.clearFlags == CameraClearFlags::SolidColor)
+            world_.DrawSky(*rs, viewProj, lightDir, lightColor, stats_);
 
         // Shadows only where the sun is above the horizon and lights anything.
         bool shadows =
-            rs->shadows && sun && lightDir.y < -0.05f && glm::length(lightColor) > 0.05f && EnsureShadowMap();
+            rs->shadows && sun && lightDir.y < -0.05f && glm::length(lightColor) > 0.05f && world_.EnsureShadowMap();
         Mat4 shadowMat(0.0f);
         if (shadows) {
             float dist = std::isfinite(rs->shadowDistance) ? std::clamp(rs->shadowDistance, 5.0f, 1000.0f) : 90.0f;
-            Mat4 sunMat = SunMatrix(lightDir, camPos, cam.transform().forward(), dist);
-            DrawShadowMap(sunMat);
+            Mat4 sunMat = world_.SunMatrix(lightDir, camPos, cam.transform().forward(), dist);
+            world_.DrawShadowMap(sunMat, resources_, stats_, sceneFbo_, fbW_, fbH_);
             Mat4 bias = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
             shadowMat = bias * sunMat;
         }
@@ -810,9 +410,9 @@ private:
         glUseProgram(meshProg_);
         glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, &viewProj[0][0]);
         glUniformMatrix4fv(uShadowMat_, 1, GL_FALSE, &shadowMat[0][0]);
-        glUniform2f(uShadow_, shadows ? 1.0f : 0.0f, 1.0f / float(shadowSize_));
+        glUniform2f(uShadow_, shadows ? 1.0f : 0.0f, 1.0f / float(world_.shadowSize()));
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);
+        glBindTexture(GL_TEXTURE_2D, shadows ? world_.shadowTexture() : 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, whiteTex_);
         boundTex_ = 0;
@@ -834,11 +434,11 @@ private:
             if (!mr->isActiveAndEnabled()) continue;
             const MeshFilter* mf = mr->GetComponent<MeshFilter>();
             if (!mf || !mf->sharedMeshPtr()) continue;
-            const GlMesh* g = Prepare(mf->sharedMeshPtr());
+            const GlMesh* g = resources_.Prepare(mf->sharedMeshPtr(), stats_);
             if (!g) continue;
             Mat4 model = mr->transform().localToWorldMatrix();
             Vec3 c = Vec3(model * Vec4(g->center, 1.0f));
-            float s = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+            float s = MaxScale(model);
             if (SphereOutside(planes, c, g->radius * s)) {
                 ++stats_.culled;
                 continue;
@@ -862,7 +462,8 @@ private:
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE0);
-        if (rs->precipitation != Precipitation::None) DrawFalling(*rs, viewProj, camPos, lightColor, ambient);
+        if (rs->precipitation != Precipitation::None)
+            world_.DrawFalling(*rs, viewProj, camPos, lightColor, ambient, double(engine_.time()), stats_);
         DrawUi(Ui().world, uiWorldVao_, 0, viewProj, true);
     }
 
@@ -888,7 +489,7 @@ private:
         }
         glActiveTexture(GL_TEXTURE0);
         for (const UiBatch& b : list.batches) {
-            glBindTexture(GL_TEXTURE_2D, TextureFor(b.tex));
+            glBindTexture(GL_TEXTURE_2D, resources_.TextureFor(b.tex, whiteTex_));
             glDrawArrays(GL_TRIANGLES, GLint(b.first), GLsizei(b.count));
             ++stats_.drawCalls;
             stats_.triangles += int(b.count / 3);
@@ -903,7 +504,6 @@ private:
     bool offscreen_;
     bool es_ = false;
     std::string version_, rendererName_;
-    static constexpr int kFallParticles = 5000;
     static constexpr int kMaxPointLights = 8;
     struct NearLight {
         const PointLight* light;
@@ -914,17 +514,9 @@ private:
     GLint maxSamples_ = 0;
     bool wantFxaa_ = false, fxaa_ = false, software_ = false;
     GLuint sceneColorTex_ = 0;
-    GLuint depthProg_ = 0, skyProg_ = 0, fallProg_ = 0, fxaaProg_ = 0, emptyVao_ = 0, fallVao_ = 0, fallVbo_ = 0;
-    GLuint shadowFbo_ = 0, shadowTex_ = 0, boundTex_ = 0;
-    bool shadowOk_ = false;
-    int shadowSize_ = 2048;
-    float shadowTexel_ = 0.1f;  // world units per shadow-map texel this frame
+    GLuint boundTex_ = 0;
     GLint uTexScale_ = -1, uShadowMat_ = -1, uShadow_ = -1, uPointCount_ = -1, uPointPos_ = -1, uPointColor_ = -1,
-          uPointRange_ = -1, uDepthModel_ = -1, uDepthViewProj_ = -1, uSkyInv_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1,
-          uSkySunDir_ = -1, uSkySunColor_ = -1, uSkyMoon_ = -1, uFallViewProj_ = -1, uFallCamera_ = -1, uFallBox_ = -1,
-          uFallTime_ = -1, uFallSnow_ = -1, uFallColor_ = -1, uFxaaTexel_ = -1;
-    std::unordered_map<std::string, GLuint> builtinTextures_;
-    std::unordered_set<std::string> warnedTextures_;
+          uPointRange_ = -1;
     std::vector<NearLight> nearLights_;
     int fbW_ = 0, fbH_ = 0;
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
@@ -932,8 +524,8 @@ private:
     GLint uModel_ = -1, uViewProj_ = -1, uNormalMat_ = -1, uColor_ = -1, uLit_ = -1, uLightDir_ = -1, uLightColor_ = -1,
           uAmbient_ = -1, uCameraPos_ = -1, uFogColor_ = -1, uFog_ = -1, uUiMatrix_ = -1;
     GLuint uiScreenVao_ = 0, uiScreenVbo_ = 0, uiWorldVao_ = 0, uiWorldVbo_ = 0, whiteTex_ = 0;
-    std::unordered_map<const Mesh*, GlMesh> meshes_;
-    std::unordered_map<TextureId, GlTexture> textures_;
+    GlResources resources_;
+    GlWorld world_;
     std::vector<Pending> transparent_;
     std::uint64_t frame_ = 0;
 };
