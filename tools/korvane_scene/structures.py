@@ -28,7 +28,6 @@ DEPTH_RANGE = (3.0, 40.0)
 
 # polyline kinds of the terrain's line (engine/render/terrain.h)
 LINE, CARVE, COVER = 0, 1, 2
-SHAPED_GROUND = False
 
 PORTAL_RUN = 9.0  # the stretch inside each portal that stays in the approach's cutting
 BORE = 1.5  # half width of the bore, rail to wall

@@ -50,7 +50,7 @@ def terrain_objects(route, point_at, snap_ids):
                 comp("MeshRenderer", color=[1.0, 1.0, 1.0, 1.0], texture="grass", textureScale=6.0),
             ]))
     fields = dict(points=pts, starts=starts)
-    if structures.SHAPED_GROUND and any(k != structures.LINE for k in kinds):
+    if any(k != structures.LINE for k in kinds):
         fields["kinds"] = kinds
     fields.update(relief=relief, wavelength=theme["wavelength"], seed=route.level * 7919 + 17,
                   lowColor=theme["grass"] + [1.0], highColor=theme["high"] + [1.0], rockColor=theme["rock"] + [1.0],
