@@ -236,12 +236,16 @@ def _bridge(route, point_at, s):
         top, bottom = p.pos[1] - 0.81, floor_height(route, s, p.pos) - 1.0
         out.append(visual(f"{bid}_pier{k + 1}", "Pier", "box", STONE, pos=(p.pos[0], (top + bottom) / 2, p.pos[2]),
                           scale=(2.4, top - bottom, 1.4), rot=[0, p.yaw, 0], texture="brick"))
-    # abutments at both ends hold the deck and the end of each embankment
-    width = 2 * (2.6 + 0.8 * depth)
+    # abutments at both ends hold the deck and the end of each embankment: stepped, narrow under the
+    # deck and wider lower down, each step no higher than the embankment's side beside it
     for k, (d0, d1) in enumerate(((a - ABUTMENT_BACK, a + ABUTMENT_IN), (b - ABUTMENT_IN, b + ABUTMENT_BACK))):
         p, q = point_at(route, d0), point_at(route, d1)
-        drop = max(p.pos[1] - floor_height(route, s, p.pos), q.pos[1] - floor_height(route, s, q.pos))
-        out.append(_box(f"{bid}_abutment{k + 1}", "Abutment", STONE, p.pos, q.pos, width, drop + 0.7, 0.32, texture="brick"))
+        drop = max(p.pos[1] - floor_height(route, s, p.pos), q.pos[1] - floor_height(route, s, q.pos)) + 0.7
+        steps = [(0.32, 2.0)] + [(depth * t / 3, 2.6 + 1.6 * depth * t / 3 + 0.5) for t in (1, 2)]
+        for n, (top, half) in enumerate(steps):
+            name = "Abutment" if n == 0 else "AbutmentStep"
+            out.append(_box(f"{bid}_abutment{k + 1}" + (f"_step{n}" if n else ""), name, STONE, p.pos, q.pos, 2 * half,
+                            drop - top, top, texture="brick"))
     return obj(bid, "Bridge", children=out)
 
 
