@@ -260,6 +260,16 @@ def _tunnel(route, point_at, s):
             out.append(_box(f"{tid}_wall{side}{k + 1}", "BoreWall", BORE_WALL, _offset(p, x), _offset(q, x), 0.4,
                             BORE_HEIGHT + 0.6, -BORE_HEIGHT - 0.3))
         out.append(_box(f"{tid}_roof{k + 1}", "BoreRoof", BORE_WALL, p.pos, q.pos, 2 * BORE + 0.8, 0.4, -BORE_HEIGHT - 0.4))
+    # over the stretch inside each portal, where the ground is still the approach's cutting, a slab of
+    # the hill's ground closes the top up to the cover
+    ground = THEMES[route.theme]["grass"]
+    top = COVER_HEIGHT - 0.3
+    for k, (d0, d1) in enumerate(((a, a + PORTAL_RUN + 9.0), (b - PORTAL_RUN - 9.0, b))):
+        p, q = point_at(route, d0), point_at(route, d1)
+        slab = _box(f"{tid}_cover{k + 1}", "PortalCover", ground, p.pos, q.pos, 2 * (2.6 + 1.6 * COVER_HEIGHT), top - BORE_HEIGHT - 0.4,
+                    -top, texture="grass")
+        slab["components"][1]["fields"]["textureScale"] = 6.0
+        out.append(slab)
     for k, (d, facing) in enumerate(((a, 1.0), (b, -1.0))):
         p = point_at(route, d)
         pid = f"{tid}_portal{k + 1}"
