@@ -33,6 +33,9 @@ struct Box {
     static Box Of(const GameObject& g) {
         const Transform& t = g.transform();
         Vec3 s = t.lossyScale();
+        // the built-in plane is 10 units a side and has no thickness
+        const auto* mf = g.GetComponent<MeshFilter>();
+        if (mf && mf->mesh == "plane") s = Vec3(s.x * 10.0f, 0.0f, s.z * 10.0f);
         return {t.position(), t.right(), t.up(), t.forward(), s * 0.5f, g.name()};
     }
     float Top() const { return centre.y + half.y * std::fabs(up.y) + half.z * std::fabs(forward.y); }

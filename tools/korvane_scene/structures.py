@@ -32,7 +32,7 @@ LINE, CARVE, COVER = 0, 1, 2
 PORTAL_RUN = 9.0  # the stretch inside each portal that stays in the approach's cutting
 BORE = 1.5  # half width of the bore, rail to wall
 BORE_HEIGHT = 2.0  # rail to the underside of the roof
-COVER_HEIGHT = 5.4  # least ground above the rail over a tunnel
+COVER_HEIGHT = 8.5  # least ground above the rail over a tunnel: over a following camera's height
 ABUTMENT_BACK = 8.0  # an abutment reaches this far back under the approach (a cell and a half)
 ABUTMENT_IN = 3.0  # and this far out under the deck
 PIER_SPACING = 12.0
@@ -211,6 +211,20 @@ def _box(oid, name, colour, a, b, width, height, drop, texture=None, unlit=False
                   rot=[pitch, yaw, 0], texture=texture, unlit=unlit)
 
 
+def _face(oid, name, a, b, width, rise, roll):
+    """One face of a bore from point a to point b, `width` across, `rise` above the line, turned by
+    `roll` about the line from facing up (-90: facing right, 90: left, 180: down)."""
+    mid = vscale(vadd(a, b), 0.5)
+    d = vsub(b, a)
+    run = math.hypot(d[0], d[2])
+    yaw = math.degrees(math.atan2(d[0], d[2]))
+    pitch = -math.degrees(math.atan2(d[1], run))
+    length = math.sqrt(d[0] ** 2 + d[1] ** 2 + d[2] ** 2)
+    # the built-in plane is 10 units a side
+    return visual(oid, name, "plane", BORE_WALL, pos=(mid[0], mid[1] + rise, mid[2]), scale=(width / 10, 1, length / 10),
+                  rot=[pitch, yaw, roll])
+
+
 def _offset(pose, across):
     return vadd(pose.pos, vscale(pose.right(), across))
 
@@ -254,12 +268,14 @@ def _tunnel(route, point_at, s):
     a, b = s["start"], s["end"]
     out = []
     ds = _samples(a, b, 12.0)
+    # The bore's walls and roof face inwards only: a camera following the train over the hill (under
+    # its ground, which is not drawn from below) sees the train in the bore through them.
     for k in range(len(ds) - 1):
         p, q = point_at(route, ds[k]), point_at(route, ds[k + 1])
-        for side, x in (("l", -BORE - 0.2), ("r", BORE + 0.2)):
-            out.append(_box(f"{tid}_wall{side}{k + 1}", "BoreWall", BORE_WALL, _offset(p, x), _offset(q, x), 0.4,
-                            BORE_HEIGHT + 0.6, -BORE_HEIGHT - 0.3))
-        out.append(_box(f"{tid}_roof{k + 1}", "BoreRoof", BORE_WALL, p.pos, q.pos, 2 * BORE + 0.8, 0.4, -BORE_HEIGHT - 0.4))
+        for side, x, roll in (("l", -BORE, -90), ("r", BORE, 90)):
+            out.append(_face(f"{tid}_wall{side}{k + 1}", "BoreWall", _offset(p, x), _offset(q, x), BORE_HEIGHT + 0.3,
+                             BORE_HEIGHT / 2 - 0.15, roll))
+        out.append(_face(f"{tid}_roof{k + 1}", "BoreRoof", p.pos, q.pos, 2 * BORE, BORE_HEIGHT, 180))
     # over the stretch inside each portal, where the ground is still the approach's cutting, a slab of
     # the hill's ground closes the top up to the cover
     ground = THEMES[route.theme]["grass"]
