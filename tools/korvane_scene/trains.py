@@ -375,6 +375,9 @@ def train_object(t, tid=None):
                 comp("BoxCollider", size=[0.5, 0.5, 0.4], isTrigger=False), comp("TrainEngine")]))
             parts.append(obj(f"{cid}_sound", "EngineSound", (0, 0.8, 0), components=[
                 comp("AudioSource", playOnAwake=False, loop=True, volume=0.0), engine_sound(t)]))
+            # the wheels over the rail joints, every axle of the train in turn
+            parts.append(obj(f"{cid}_clicks", "RailClicks", (0, 0.2, 0), components=[
+                comp("AudioSource", playOnAwake=False, volume=1.0), comp("RailClicks")]))
             # off by day: a level after dark switches it on (the fleet's `TrainLamps`)
             parts.append(headlight(cid, CART_LENGTH / 2, active=False))
         else:
