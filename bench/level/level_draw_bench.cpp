@@ -21,14 +21,17 @@
 
 namespace {
 
-void BM_Level1DrawnFrame(benchmark::State& state) {
+// Drives `level` drawn offscreen with `aa` and shadows as asked: past the opening shot, then `seconds` of wall time
+// of frames; the fps counter is frames per wall second.
+void DriveDrawn(benchmark::State& state, const std::string& level, engine::AntiAliasing aa, bool shadows,
+                double seconds) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     engine::Log::SetMinLevel(engine::LogLevel::Error);
     RegisterAllTypes();
     engine::Engine eng;
     engine::RenderOptions ro;
     ro.offscreen = true;
-    ro.antiAliasing = static_cast<engine::AntiAliasing>(state.range(0));
+    ro.antiAliasing = aa;
     std::string err;
     std::unique_ptr<engine::Renderer> renderer = engine::Renderer::Create(ro, &err, eng);
     if (!renderer) return state.SkipWithError(("no OpenGL context: " + err).c_str());
@@ -43,18 +46,17 @@ void BM_Level1DrawnFrame(benchmark::State& state) {
         engine::AudioSystem audio(eng, s);
         engine::PhysicsSystem physics(eng);
         Autopilot::Attach(eng);
-        if (!scenes.LoadSceneNow("Level1")) return state.SkipWithError("Level1 did not load");
+        if (!scenes.LoadSceneNow(level)) return state.SkipWithError((level + " did not load").c_str());
         // past the opening shot, with the train under way
         for (int i = 0; i < 60 * 8; ++i) eng.Tick(1.0f / 60.0f);
-        // the second argument 0 draws without the sun's shadows, to show their share
-        if (state.range(1) == 0)
+        if (!shadows)
             if (engine::RenderSettings* rs = engine::RenderSettings::current()) rs->shadows = false;
-        // One iteration is 20 s of wall time drawing frames: the figure is frames per wall second.
+        // One iteration is `seconds` of wall time drawing frames: the figure is frames per wall second.
         for (auto _ : state) {
             auto start = std::chrono::steady_clock::now();
             long frames = 0;
             double elapsed = 0.0;
-            while (elapsed < 20.0) {
+            while (elapsed < seconds) {
                 eng.Tick(1.0f / 60.0f);
                 renderer->Finish();
                 ++frames;
@@ -65,8 +67,14 @@ void BM_Level1DrawnFrame(benchmark::State& state) {
         }
         state.counters["draws"] = renderer->lastFrame().drawCalls;
         state.counters["triangles"] = renderer->lastFrame().triangles;
+        state.counters["lights"] = renderer->lastFrame().pointLights;
         state.SetLabel(engine::AntiAliasingName(renderer->antiAliasing()));
     }
+}
+
+void BM_Level1DrawnFrame(benchmark::State& state) {
+    // the second argument 0 draws without the sun's shadows, to show their share
+    DriveDrawn(state, "Level1", static_cast<engine::AntiAliasing>(state.range(0)), state.range(1) != 0, 20.0);
 }
 BENCHMARK(BM_Level1DrawnFrame)
     ->Args({int(engine::AntiAliasing::Off), 1})
@@ -77,6 +85,13 @@ BENCHMARK(BM_Level1DrawnFrame)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
+
+// Any level drawn with the software-GL default (FXAA, shadows): for the levels' own looks (lamps and headlights after
+// dark, weather, bridges and tunnels) against the same route in another assets folder (KORVANE_ASSETS).
+void BM_LevelDrawnFrame(benchmark::State& state) {
+    DriveDrawn(state, "Level" + std::to_string(state.range(0)), engine::AntiAliasing::Fxaa, true, 15.0);
+}
+BENCHMARK(BM_LevelDrawnFrame)->Arg(17)->Arg(20)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // Opening Level1 headless (no renderer): reading the file, building the track and terrain meshes,
 // Awake and the first frame, then closing it again.

@@ -12,6 +12,7 @@
 #include "game/level/results.h"
 #include "game/level/train_controller.h"
 #include "game/level/train_engine.h"
+#include "game/level/train_lamps.h"
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
 #include "game/sounds/game_sounds.h"
@@ -164,6 +165,9 @@ void RegisterLevelTypes() {
         .Field("turnSlider", &DesktopControls::turnSlider)
         .Field("helpPanels", &DesktopControls::helpPanels);
     engine::TypeBuilder<TrainEngine>("TrainEngine");
+    engine::TypeBuilder<TrainLamps>("TrainLamps")
+        .Field("lit", &TrainLamps::lit)
+        .Field("windowColor", &TrainLamps::windowColor);
     engine::TypeBuilder<Autopilot>("Autopilot")
         .Field("cruiseThrottle", &Autopilot::cruiseThrottle)
         .Field("dwellSeconds", &Autopilot::dwellSeconds)
