@@ -65,7 +65,9 @@ public:
     void Add(const TerrainChunk& c, const Mesh& m) { chunks_.push_back({&c, &m}); }
     bool empty() const { return chunks_.empty(); }
     std::optional<float> At(float x, float z) const {
-        for (const auto& [c, m] : chunks_) {
+        for (const auto& chunk : chunks_) {
+            const TerrainChunk* c = chunk.first;
+            const Mesh* m = chunk.second;
             int nx = std::clamp(int(std::ceil(c->size.x / c->cellSize)), 1, 512);
             int nz = std::clamp(int(std::ceil(c->size.y / c->cellSize)), 1, 512);
             float sx = c->size.x / float(nx), sz = c->size.y / float(nz);
