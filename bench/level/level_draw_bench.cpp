@@ -1,6 +1,7 @@
-// Level1 drawn as a player sees it, and how long it takes to open: offscreen at 1280x720 with the autopilot driving,
-// every frame a full Engine::Tick(1/60) ending in glFinish, for each anti-aliasing mode. The fps counter is frames per
-// wall second over the run (20 s of them). Pin the cores and the rasteriser's threads to measure a small machine:
+// Level1 and the largest level (Level17) drawn as a player sees them, and how long Level1 takes to open: offscreen at
+// 1280x720 with the autopilot driving, every frame a full Engine::Tick(1/60) ending in glFinish, for each anti-aliasing
+// mode. The fps counter is frames per wall second over the run (20 s of them). Pin the cores and the rasteriser's
+// threads to measure a small machine:
 //   taskset -c 0,1 env LP_NUM_THREADS=2 build/<dir>/bench/level/level_draw_bench
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,7 @@
 
 namespace {
 
-void BM_Level1DrawnFrame(benchmark::State& state) {
+void BM_DrawnFrame(benchmark::State& state, const char* level) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     engine::Log::SetMinLevel(engine::LogLevel::Error);
     RegisterAllTypes();
@@ -43,7 +44,7 @@ void BM_Level1DrawnFrame(benchmark::State& state) {
         engine::AudioSystem audio(eng, s);
         engine::PhysicsSystem physics(eng);
         Autopilot::Attach(eng);
-        if (!scenes.LoadSceneNow("Level1")) return state.SkipWithError("Level1 did not load");
+        if (!scenes.LoadSceneNow(level)) return state.SkipWithError("the level did not load");
         // past the opening shot, with the train under way
         for (int i = 0; i < 60 * 8; ++i) eng.Tick(1.0f / 60.0f);
         // the second argument 0 draws without the sun's shadows, to show their share
@@ -68,11 +69,19 @@ void BM_Level1DrawnFrame(benchmark::State& state) {
         state.SetLabel(engine::AntiAliasingName(renderer->antiAliasing()));
     }
 }
-BENCHMARK(BM_Level1DrawnFrame)
+BENCHMARK_CAPTURE(BM_DrawnFrame, Level1, "Level1")
     ->Args({int(engine::AntiAliasing::Off), 1})
     ->Args({int(engine::AntiAliasing::Fxaa), 1})
     ->Args({int(engine::AntiAliasing::Msaa2), 1})
     ->Args({int(engine::AntiAliasing::Msaa4), 1})
+    ->Args({int(engine::AntiAliasing::Fxaa), 0})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+// The largest level: the longest route, the most line-side objects.
+BENCHMARK_CAPTURE(BM_DrawnFrame, Level17, "Level17")
+    ->Args({int(engine::AntiAliasing::Off), 1})
+    ->Args({int(engine::AntiAliasing::Fxaa), 1})
     ->Args({int(engine::AntiAliasing::Fxaa), 0})
     ->Iterations(1)
     ->UseRealTime()

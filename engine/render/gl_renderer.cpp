@@ -101,6 +101,8 @@ public:
             glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, color));
         }
         glBindVertexArray(0);
+        // The colour of meshes without vertex colours (their attribute array stays off).
+        glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
 
         std::uint8_t white[4] = {255, 255, 255, 255};
         glGenTextures(1, &whiteTex_);
@@ -363,7 +365,7 @@ private:
         // Front faces wind clockwise on screen; a mirroring scale turns them round.
         glFrontFace(glm::determinant(m3) < 0.0f ? GL_CCW : GL_CW);
         glBindVertexArray(g.vao);
-        glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, g.count, g.indexType, nullptr);
         ++stats_.drawCalls;
         stats_.triangles += g.count / 3;
     }
@@ -557,7 +559,8 @@ std::unique_ptr<Renderer> Renderer::Create(const RenderOptions& o, std::string* 
         return fail(why);
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    bool hiddenSurface = o.offscreen || (driver && std::string(driver) == "offscreen");
+    const bool offscreenDriver = driver && std::string(driver) == "offscreen";
+    bool hiddenSurface = o.offscreen || offscreenDriver;
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (hiddenSurface) flags |= SDL_WINDOW_HIDDEN;
@@ -574,8 +577,12 @@ std::unique_ptr<Renderer> Renderer::Create(const RenderOptions& o, std::string* 
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         // Depth and multisampling live in our own target.
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-        SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         std::max(1, o.width), std::max(1, o.height), flags);
+        // Frames go to our own targets; the offscreen driver's surface is never drawn to, so it
+        // costs one pixel instead of two frame-sized buffers.
+        int surfaceW = offscreenDriver ? 1 : std::max(1, o.width),
+            surfaceH = offscreenDriver ? 1 : std::max(1, o.height);
+        SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, surfaceW,
+                                         surfaceH, flags);
         if (!w) {
             why = std::string("cannot open a window: ") + SDL_GetError();
             continue;

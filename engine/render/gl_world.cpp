@@ -116,8 +116,10 @@ bool GlWorld::EnsureShadowMap() {
     if (shadowFbo_) return shadowOk_;
     glGenTextures(1, &shadowTex_);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    // 16 bits hold the sun box's 600 units of depth to a hundredth of a unit, far finer than the bias,
+    // in half the memory (and half the traffic on a software rasteriser) of 24.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -189,7 +191,7 @@ void GlWorld::DrawShadowMap(const Mat4& sun, GlResources& resources, Renderer::S
         if (g->radius * sc < minCaster) continue;
         glUniformMatrix4fv(uDepthModel_, 1, GL_FALSE, &model[0][0]);
         glBindVertexArray(g->vao);
-        glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, g->count, g->indexType, nullptr);
         ++stats.shadowCasters;
         ++stats.drawCalls;
     }

@@ -190,6 +190,8 @@ std::shared_ptr<Mesh> TerrainChunk::Build() const {
     auto H = [&](int i, int j) { return h[size_t(j + 1) * size_t(gw) + size_t(i + 1)]; };
     auto m = std::make_shared<Mesh>();
     m->name = "Terrain";
+    // Heights are answered by the line, not read from the mesh: the renderer may drop the arrays.
+    m->keepData = false;
     size_t nv = size_t(nx + 1) * size_t(nz + 1);
     m->vertices.reserve(nv);
     m->normals.reserve(nv);
