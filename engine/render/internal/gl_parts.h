@@ -72,7 +72,8 @@ public:
     bool Init(bool es, bool software, std::string& err);
     void Free();
 
-    // A procedural texture by name ("grass", "ballast", ...); 0, warned once, for an unknown one.
+    // A procedural texture by name ("grass", "ballast", ...), made on first use; 0, warned once, for
+    // an unknown one.
     GLuint BuiltinTexture(const std::string& name);
 
     // The map is made on first use; false (warned once) when the driver cannot render to it.
@@ -94,9 +95,13 @@ public:
     void DrawFxaa(GLuint sceneColor, int w, int h);
 
 private:
-    void MakeBuiltinTextures();
+    GLuint MakeBuiltinTexture(const std::string& name);
     void MakeFallingParticles();
     void FreeShadowMap();
+    // Links a program on first use; false (said once) when it does not build.
+    bool Ready(GLuint& prog, GLuint (*link)(bool, std::string&), const char* what);
+    bool SkyReady();
+    bool FallReady();
 
     static constexpr int kFallParticles = 5000;
     bool es_ = false;
@@ -110,6 +115,7 @@ private:
           uFallSnow_ = -1, uFallColor_ = -1, uFxaaTexel_ = -1;
     std::unordered_map<std::string, GLuint> builtinTextures_;
     std::unordered_set<std::string> warnedTextures_;
+    std::unordered_set<std::string> failed_;  // programs that did not build
 };
 
 }  // namespace engine::render_detail
