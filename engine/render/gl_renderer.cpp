@@ -394,8 +394,6 @@ private:
         static const RenderSettings* const kDefaults = new RenderSettings();  // never freed: outlives the lists
         const RenderSettings* rs = RenderSettings::current();
         if (!rs) rs = kDefaults;
-        if (rs->sky && cam.clearFlags == CameraClearFlags::SolidColor)
-            world_.DrawSky(*rs, viewProj, lightDir, lightColor, stats_);
 
         // Shadows only where the sun is above the horizon and lights anything.
         bool shadows =
@@ -431,6 +429,7 @@ private:
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_BLEND);
+        opaque_.clear();
         transparent_.clear();
         for (const MeshRenderer* mr : MeshRenderer::active()) {
             if (!mr->isActiveAndEnabled()) continue;
@@ -449,7 +448,16 @@ private:
                 transparent_.push_back({mr, g, model, glm::length(c - camPos)});
                 continue;
             }
-            DrawMesh(*mr, *g, model);
+            opaque_.push_back({mr, g, model, glm::length(c - camPos) - g->radius * s});
+        }
+        // Nearest first: what lies behind fails the depth test before its pixels are shaded.
+        std::sort(opaque_.begin(), opaque_.end(),
+                  [](const Pending& a, const Pending& b) { return a.distance < b.distance; });
+        for (const Pending& p : opaque_) DrawMesh(*p.mr, *p.mesh, p.model);
+        // The sky behind everything, only where nothing opaque was drawn.
+        if (rs->sky && cam.clearFlags == CameraClearFlags::SolidColor) {
+            world_.DrawSky(*rs, viewProj, lightDir, lightColor, stats_);
+            glUseProgram(meshProg_);
         }
         if (!transparent_.empty()) {
             std::stable_sort(transparent_.begin(), transparent_.end(),
@@ -528,7 +536,7 @@ private:
     GLuint uiScreenVao_ = 0, uiScreenVbo_ = 0, uiWorldVao_ = 0, uiWorldVbo_ = 0, whiteTex_ = 0;
     GlResources resources_;
     GlWorld world_;
-    std::vector<Pending> transparent_;
+    std::vector<Pending> opaque_, transparent_;
     std::uint64_t frame_ = 0;
 };
 

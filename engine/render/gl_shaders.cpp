@@ -113,13 +113,14 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// One triangle over the whole screen; vNdc runs -1..1 across it.
+// One triangle over the whole screen, on the far plane (depth 1, so the sky can be drawn last
+// behind everything); vNdc runs -1..1 across it.
 constexpr const char* kFullscreenVs = R"(
 out vec2 vNdc;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 

@@ -243,7 +243,9 @@ void GlWorld::DrawSky(const RenderSettings& rs, const Mat4& viewProj, const Vec3
     glUniform3fv(uSkySunDir_, 1, &sunDir[0]);
     glUniform3fv(uSkySunColor_, 1, &lightColor[0]);
     glUniform1f(uSkyMoon_, rs.moon ? 1.0f : 0.0f);
-    glDisable(GL_DEPTH_TEST);
+    // Drawn after the opaque meshes at the far plane: only the pixels they left are shaded.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
