@@ -383,6 +383,8 @@ private:
         Mat4 viewProj = cam.projectionMatrix() * cam.viewMatrix();
         Planes planes = FrustumPlanes(viewProj);
         Vec3 camPos = cam.transform().position();
+        // Screen pixels a unit at unit distance covers (the projection's vertical scale).
+        const float pixelsPerUnit = cam.projectionMatrix()[1][1] * 0.5f * float(fbH_);
 
         Vec3 lightDir(0.0f, -1.0f, 0.0f), lightColor(0.0f);
         const Light* sun = Light::main();
@@ -444,11 +446,17 @@ private:
                 ++stats_.culled;
                 continue;
             }
-            if (mr->color.a < 0.999f) {
-                transparent_.push_back({mr, g, model, glm::length(c - camPos)});
+            // Smaller than half a pixel on screen: it could only speckle, and it costs a draw.
+            float dist = glm::length(c - camPos);
+            if (g->radius * s * pixelsPerUnit < 0.5f * dist) {
+                ++stats_.culled;
                 continue;
             }
-            opaque_.push_back({mr, g, model, glm::length(c - camPos) - g->radius * s});
+            if (mr->color.a < 0.999f) {
+                transparent_.push_back({mr, g, model, dist});
+                continue;
+            }
+            opaque_.push_back({mr, g, model, dist - g->radius * s});
         }
         // Nearest first: what lies behind fails the depth test before its pixels are shaded.
         std::sort(opaque_.begin(), opaque_.end(),

@@ -365,6 +365,17 @@ TEST_F(GlDraw, OutOfViewRenderersAreCulled) {
     EXPECT_EQ(renderer_->lastFrame().drawCalls, 1);
 }
 
+TEST_F(GlDraw, RenderersSmallerThanHalfAPixelAreNotDrawn) {
+    // 180 pixels over 60 degrees: at 50 units a pixel is about 0.32 units across.
+    scene.MakeMesh("Speck", Mesh::CreateBox(Vec3(0.05f)), Vec3(0, 0, 50), Vec4(1.0f));
+    scene.MakeMesh("Post", Mesh::CreateBox(Vec3(0.5f)), Vec3(1, 0, 50), Vec4(1.0f));
+    // Close by, the same speck is several pixels wide and is drawn.
+    scene.MakeMesh("Near speck", Mesh::CreateBox(Vec3(0.05f)), Vec3(0, 0, 1), Vec4(1.0f));
+    Draw();
+    EXPECT_EQ(renderer_->lastFrame().culled, 1);
+    EXPECT_EQ(renderer_->lastFrame().drawCalls, 2);
+}
+
 // A rectangle facing the camera from corner a to corner b, at a's depth.
 void Quad(std::vector<UiVertex>& out, Vec3 a, Vec3 b, Vec4 color) {
     UiVertex v0{{a.x, a.y, a.z}, {0, 0}, color}, v1{{a.x, b.y, a.z}, {0, 1}, color};
