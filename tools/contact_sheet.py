@@ -5,8 +5,9 @@ screenshots of each and lays them out one row per level in a single PNG.
     python3 tools/contact_sheet.py --game build/test/app/korvane-rail -o /tmp/levels.png
     python3 tools/contact_sheet.py --game ... --levels Level1 Level2 --at 5 20 45 -j 4
 
-The levels are the scenes built from assets/levels/*.route (in name order) unless --levels names
-them. The row order is printed, and written beside the sheet as <sheet>.txt.
+The levels are the scenes built from assets/levels/*.route (by level number) unless --levels names
+them. The row order, with each level's theme, time and weather, is printed and written beside the
+sheet as <sheet>.txt.
 """
 
 import argparse
@@ -87,6 +88,26 @@ def shrink(w, h, rows, factor):
     return w // factor, h // factor, out
 
 
+def level_order(name):
+    """Level2 before Level10: by the number in the name, then by name."""
+    digits = "".join(c for c in name if c.isdigit())
+    return (int(digits) if digits else -1, name)
+
+
+def look(level):
+    """The theme, time and weather the level's route chooses, as written in its route file."""
+    out = {"theme": "farmland", "time": "day", "weather": "clear"}
+    try:
+        with open(os.path.join(ROOT, "assets", "levels", level + ".route"), encoding="utf-8") as f:
+            for line in f:
+                words = line.split("#", 1)[0].split()
+                if len(words) == 2 and words[0] in out:
+                    out[words[0]] = words[1]
+    except OSError:
+        return ""
+    return ", ".join(out.values())
+
+
 def shoot(game, level, times, folder, window):
     files = [os.path.join(folder, f"{level}_{i}.png") for i in range(len(times))]
     cmd = [game, "--offscreen", "--scene", level, "--autopilot", "--dt", "0.05", "--window", window,
@@ -116,8 +137,8 @@ def main(argv=None):
     if not os.path.isfile(a.game):
         print(f"contact_sheet: no program at {a.game}", file=sys.stderr)
         return 1
-    levels = a.levels or [os.path.splitext(os.path.basename(p))[0]
-                          for p in sorted(glob.glob(os.path.join(ROOT, "assets", "levels", "*.route")))]
+    levels = a.levels or sorted((os.path.splitext(os.path.basename(p))[0]
+                                 for p in glob.glob(os.path.join(ROOT, "assets", "levels", "*.route"))), key=level_order)
     levels = [lv for lv in levels if lv != "Game"] if not a.levels else levels
     if not levels or not a.at or a.shrink < 1:
         print("contact_sheet: nothing to shoot", file=sys.stderr)
@@ -142,10 +163,11 @@ def main(argv=None):
     width = len(sheet_rows[0]) // 3
     top = [b"\x20\x20\x20" * width] * gap
     write_png(a.output, width, len(sheet_rows) + gap, top + sheet_rows)
+    rows = [f"row {i + 1}: {lv}" + (f" ({look(lv)})" if look(lv) else "") for i, lv in enumerate(levels)]
     with open(a.output + ".txt", "w", encoding="utf-8") as f:
-        f.write("\n".join(f"row {i + 1}: {lv}" for i, lv in enumerate(levels)) + "\n")
-    for i, lv in enumerate(levels):
-        print(f"row {i + 1}: {lv}")
+        f.write("\n".join(rows) + "\n")
+    for row in rows:
+        print(row)
     print(f"{a.output}: {len(levels)} levels x {len(a.at)} shots, {width}x{len(sheet_rows) + gap}")
     return 0
 

@@ -9,6 +9,10 @@
 
 using namespace engine;
 
+// Every clip RegisterGameSounds adds.
+static const char* const kGameSounds[] = {"horn",       "brake",      "rail",         "click",
+                                          "menu_music", "rail_click", "station_chime"};
+
 static void BM_Mix16Sources(benchmark::State& state) {
     RegisterGameSounds();
     const char* names[] = {"horn", "brake", "rail", "click", "menu_music"};
@@ -37,7 +41,7 @@ BENCHMARK(BM_Mix16Sources)->Arg(1024)->Arg(256);
 // Making every clip (on the worker thread RegisterGameSounds starts), waited for.
 static void BM_SynthesiseGameSounds(benchmark::State& state) {
     for (auto _ : state) {
-        for (const char* n : {"horn", "brake", "rail", "click", "menu_music"}) AudioClips::Remove(n);
+        for (const char* n : kGameSounds) AudioClips::Remove(n);
         RegisterGameSounds();
         WaitForGameSounds();
     }
@@ -49,7 +53,7 @@ static void BM_RegisterGameSounds(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         WaitForGameSounds();
-        for (const char* n : {"horn", "brake", "rail", "click", "menu_music"}) AudioClips::Remove(n);
+        for (const char* n : kGameSounds) AudioClips::Remove(n);
         state.ResumeTiming();
         RegisterGameSounds();
     }

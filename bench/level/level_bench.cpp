@@ -12,15 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "app/all_types.h"
-#include "engine/audio/audio.h"
-#include "engine/core/core.h"
+#include "bench/level/headless_level.h"
 #include "engine/core/mesh.h"
-#include "engine/input/input.h"
-#include "engine/physics/physics.h"
 #include "engine/render/render.h"
-#include "engine/scene/scene.h"
-#include "engine/ui/ui.h"
 #include "game/level/autopilot.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_types.h"
@@ -28,38 +22,8 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-// The app's headless set-up with a level open (Level1 unless named; an empty name opens none).
-struct Level {
-    engine::Engine eng;
-    engine::SceneManager scenes{eng};
-    std::unique_ptr<engine::InputSystem> input;
-    std::unique_ptr<engine::UiSystem> ui;
-    std::unique_ptr<engine::AudioSystem> audio;
-    std::unique_ptr<engine::PhysicsSystem> physics;
-
-    explicit Level(const std::string& scene = "Level1") {
-        engine::Log::SetMinLevel(engine::LogLevel::Error);
-        RegisterAllTypes();
-        input = std::make_unique<engine::InputSystem>(eng);
-        ui = std::make_unique<engine::UiSystem>(eng);
-        engine::AudioSettings s;
-        s.device = engine::AudioSettings::Device::Null;
-        audio = std::make_unique<engine::AudioSystem>(eng, s);
-        physics = std::make_unique<engine::PhysicsSystem>(eng);
-        if (!scene.empty() && !scenes.LoadSceneNow(scene)) std::abort();
-    }
-    ~Level() {
-        physics.reset();
-        audio.reset();
-        ui.reset();
-        input.reset();
-    }
-    void Run(float seconds) {
-        for (float t = 0.0f; t < seconds; t += kFrame) eng.Tick(kFrame);
-    }
-};
+using bench_level::kFrame;
+using bench_level::Level;
 
 void BM_Level1FrameUnderWay(benchmark::State& state) {
     Level level;

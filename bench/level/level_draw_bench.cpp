@@ -1,4 +1,4 @@
-// Level1 and the largest level (Level17) drawn as a player sees them, and how long Level1 takes to open: offscreen at
+// Level1 (and Level17, the largest level) drawn as a player sees them, and how long Level1 takes to open: offscreen at
 // 1280x720 with the autopilot driving, every frame a full Engine::Tick(1/60) ending in glFinish, for each anti-aliasing
 // mode. The fps counter is frames per wall second over the run (20 s of them). Pin the cores and the rasteriser's
 // threads to measure a small machine:
@@ -22,14 +22,17 @@
 
 namespace {
 
-void BM_DrawnFrame(benchmark::State& state, const char* level) {
+// Drives `level` drawn offscreen with `aa` and shadows as asked: past the opening shot, then `seconds` of wall time
+// of frames; the fps counter is frames per wall second.
+void DriveDrawn(benchmark::State& state, const std::string& level, engine::AntiAliasing aa, bool shadows,
+                double seconds) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     engine::Log::SetMinLevel(engine::LogLevel::Error);
     RegisterAllTypes();
     engine::Engine eng;
     engine::RenderOptions ro;
     ro.offscreen = true;
-    ro.antiAliasing = static_cast<engine::AntiAliasing>(state.range(0));
+    ro.antiAliasing = aa;
     std::string err;
     std::unique_ptr<engine::Renderer> renderer = engine::Renderer::Create(ro, &err, eng);
     if (!renderer) return state.SkipWithError(("no OpenGL context: " + err).c_str());
@@ -44,18 +47,17 @@ void BM_DrawnFrame(benchmark::State& state, const char* level) {
         engine::AudioSystem audio(eng, s);
         engine::PhysicsSystem physics(eng);
         Autopilot::Attach(eng);
-        if (!scenes.LoadSceneNow(level)) return state.SkipWithError("the level did not load");
+        if (!scenes.LoadSceneNow(level)) return state.SkipWithError((level + " did not load").c_str());
         // past the opening shot, with the train under way
         for (int i = 0; i < 60 * 8; ++i) eng.Tick(1.0f / 60.0f);
-        // the second argument 0 draws without the sun's shadows, to show their share
-        if (state.range(1) == 0)
+        if (!shadows)
             if (engine::RenderSettings* rs = engine::RenderSettings::current()) rs->shadows = false;
-        // One iteration is 20 s of wall time drawing frames: the figure is frames per wall second.
+        // One iteration is `seconds` of wall time drawing frames: the figure is frames per wall second.
         for (auto _ : state) {
             auto start = std::chrono::steady_clock::now();
             long frames = 0;
             double elapsed = 0.0;
-            while (elapsed < 20.0) {
+            while (elapsed < seconds) {
                 eng.Tick(1.0f / 60.0f);
                 renderer->Finish();
                 ++frames;
@@ -66,10 +68,16 @@ void BM_DrawnFrame(benchmark::State& state, const char* level) {
         }
         state.counters["draws"] = renderer->lastFrame().drawCalls;
         state.counters["triangles"] = renderer->lastFrame().triangles;
+        state.counters["lights"] = renderer->lastFrame().pointLights;
         state.SetLabel(engine::AntiAliasingName(renderer->antiAliasing()));
     }
 }
-BENCHMARK_CAPTURE(BM_DrawnFrame, Level1, "Level1")
+
+void BM_Level1DrawnFrame(benchmark::State& state) {
+    // the second argument 0 draws without the sun's shadows, to show their share
+    DriveDrawn(state, "Level1", static_cast<engine::AntiAliasing>(state.range(0)), state.range(1) != 0, 20.0);
+}
+BENCHMARK(BM_Level1DrawnFrame)
     ->Args({int(engine::AntiAliasing::Off), 1})
     ->Args({int(engine::AntiAliasing::Fxaa), 1})
     ->Args({int(engine::AntiAliasing::Msaa2), 1})
@@ -78,14 +86,25 @@ BENCHMARK_CAPTURE(BM_DrawnFrame, Level1, "Level1")
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
-// The largest level: the longest route, the most line-side objects.
-BENCHMARK_CAPTURE(BM_DrawnFrame, Level17, "Level17")
+
+// The largest level (the longest route, the most line-side objects) for 20 s, as the frame-rate target is measured.
+void BM_Level17DrawnFrame(benchmark::State& state) {
+    DriveDrawn(state, "Level17", static_cast<engine::AntiAliasing>(state.range(0)), state.range(1) != 0, 20.0);
+}
+BENCHMARK(BM_Level17DrawnFrame)
     ->Args({int(engine::AntiAliasing::Off), 1})
     ->Args({int(engine::AntiAliasing::Fxaa), 1})
     ->Args({int(engine::AntiAliasing::Fxaa), 0})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
+
+// Any level drawn with the software-GL default (FXAA, shadows): for the levels' own looks (lamps and headlights after
+// dark, weather, bridges and tunnels) against the same route in another assets folder (KORVANE_ASSETS).
+void BM_LevelDrawnFrame(benchmark::State& state) {
+    DriveDrawn(state, "Level" + std::to_string(state.range(0)), engine::AntiAliasing::Fxaa, true, 15.0);
+}
+BENCHMARK(BM_LevelDrawnFrame)->Arg(17)->Arg(20)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // Opening Level1 headless (no renderer): reading the file, building the track and terrain meshes,
 // Awake and the first frame, then closing it again.

@@ -2,8 +2,11 @@
 // speed by the piece. Whole step (every cart's tracking and push, then the solver), the carts' part
 // alone, and the solver's part alone.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/core.h"
@@ -114,5 +117,39 @@ void BM_CartSolver(benchmark::State& state) {
 BENCHMARK(BM_CartStep)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CartTrackingAndPush)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CartSolver)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// How the step grows with the number of carts: the whole step (as BM_CartStep) timed in this thread's
+// CPU time at 10, 100 and 1,000 carts, and the exponent k of a least-squares fit of time = a * n^k
+// through the three (1 is linear). Counters: microseconds per cart at each size, and k.
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void BM_CartStepGrowth(benchmark::State& state) {
+    const int sizes[] = {10, 100, 1000};
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (auto _ : state) {
+        sx = sy = sxx = sxy = 0;
+        for (int n : sizes) {
+            Yard yard(n);
+            // About the same number of cart steps at every size.
+            const int steps = 200000 / n;
+            const double t0 = ThreadCpuSeconds();
+            for (int i = 0; i < steps; ++i) yard.eng.Tick(kDt);
+            const double perStep = (ThreadCpuSeconds() - t0) / steps;
+            state.counters["us_per_cart_" + std::to_string(n)] = perStep / n * 1e6;
+            const double x = std::log(static_cast<double>(n)), y = std::log(perStep);
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+        }
+    }
+    const double m = 3.0;
+    state.counters["exponent"] = (m * sxy - sx * sy) / (m * sxx - sx * sx);
+}
+BENCHMARK(BM_CartStepGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

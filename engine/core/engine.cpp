@@ -180,6 +180,7 @@ void Engine::DestroyTrees(const std::vector<GameObject*>& roots) {
     // One pass over the waiting lists for all the trees (their owners are all marked destroyed).
     std::erase_if(pendingStart_, [](Component* c) { return c->owner_->destroyed_; });
     std::erase_if(pendingWake_, [](Component* c) { return c->owner_->destroyed_; });
+    std::erase_if(joining_, [](Component* c) { return c->owner_->destroyed_; });
     // Free children before parents so no transform points at a freed parent.
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         GameObject* g = *it;
@@ -218,6 +219,7 @@ void Engine::ProcessDestroys() {
             Unlist(c.get());
             std::erase(pendingStart_, c.get());
             std::erase(pendingWake_, c.get());
+            std::erase(joining_, c.get());
             std::erase_if(c->owner_->components_, [&](auto& p) { return p == c; });
             holesInLists_ = true;
         }
@@ -253,10 +255,33 @@ void Engine::Compact() {
 void Engine::Register(Component* c) {
     c->slot_ = static_cast<int>(components_.size());
     components_.push_back(c);
+    for (int& at : c->passSlot_) at = -1;
+}
+
+// The components started since the last join take their places in the pass lists, which stay in
+// creation order (the order of components_, whose slots only ever close up). Not while a pass is
+// being walked by index (a nested Tick from a callback): they join at the outer frame's next start.
+void Engine::JoinPasses() {
+    if (joining_.empty() || passDepth_ > 0) return;
+    std::erase_if(joining_, [](Component* c) { return c->destroyed_ || c->slot_ < 0; });
+    auto bySlot = [](Component* a, Component* b) { return a->slot_ < b->slot_; };
+    std::sort(joining_.begin(), joining_.end(), bySlot);
+    std::vector<Component*> merged;
     for (int pass = 0; pass < Component::kPasses; ++pass) {
-        c->passSlot_[pass] = static_cast<int>(passes_[pass].size());
-        passes_[pass].push_back(c);
+        auto& list = passes_[pass];
+        merged.clear();
+        merged.reserve(list.size() + joining_.size());
+        auto in = joining_.begin();
+        for (Component* c : list) {
+            if (!c) continue;
+            for (; in != joining_.end() && (*in)->slot_ < c->slot_; ++in) merged.push_back(*in);
+            merged.push_back(c);
+        }
+        merged.insert(merged.end(), in, joining_.end());
+        list.swap(merged);
+        for (size_t i = 0; i < list.size(); ++i) list[i]->passSlot_[pass] = static_cast<int>(i);
     }
+    joining_.clear();
 }
 
 // Takes a component off every list the frame loops walk (the holes close in Compact).
@@ -276,6 +301,11 @@ void Engine::Unlist(Component* c) {
 void Engine::RunPass(int pass) {
     auto& list = passes_[pass];
     const size_t n = list.size();
+    struct Depth {
+        int& d;
+        explicit Depth(int& v) : d(v) { ++d; }
+        ~Depth() { --d; }
+    } depth(passDepth_);
     for (size_t i = 0; i < n; ++i) {
         Component* c = list[i];
         if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
@@ -372,9 +402,15 @@ void Engine::Tick(float dt) {
             if (!c || c->started_ || c->destroyed_) continue;
             if (!c->isActiveAndEnabled()) continue;
             c->started_ = true;
+            // Listed before Start runs: should Start destroy it, the destroy takes it off again.
+            joining_.push_back(c);
             c->Start();
         }
-        std::erase_if(pendingStart_, [](Component* c) { return c->started_ || c->destroyed_; });
+        // One switched off before its Start (an inactive object's, a disabled one) leaves the list: the
+        // OnDisable that came with it means switching it on again runs OnEnable and lists it anew.
+        std::erase_if(pendingStart_,
+                      [](Component* c) { return c->started_ || c->destroyed_ || !c->isActiveAndEnabled(); });
+        JoinPasses();
     };
     runStarts();
 

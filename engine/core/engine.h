@@ -192,6 +192,7 @@ private:
     void Register(Component* c);
     void Unlist(Component* c);
     void RunPass(int pass);
+    void JoinPasses();
     void Wake(Component* c);
     void RunEnable(GameObject& obj);
     void RunDisable(GameObject& obj);
@@ -211,9 +212,12 @@ private:
     Scene* persistent_ = nullptr;
     std::vector<std::shared_ptr<GameObject>> objects_;
     std::vector<Component*> components_;
-    // Per pass (FixedUpdate, Update, LateUpdate) the components that may override it, in creation
-    // order; one leaves the list the first time the pass reaches the empty default.
+    // Per pass (FixedUpdate, Update, LateUpdate) the started components that may override it, in
+    // creation order; one joins once its Start has run (so a scene's inactive objects cost the passes
+    // nothing) and leaves the first time the pass reaches the empty default.
     std::vector<Component*> passes_[3];
+    std::vector<Component*> joining_;    // started since the last join, in start order
+    int passDepth_ = 0;                  // passes being walked now (a nested Tick runs inside one)
     std::vector<System*> frameSystems_;  // the systems of the running frame (reused buffer)
     std::vector<Component*> pendingStart_;
     std::vector<Component*> pendingWake_;

@@ -115,6 +115,10 @@ World::World(PhysicsSystem* sys) : system(sys) {
     filter = std::make_unique<PairFilter>();
     dynamics->getPairCache()->setOverlapFilterCallback(filter.get());
     dynamics->getSolverInfo().m_numIterations = 20;
+    // Bullet recomputes the bounds of every object each step unless told not to; awake bodies and
+    // triggers still get theirs, and a static body moved by its transform is updated where it moves
+    // (SyncFromTransform), so the line's hundreds of resting colliders cost the step nothing.
+    dynamics->setForceUpdateAllAabbs(false);
     gContactAddedCallback = StampContact;
     gCompoundChildShapePairCallback = ChildPairAllowed;
     gCompoundCompoundChildShapePairCallback = ChildPairAllowed;

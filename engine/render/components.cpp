@@ -207,6 +207,7 @@ void RegisterRenderTypes() {
     TypeBuilder<TerrainLine>("TerrainLine")
         .Field("points", &TerrainLine::points)
         .Field("starts", &TerrainLine::starts)
+        .Field("kinds", &TerrainLine::kinds)
         .Field("relief", &TerrainLine::relief)
         .Field("wavelength", &TerrainLine::wavelength)
         .Field("seed", &TerrainLine::seed)

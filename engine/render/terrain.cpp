@@ -56,14 +56,26 @@ void TerrainLine::Prepare() const {
     prepared_ = true;
     segments_.clear();
     buckets_.clear();
-    std::vector<int> begins(starts.begin(), starts.end());
-    if (begins.empty() || begins.front() != 0) begins.insert(begins.begin(), 0);
-    std::sort(begins.begin(), begins.end());
+    // (first point, kind) of every polyline, in point order; points before the first start are a line
+    std::vector<std::pair<int, int>> runs;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        int kind = k < kinds.size() ? kinds[k] : kLine;
+        if (kind != kLine && kind != kChannel && kind != kCover) {
+            Log::Warning("TerrainLine " + gameObject().name() + ": polyline " + std::to_string(k) + " has kind " +
+                         std::to_string(kind) + " (0 line, 1 channel, 2 cover); taken as a line");
+            kind = kLine;
+        }
+        runs.emplace_back(starts[k], kind);
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (runs.empty() || runs.front().first > 0) runs.insert(runs.begin(), {0, kLine});
     float highest = 0.0f;
+    size_t run = 0;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
-        bool breakHere = std::binary_search(begins.begin(), begins.end(), int(i + 1));
+        while (run + 1 < runs.size() && runs[run + 1].first <= int(i)) ++run;
+        bool breakHere = run + 1 < runs.size() && runs[run + 1].first == int(i + 1);
         if (breakHere || !Finite(points[i]) || !Finite(points[i + 1])) continue;
-        segments_.push_back({points[i], points[i + 1]});
+        segments_.push_back({points[i], points[i + 1], runs[run].second});
         highest = std::max({highest, std::fabs(points[i].y), std::fabs(points[i + 1].y)});
     }
     float rel = std::isfinite(relief) ? std::clamp(relief, 0.0f, 200.0f) : 0.0f;
@@ -91,9 +103,10 @@ void TerrainLine::Prepare() const {
     }
 }
 
-float TerrainLine::NearestLine(float x, float z, float limit, float& lineHeight) const {
+float TerrainLine::NearestLine(float x, float z, float limit, float& lineHeight, int* kind) const {
     Prepare();
     lineHeight = 0.0f;
+    if (kind) *kind = kLine;
     float best = limit;
     if (segments_.empty()) return best;
     int bx = int(std::floor((x - gridMin_.x) / kBucket)), bz = int(std::floor((z - gridMin_.y) / kBucket));
@@ -109,6 +122,7 @@ float TerrainLine::NearestLine(float x, float z, float limit, float& lineHeight)
         if (d < best) {
             best = d;
             lineHeight = s.a.y + (s.b.y - s.a.y) * t;
+            if (kind) *kind = s.kind;
         }
     }
     return best;
@@ -132,13 +146,16 @@ float TerrainLine::Height(float x, float z) const {
     Prepare();
     float natural = NaturalHeight(x, z);
     float lineY = 0.0f;
-    float d = NearestLine(x, z, reach_, lineY);
+    int kind = kLine;
+    float d = NearestLine(x, z, reach_, lineY, &kind);
     if (d >= reach_) return natural;
     float bed = std::isfinite(bedWidth) ? std::clamp(bedWidth, 0.0f, 50.0f) : 2.6f;
     float slope = std::isfinite(sideSlope) ? std::clamp(sideSlope, 0.2f, 10.0f) : 1.6f;
     float depth = std::isfinite(bedDepth) ? bedDepth : 0.3f;
     float formation = lineY - depth;
     float side = std::max(0.0f, d - bed) / slope;
+    if (kind == kChannel) return std::min(natural, formation + side);     // never filled
+    if (kind == kCover) return std::max(natural, formation - side);       // never cut
     if (natural > formation) return std::min(natural, formation + side);  // a cutting
     return std::max(natural, formation - side);                           // an embankment
 }
@@ -146,7 +163,8 @@ float TerrainLine::Height(float x, float z) const {
 Vec4 TerrainLine::ColorAt(float x, float z, float height, const Vec3& normal) const {
     float lineY = 0.0f;
     float bed = std::isfinite(bedWidth) ? bedWidth : 2.6f;
-    if (NearestLine(x, z, bed + 0.8f, lineY) < bed + 0.8f) return bedColor;
+    int kind = kLine;
+    if (NearestLine(x, z, bed + 0.8f, lineY, &kind) < bed + 0.8f && kind == kLine) return bedColor;
     float rel = std::max(std::isfinite(relief) ? relief : 0.0f, 0.5f);
     float t = std::clamp((height + rel) / (2.0f * rel), 0.0f, 1.0f);
     t = t * t * (3.0f - 2.0f * t);
@@ -171,6 +189,34 @@ void TerrainChunk::Awake() {
     mf->SetSharedMesh(std::move(m));
 }
 
+void TerrainChunk::HoldCorners(const TerrainLine& l, std::vector<float>& h, int gw, int nx, int nz, float sx,
+                               float sz) const {
+    // A cell is flat between its corners, so a cell the formation passes through could cut a corner up
+    // through the ballast (from a cutting's side) and a cell over a tunnel's cover down into the bore,
+    // though the heights at the corners keep clear. Such cells hold their corners to the formation:
+    // covers first, then the line, which must stay clear where the two meet.
+    const float bed = std::isfinite(l.bedWidth) ? std::clamp(l.bedWidth, 0.0f, 50.0f) : 2.6f;
+    const float depth = std::isfinite(l.bedDepth) ? l.bedDepth : 0.3f;
+    const float reach = bed + 0.5f * std::sqrt(sx * sx + sz * sz);
+    for (int pass : {TerrainLine::kCover, TerrainLine::kLine}) {
+        for (int j = 0; j < nz; ++j) {
+            for (int i = 0; i < nx; ++i) {
+                float lineY = 0.0f;
+                int kind = TerrainLine::kLine;
+                float cx = origin.x + (float(i) + 0.5f) * sx, cz = origin.y + (float(j) + 0.5f) * sz;
+                if (l.NearestLine(cx, cz, reach, lineY, &kind) >= reach || kind != pass) continue;
+                const float formation = lineY - depth;
+                for (int dj = 0; dj <= 1; ++dj) {
+                    for (int di = 0; di <= 1; ++di) {
+                        float& v = h[size_t(j + dj + 1) * size_t(gw) + size_t(i + di + 1)];
+                        v = pass == TerrainLine::kLine ? std::min(v, formation) : std::max(v, formation);
+                    }
+                }
+            }
+        }
+    }
+}
+
 std::shared_ptr<Mesh> TerrainChunk::Build() const {
     const TerrainLine* l = line.Get();
     if (!l) return nullptr;
@@ -188,6 +234,7 @@ std::shared_ptr<Mesh> TerrainChunk::Build() const {
             h[size_t(j) * size_t(gw) + size_t(i)] =
                 l->Height(origin.x + float(i - 1) * sx, origin.y + float(j - 1) * sz);
     auto H = [&](int i, int j) { return h[size_t(j + 1) * size_t(gw) + size_t(i + 1)]; };
+    HoldCorners(*l, h, gw, nx, nz, sx, sz);
     auto m = std::make_shared<Mesh>();
     m->name = "Terrain";
     // Heights are answered by the line, not read from the mesh: the renderer may drop the arrays.

@@ -17,6 +17,12 @@ public:
     // The line as polylines in world space: `starts` lists the index in `points` where each begins.
     std::vector<Vec3> points;
     std::vector<int> starts;
+    // How each polyline (in the order of `starts`; missing entries are lines) shapes the ground:
+    // kLine, a line cut and filled to its formation; kChannel, cut only (the ground at most this low:
+    // the valley under a bridge, a river bed); kCover, filled only (the ground at least this high: the
+    // hill over a tunnel). Only a line's formation is painted as its bed.
+    enum Kind { kLine = 0, kChannel = 1, kCover = 2 };
+    std::vector<int> kinds;
     float relief = 4.0f;        // the hills rise and fall this far about 0
     float wavelength = 140.0f;  // and are about this wide
     int seed = 1;
@@ -38,13 +44,14 @@ public:
     float Height(float x, float z) const;
     // The colour of the ground at (x, z) with the given surface normal.
     Vec4 ColorAt(float x, float z, float height, const Vec3& normal) const;
-    // Horizontal distance to the nearest line segment within `limit` (limit when none) and the
-    // line's height there.
-    float NearestLine(float x, float z, float limit, float& lineHeight) const;
+    // Horizontal distance to the nearest segment within `limit` (limit when none), its height there
+    // and, when asked, the kind of its polyline.
+    float NearestLine(float x, float z, float limit, float& lineHeight, int* kind = nullptr) const;
 
 private:
     struct Segment {
         Vec3 a, b;
+        int kind;
     };
     void Prepare() const;
     mutable bool prepared_ = false;
@@ -67,6 +74,9 @@ public:
     // Builds the mesh (world coordinates: the chunk's object should stay at the origin). Null without
     // a line or with a bad size.
     std::shared_ptr<Mesh> Build() const;
+
+private:
+    void HoldCorners(const TerrainLine& l, std::vector<float>& h, int gw, int nx, int nz, float sx, float sz) const;
 };
 
 }  // namespace engine

@@ -143,16 +143,24 @@ const std::vector<std::string> kTransformKeys = {"position", "rotation", "scale"
 // small file of prefabs that include each other many times is refused before it fills the memory.
 constexpr size_t kMaxObjects = 100000;
 constexpr int kMaxObjectDepth = 48;
-// JSON values copied for prefab instances (their references renamed), counted in values.
+// JSON values placed in prefab instances (copied, with their references renamed, where they hold
+// any), counted in values.
 constexpr size_t kMaxCopiedValues = 8000000;
 // Names and tags are copied into every instance too: far longer than any label, short enough that
 // the largest scene stays small.
 constexpr size_t kMaxNameLength = 1024;
 
-size_t CountValues(const Json& j) {
+// The number of JSON values in `j`; `refs` is set when one of them is a reference ({"ref": ...}).
+size_t CountValues(const Json& j, bool& refs) {
     size_t n = 1;
-    if (j.is_structured())
-        for (const auto& v : j) n += CountValues(v);
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == "ref" && it.value().is_string()) refs = true;
+            n += CountValues(it.value(), refs);
+        }
+    } else if (j.is_array()) {
+        for (const auto& v : j) n += CountValues(v, refs);
+    }
     return n;
 }
 
@@ -231,12 +239,15 @@ private:
 
     const Json* ValueIn(const Json& v, const Scope& scope, int file, const std::string& ptr) {
         if (scope.identity) return &v;
-        copied_ += CountValues(v);
+        bool refs = false;
+        copied_ += CountValues(v, refs);
         if (copied_ > kMaxCopiedValues)
             Fail(file, ptr,
                  "prefab instances whose field values come to at most " + std::to_string(kMaxCopiedValues) +
                      " JSON values in all (the prefabs include each other too many times)",
                  nullptr);
+        // A value without references reads the same in every instance: the prefab's own copy serves.
+        if (!refs) return &v;
         doc_.owned.push_back(v);
         Rescope(doc_.owned.back(), scope);
         return &doc_.owned.back();

@@ -264,7 +264,7 @@ void HouseAds::LoadView(HouseBannerView& view) {
             if (outcome == "nofill") outcome = "No fill.";
             Creative c = PickCreative(format);
             NoteState(format, outcome.empty() ? "on screen" : "failed: " + outcome);
-            Deliver([this, alive, weak, outcome, c, personalised, format] {
+            Deliver([alive, weak, outcome, c, personalised, format] {
                 auto v = weak.lock();
                 if (!alive.lock() || !v || v->destroyed()) return;
                 if (!outcome.empty()) {

@@ -1,7 +1,10 @@
 // The worker thread: jobs kept sorted by when they fall due, then by when they were posted.
 #include "engine/services/worker.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <string>
 
 namespace engine {
 
@@ -52,6 +55,8 @@ void Worker::Stop() {
 }
 
 void Worker::Loop() {
+    // Named for debuggers and `top -H`; the system keeps at most 15 characters.
+    pthread_setname_np(pthread_self(), std::string(name_).substr(0, 15).c_str());
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (stop_) break;

@@ -138,6 +138,12 @@ void AD_Wrapper::ShowRewarded(std::function<void()> actionOnCompleted) {
     });
 }
 
+bool AD_Wrapper::FullScreenAdOnScreen() const {
+    // Asked every frame of the crash panel: no network controller is simply no ad, said nowhere.
+    const GoogleAdMobController_Single* c = GoogleAdMobController_Single::Live();
+    return c && c->IsFullScreenAdOnScreen();
+}
+
 void AD_Wrapper::ShowRewardedInterstitial(std::function<void()> actionOnCompleted) {
     if (!Online() || !Switch(&RemoteConfigHandler::RewardedInterstitialAd)) return;
     GoogleAdMobController_Single* c = Controller();

@@ -53,6 +53,8 @@ public:
     // the ad was not shown or not watched to the end.
     virtual void ShowRewarded(std::function<void()> actionOnCompleted);
     void ShowRewardedInterstitial(std::function<void()> actionOnCompleted);
+    // A full-screen ad covers the game (as it takes over the phone's screen): the game waits for it.
+    virtual bool FullScreenAdOnScreen() const;
     // A medium-rectangle ad at `position` (the loading overlay while it is up), and its removal.
     virtual void ShowMREC(AdPosition position);
     virtual void HideMREC();

@@ -123,12 +123,14 @@ void GoogleAdMobController_Single::AttachFullScreen(FullScreenAd& ad, const std:
     std::string opened = prefix == "App open ad" ? " opened." : " opening.";
     ad.events.opened = [live, prefix, opened] {
         if (auto* c = live()) {
+            c->fullScreenOnScreen_ = true;
             c->PrintStatus(prefix + opened);
             c->OnAdOpeningEvent.Invoke();
         }
     };
     ad.events.closed = [live, prefix, onClosed] {
         if (auto* c = live()) {
+            c->fullScreenOnScreen_ = false;
             c->PrintStatus(prefix + " closed.");
             c->OnAdClosedEvent.Invoke();
             if (onClosed) onClosed();
@@ -141,7 +143,10 @@ void GoogleAdMobController_Single::AttachFullScreen(FullScreenAd& ad, const std:
         if (auto* c = live()) c->PrintStatus(prefix + " recorded a click.");
     };
     ad.events.failedToShow = [live, prefix](const AdError& e) {
-        if (auto* c = live()) c->PrintStatus(prefix + " failed to show with error: " + e.message);
+        if (auto* c = live()) {
+            c->fullScreenOnScreen_ = false;
+            c->PrintStatus(prefix + " failed to show with error: " + e.message);
+        }
     };
     ad.events.paid = [live, prefix](const AdValue& v) {
         if (auto* c = live()) c->PrintStatus(PaidLine(prefix, v));

@@ -81,6 +81,8 @@ public:
     bool IsRewardedInterstitialAdAvailable() const;
     bool IsBannerOnScreen() const { return isBannerShown; }
     bool IsMrecOnScreen() const { return isMRECShown; }
+    // From a full-screen ad's opening until it closes (or fails to show): it covers the game.
+    bool IsFullScreenAdOnScreen() const { return fullScreenOnScreen_; }
     void OpenAdInspector();
     void OnAppStateChanged(AppState state);
     void LoadUmpScene() {}
@@ -104,6 +106,7 @@ private:
     // Posted work and SDK callbacks reach the controller only while it lives.
     template <class F>
     std::function<void()> Guarded(F f);
+    bool fullScreenOnScreen_ = false;
 };
 
 void RegisterAdNetworkTypes();

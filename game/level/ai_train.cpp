@@ -30,6 +30,38 @@ void AITrainController::StopTrain() {
         if (TrackCart* cart = c.Get()) cart->HardSTop();
 }
 
+void AITrainController::Hold(Signal& signal) {
+    if (!Holds(signal)) heldSignals_.emplace_back(&signal);
+}
+
+void AITrainController::Release(const Signal& signal) {
+    std::erase_if(heldSignals_, [&](const Handle<Signal>& h) { return !h || h.Get() == &signal; });
+}
+
+bool AITrainController::Holds(const Signal& signal) const {
+    for (const auto& h : heldSignals_)
+        if (h.Get() == &signal) return true;
+    return false;
+}
+
+void AITrainController::RemoveFromLine() {
+    gameObject().SetActive(false);
+    Active = false;
+    Accel = 0.0f;
+    std::vector<Handle<Signal>> released = std::move(heldSignals_);
+    heldSignals_.clear();
+    for (const auto& h : released) {
+        Signal* signal = h.Get();
+        if (!signal) continue;
+        bool stillHeld = false;
+        gameObject().engine().ForEachObject([&](GameObject& g) {
+            if (auto* other = g.GetComponent<AITrainController>(); other && other != this && other->Holds(*signal))
+                stillHeld = true;
+        });
+        if (!stillHeld) signal->GreeenSignal();
+    }
+}
+
 AITrainController* AITrigger::Controller() const {
     GameObject* train = AITrain.Get();
     AITrainController* c = train ? train->GetComponent<AITrainController>() : nullptr;
@@ -40,8 +72,19 @@ AITrainController* AITrigger::Controller() const {
 }
 
 void AITrigger::StartAITrain() {
-    if (AITrainController* c = Controller()) c->StartTrain();
-    if (Signal* s = SignalObj.Get()) s->RedSignal();
+    // A train taken off the line (struck, then the player respawned) never comes: its signal stays
+    // as it is rather than turning red for good.
+    if (GameObject* train = AITrain.Get(); train && !train->activeInHierarchy()) {
+        Log::Info("AITrigger " + gameObject().name() + ": " + train->name() +
+                  " is off the line; its signal stays clear");
+        return;
+    }
+    AITrainController* c = Controller();
+    if (c) c->StartTrain();
+    if (Signal* s = SignalObj.Get()) {
+        if (c) c->Hold(*s);
+        s->RedSignal();
+    }
 }
 
 void AITrigger::StopTrain() {
@@ -65,7 +108,11 @@ void AIEngine::OnTriggerEnter(Collider& other) {
 void AITrainEndBoggie::OnTriggerEnter(Collider& other) {
     AITrigger* point = other.gameObject().GetComponent<AITrigger>();
     if (!point || point->TriggerType != TriggerType::CrosedTrigger) return;
-    if (Signal* s = point->SignalObj.Get()) s->GreeenSignal();
+    Signal* s = point->SignalObj.Get();
+    if (!s) return;
+    if (GameObject* train = point->AITrain.Get())
+        if (auto* c = train->GetComponent<AITrainController>()) c->Release(*s);
+    s->GreeenSignal();
 }
 
 void RegisterAITrainTypes() {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "game/level/lineside.h"
 #include "game/track/train_driver.h"
 
 namespace Korvane::Track {
@@ -22,6 +23,18 @@ public:
     // Stopped dead, for good unless started again.
     void StopTrain();
 
+    // The signals this train keeps red: from its start until its last bogie has crossed.
+    void Hold(Signal& signal);
+    void Release(const Signal& signal);
+    bool Holds(const Signal& signal) const;
+    // Taken off the line for the rest of the level (the player struck it and was given another go):
+    // switched off, and each signal it held turns green unless another AI train still holds it, as
+    // there is nothing left to wait for.
+    void RemoveFromLine();
+
     float Throttle() const override { return Accel; }
     bool Running() const override { return Active; }
+
+private:
+    std::vector<engine::Handle<Signal>> heldSignals_;
 };

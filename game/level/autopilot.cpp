@@ -31,7 +31,15 @@ constexpr float kEngineAhead = 0.9f;
 constexpr float kApproachSlope = 0.25f;
 constexpr float kCreepSpeed = 0.6f;  // track units per second; well under the station threshold
 constexpr float kBrakeMargin = 0.6f;
-constexpr float kLeverGain = 0.6f;  // lever travel per second per unit of speed missing
+// The lever: this much of its travel per unit of speed (track units a second) missing, and the trim
+// that builds up per second for a speed still missing (a grade, a heavier train than reckoned).
+constexpr float kLeverGain = 1.0f;
+constexpr float kLeverTrim = 0.3f;
+// Cruising this far under the posted limit (display units); braking once within kCeilingMargin of
+// it, until back under by kOverspeedRelease (track units a second).
+constexpr float kLimitMargin = 4.0f;
+constexpr float kCeilingMargin = 1.5f;
+constexpr float kOverspeedRelease = 0.1f;
 // How far short of a red signal's scoring volume the engine comes to a stand.
 constexpr float kSignalStandOff = 6.0f;
 // How far ahead a lower speed limit is slowed for.
@@ -51,6 +59,17 @@ bool PassengersWalking(const GameManager& gm) {
     for (Passenger* p : train->GetComponentsInChildren<Passenger>(true))
         if (p->walking()) return true;
     return false;
+}
+
+// The lever that holds `speed` on level track: where the push of the current piece (scaled by the
+// lever) meets the cart's running drag, as the train's data sheet gives its top speed.
+float HoldingThrottle(const TrackCart& cart, float speed) {
+    const Track* piece = cart.CurrentTrack();
+    const Rigidbody* body = cart.GetComponent<Rigidbody>();
+    if (!piece || !piece->acceleration || !body) return 0.0f;
+    const float top = piece->acceleration->maxForce / (body->mass * cart.runningDrag);
+    if (!(top > 0.0f) || !std::isfinite(top)) return 0.0f;
+    return std::clamp(speed / top, 0.0f, 1.0f);
 }
 
 }  // namespace
@@ -96,7 +115,8 @@ void Autopilot::StartLevel(GameManager& gm) {
     buttonSeenAt_ = drivingSince_ = -1.0f;
     nextStop_ = nextReport_ = 0.0f;
     // The controls of the last level went with it; a held turn knob is shared by the whole game.
-    braking_ = horn_ = false;
+    braking_ = horn_ = overspeed_ = false;
+    hold_ = 0.0f;
     if (turning_) TurnSlider::Dragging = false;
     turning_ = false;
 }
@@ -253,6 +273,7 @@ void Autopilot::Drive(GameManager& gm, TrainController& tc) {
     const float left = target - front;
     if (atSignal && left < 0.5f) {
         // Come to a stand and hold there: a red signal is not crept past as a stopping spot is.
+        hold_ = 0.0f;
         lever->SetValue(0.0f);
         SetBrake(gm, true);
         SetHorn(gm, false);
@@ -268,17 +289,27 @@ void Autopilot::Drive(GameManager& gm, TrainController& tc) {
         if (!zone || z.distance < front || z.distance > front + kLimitLookAhead) continue;
         limit = std::min(limit, zone->GetComponent<SpeedZone>()->Limit);
     }
-    const float cruise = std::max(kCreepSpeed, (limit - 4.0f) / TrackCart::kDisplaySpeedFactor);
+    const float cruise = std::max(kCreepSpeed, (limit - kLimitMargin) / TrackCart::kDisplaySpeedFactor);
     const float wanted = std::min(cruise, kApproachSlope * std::max(0.0f, left) + (atSignal ? 0.0f : kCreepSpeed));
-    if (speed > wanted + kBrakeMargin) {
+    // The posted limit is never reached: over the ceiling the brake goes on and stays on until the
+    // speed is back a little under it (a downhill can push past what the lever alone holds).
+    const float ceiling = std::max(kCreepSpeed, (limit - kCeilingMargin) / TrackCart::kDisplaySpeedFactor);
+    if (speed > ceiling) overspeed_ = true;
+    else if (speed < ceiling - kOverspeedRelease) overspeed_ = false;
+    if (overspeed_ || speed > wanted + kBrakeMargin) {
         lever->SetValue(0.0f);
         SetBrake(gm, true);
+        hold_ = 0.0f;
     } else {
         SetBrake(gm, false);
-        // As a driver does: open up when well below, then nudge the lever until the speed holds.
-        float v =
-            speed < wanted - 1.0f ? cruiseThrottle : lever->value() + (wanted - speed) * kLeverGain * Time::deltaTime();
-        lever->SetValue(std::clamp(v, 0.0f, cruiseThrottle));
+        // As a careful driver does: the lever that holds the wanted speed on the level, eased back
+        // as the speed comes up to it rather than left open until it is passed, and trimmed for the
+        // grades on the way.
+        const float err = wanted - speed;
+        const float v = HoldingThrottle(*lead, wanted) + hold_ + kLeverGain * err;
+        const float cap = cruiseThrottle;
+        if (v > 0.0f && v < cap) hold_ = std::clamp(hold_ + kLeverTrim * err * Time::deltaTime(), -cap, cap);
+        lever->SetValue(std::clamp(v, 0.0f, cap));
     }
 
     // The horn: a short blast on leaving, and through any horn zone ahead.

@@ -99,6 +99,8 @@ private:
     float nextStop_ = 0.0f;
     float nextReport_ = 0.0f;
     bool braking_ = false;
+    bool overspeed_ = false;  // braking back under the limit
+    float hold_ = 0.0f;       // the lever's trim for grades, built up while cruising
     bool horn_ = false;
     bool turning_ = false;
 };

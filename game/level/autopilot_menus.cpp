@@ -6,6 +6,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 #include "game/level/autopilot.h"
+#include "game/level/game_manager.h"
 #include "game/level/results.h"
 #include "game/menus/level_selection.h"
 #include "game/menus/menu_manager.h"
@@ -88,7 +89,9 @@ void Autopilot::DriveResults(Results& r) {
         Tap(FindNamed(r.LCPanel, "NextButton"));
         return;
     }
-    const int level = ProgressStore().SelectedLevel();
+    // The level the results are for: the run's own, which a level started directly never stored.
+    const GameManager* run = GameManager::instance.Get();
+    const int level = run ? run->SelLevel : ProgressStore().SelectedLevel();
     if (countedResults_.Get() != &r) {
         countedResults_ = Handle<Results>(&r);
         failures_ = level == failedLevel_ ? failures_ + 1 : 1;

@@ -41,7 +41,11 @@ void GameManager::RespawnTrain() {
     CallOptional("FadeEffect", "Fade", false);
     ShowLifePanel(false);
     if (TrainController* tc = trainController.Get()) tc->ResetTrain();
-    if (GameObject* struck = AITrainCollided.Get()) struck->SetActive(false);
+    if (GameObject* struck = AITrainCollided.Get()) {
+        // Gone for the rest of the level, and with it the red it held on the player's line.
+        if (auto* ai = struck->GetComponent<AITrainController>()) ai->RemoveFromLine();
+        else struck->SetActive(false);
+    }
     if (BarricadeHit) {
         BarricadeHit = false;
         Invoke("RespawnPop", 2.0f);
@@ -78,6 +82,9 @@ void BodyCollisions::OnCollisionEnter(const Collision& c) {
 
 void LifePopUp::Update() {
     if (failed_) return;
+    // The rewarded ad the player asked for takes over the screen, as it would the phone: the countdown
+    // holds while it plays, so watching it to the end is never too late for the respawn it pays.
+    if (const AD_Wrapper* ads = AD_Wrapper::Live(); ads && ads->FullScreenAdOnScreen()) return;
     Timer += kStep;
     if (Image* gauge = FillCircle.Get()) gauge->fillAmount = Timer;
     if (Timer < 1.0f) return;

@@ -2,7 +2,9 @@
 // pause and the ways out of the level.
 #include "game/level/game_manager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/audio/audio.h"
 #include "engine/scene/scene.h"
@@ -43,6 +45,29 @@ void SetShown(const Handle<GameObject>& h, bool on) {
     if (GameObject* g = h.Get()) g->SetActive(on);
 }
 
+// "Level7" is level 7; any other name (the free drive "Game", a test scene) is no numbered level: 0.
+int LevelNumberOf(const std::string& scene) {
+    constexpr std::string_view kPrefix = "Level";
+    if (scene.size() <= kPrefix.size() || scene.size() > kPrefix.size() + 4 || !scene.starts_with(kPrefix)) return 0;
+    int n = 0;
+    for (size_t i = kPrefix.size(); i < scene.size(); ++i) {
+        if (scene[i] < '0' || scene[i] > '9') return 0;
+        n = n * 10 + (scene[i] - '0');
+    }
+    return n;
+}
+
+// The train to drive, 1-based: the stored choice, or train 1 when none is stored (a level started
+// without the menus). A stored number that is no train of this level is bad data: said, and train 1.
+int ChooseTrain(const ProgressStore& store, int count) {
+    const int stored = store.SelectedTrain();
+    if (stored >= 1 && stored <= count) return stored;
+    if (count > 0 && store.prefs().HasKey(ProgressKeys::kSelectedTrain))
+        Log::Warning("SelectedTrain " + std::to_string(stored) + " is not one of the " + std::to_string(count) +
+                     " trains of this level; driving train 1");
+    return 1;
+}
+
 void LoadSceneNamed(const std::string& name) {
     if (SceneManager* sm = SceneManager::TryGet()) sm->LoadScene(name);
     else Log::Error("No scene manager to load " + name);
@@ -58,13 +83,28 @@ void GameManager::Awake() {
     PlayerTrains.clear();
     if (GameObject* parent = TrainsParent.Get())
         for (Transform* child : parent->transform().children()) PlayerTrains.emplace_back(&child->gameObject());
+    if (Scene* s = gameObject().scene()) levelScene_ = s->name();
     ProgressStore store;
     SelLevel = store.SelectedLevel();
-    SelTrain = store.SelectedTrain();
+    // The level being played is the one this scene is. The level selection stores that number before
+    // it loads the scene; a level started directly (from the command line, a test) finds whatever the
+    // store last held, or nothing.
+    if (int played = LevelNumberOf(levelScene_); played > 0 && played != SelLevel) {
+        Log::Info("SelectedLevel " + std::to_string(SelLevel) + " is not this scene's; playing " + levelScene_ +
+                  " as level " + std::to_string(played));
+        SelLevel = played;
+    }
+    SelTrain = ChooseTrain(store, static_cast<int>(PlayerTrains.size()));
     for (auto& t : PlayerTrains) SetShown(t, false);
     SoundSource = Handle<AudioSource>(GetComponent<AudioSource>());
     hud::SetText(XPText, "0");
-    if (Scene* s = gameObject().scene()) levelScene_ = s->name();
+    if (!chimeSource_) {
+        GameObject* chime = gameObject().engine().CreateObject("StationChime", gameObject().scene());
+        chime->transform().SetParent(&transform(), false);
+        auto* speaker = chime->AddComponent<AudioSource>();
+        speaker->playOnAwake = false;
+        chimeSource_ = Handle<AudioSource>(speaker);
+    }
 }
 
 void GameManager::OnEnable() { CallOptional("AD_Wrapper", "ShowTopBanner"); }
@@ -74,12 +114,6 @@ void GameManager::OnDisable() { CallOptional("AD_Wrapper", "HideBanner"); }
 void GameManager::Start() {
     int count = static_cast<int>(PlayerTrains.size());
     trainIndex_ = SelTrain - 1;
-    if (count > 0 && (trainIndex_ < 0 || trainIndex_ >= count)) {
-        // A level started on its own (no menu before it) may find no valid choice stored.
-        Log::Warning("SelectedTrain " + std::to_string(SelTrain) + " is not one of the " + std::to_string(count) +
-                     " trains of this level; driving train 1");
-        trainIndex_ = 0;
-    }
     if (trainIndex_ < 0 || trainIndex_ >= count) {
         Log::Error("GameManager: this level has no player trains under \"PlayerTrains\"");
         return;
@@ -199,8 +233,22 @@ void GameManager::DelayStart() {
     FreezeWithHelp(AccelHelp);
 }
 
+void GameManager::PlayStationChime() {
+    AudioSource* s = chimeSource_.Get();
+    if (!s || ChimeClip.empty()) return;
+    // The chime is a sound effect: the player's "Sound" volume sets it (the listener volume still
+    // scales everything).
+    const float volume = ProgressStore().SoundEffectsVolume();
+    if (volume <= 0.0f) return;
+    s->clip = ChimeClip;
+    s->loop = false;
+    s->volume = volume;
+    s->Play();
+}
+
 void GameManager::StationReached() {
     FinishedStations += 1;
+    PlayStationChime();
     hud::SetSliderValue(AccelSlider, 0.0f);
     GameObject* t = PlayerTrain();
     if (FinishedStations < TotalStations) {

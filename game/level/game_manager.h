@@ -77,6 +77,7 @@ public:
     engine::Handle<engine::AudioSource> SoundSource;
     std::string BrakeClip = "brake";
     std::string HornClip = "horn";
+    std::string ChimeClip = "station_chime";  // the platform's chime as the train comes to rest on its mark
     int CurCamera = 0;
     engine::Handle<engine::GameObject> DoorOpenHelp, DoorCloseHelp, AccelHelp, CamRotateHelp, PinchHelp, CamHelp,
         SignalHelp, LeftTurnHelp, BrakeHelpEnd, HornZoneHelp;
@@ -133,6 +134,8 @@ public:
 
     // The selected train's object (empty before the first frame).
     engine::GameObject* PlayerTrain() const;
+    // What plays the station chime: a source of its own, so the horn and brake never cut it short.
+    engine::AudioSource* ChimeSource() const { return chimeSource_.Get(); }
 
 private:
     engine::Routine PopRoutine(std::string text, bool ispossitive);
@@ -141,10 +144,12 @@ private:
     // Leaving by Restart or Home: the load is watched, so a scene that cannot load leaves no cover up.
     void Leave(const std::string& scene);
     void StayAfterRefusedLoad();
+    void PlayStationChime();
     std::shared_ptr<engine::AsyncOperation> leaving_;
     engine::RoutineId popRoutine_ = 0;
     std::vector<engine::RoutineId> crashRoutines_;  // crash panels still to come (crash.cpp)
     std::string levelScene_;
+    engine::Handle<engine::AudioSource> chimeSource_;
     int trainIndex_ = -1;
 };
 

@@ -8,9 +8,11 @@
 #include "game/level/engine_sound.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_types.h"
+#include "game/level/rail_clicks.h"
 #include "game/level/results.h"
 #include "game/level/train_controller.h"
 #include "game/level/train_engine.h"
+#include "game/level/train_lamps.h"
 #include "game/level/turn_slider.h"
 #include "game/level/turn_trigger.h"
 #include "game/sounds/game_sounds.h"
@@ -43,6 +45,16 @@ void RegisterLevelTypes() {
         .Field("windUpShare", &EngineSound::windUpShare)
         .Field("source", &EngineSound::source);
 
+    engine::TypeBuilder<RailClicks>("RailClicks")
+        .Field("clip", &RailClicks::clip)
+        .Field("jointSpacing", &RailClicks::jointSpacing)
+        .Field("minSpeed", &RailClicks::minSpeed)
+        .Field("fullSpeed", &RailClicks::fullSpeed)
+        .Field("quietVolume", &RailClicks::quietVolume)
+        .Field("fullVolume", &RailClicks::fullVolume)
+        .Field("cabBoost", &RailClicks::cabBoost)
+        .Field("source", &RailClicks::source);
+
     engine::TypeBuilder<GameManager>("GameManager")
         .Field("AccelSlider", &GameManager::AccelSlider)
         .Field("trainController", &GameManager::trainController)
@@ -74,6 +86,7 @@ void RegisterLevelTypes() {
         .Field("SoundSource", &GameManager::SoundSource)
         .Field("BrakeClip", &GameManager::BrakeClip)
         .Field("HornClip", &GameManager::HornClip)
+        .Field("ChimeClip", &GameManager::ChimeClip)
         .Field("CurCamera", &GameManager::CurCamera)
         .Field("DoorOpenHelp", &GameManager::DoorOpenHelp)
         .Field("DoorCloseHelp", &GameManager::DoorCloseHelp)
@@ -152,6 +165,9 @@ void RegisterLevelTypes() {
         .Field("turnSlider", &DesktopControls::turnSlider)
         .Field("helpPanels", &DesktopControls::helpPanels);
     engine::TypeBuilder<TrainEngine>("TrainEngine");
+    engine::TypeBuilder<TrainLamps>("TrainLamps")
+        .Field("lit", &TrainLamps::lit)
+        .Field("windowColor", &TrainLamps::windowColor);
     engine::TypeBuilder<Autopilot>("Autopilot")
         .Field("cruiseThrottle", &Autopilot::cruiseThrottle)
         .Field("dwellSeconds", &Autopilot::dwellSeconds)

@@ -1,7 +1,9 @@
 // The progress keys and their rules (see progress_store.h).
 #include "game/menus/progress_store.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/core/core.h"
@@ -55,6 +57,11 @@ float ProgressStore::Music() const { return prefs().GetFloat(kMusic); }
 void ProgressStore::SetMusic(float volume) { prefs().SetFloat(kMusic, volume); }
 float ProgressStore::Sound() const { return prefs().GetFloat(kSound); }
 void ProgressStore::SetSound(float volume) { prefs().SetFloat(kSound, volume); }
+float ProgressStore::SoundEffectsVolume() const {
+    if (!prefs().HasKey(kSound)) return 1.0f;
+    const float v = Sound();
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
+}
 void ProgressStore::EnsureAudioDefaults() {
     if (!prefs().HasKey(kMusic)) prefs().SetFloat(kMusic, 1.0f);
     if (!prefs().HasKey(kSound)) prefs().SetFloat(kSound, 1.0f);

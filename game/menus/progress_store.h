@@ -65,6 +65,8 @@ public:
     void SetMusic(float volume);
     float Sound() const;
     void SetSound(float volume);
+    // "Sound" as the level's sound effects play it: 1 (the settings' default) while missing, held to 0..1.
+    float SoundEffectsVolume() const;
     // Menu and settings start: "Music" and "Sound" each become 1 when missing.
     void EnsureAudioDefaults();
     // The player's anti-aliasing choice: "auto" (the default, and what an unknown stored value reads

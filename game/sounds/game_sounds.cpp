@@ -111,6 +111,64 @@ std::vector<float> Click() {
     return s;
 }
 
+// One wheel over a rail joint: the dull knock of the wheel dropping onto the next rail, the crack of
+// steel on steel and a short ring of the rail. A train plays it once per axle per joint.
+std::vector<float> RailClick() {
+    const int n = kRate * 3 / 20;  // 0.15 s
+    std::vector<float> s(n);
+    Noise rng(17);
+    float lp = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        float t = static_cast<float>(i) / kRate;
+        lp += 0.45f * (rng.Next() - lp);
+        float knock = std::sin(kTwoPi * 95.0f * t) * std::exp(-t / 0.03f);
+        float crack = lp * std::exp(-t / 0.004f);
+        float ring = (std::sin(kTwoPi * 1130.0f * t) + 0.6f * std::sin(kTwoPi * 1870.0f * t)) * std::exp(-t / 0.018f);
+        float attack = std::min(1.0f, t / 0.0008f);
+        float fadeOut = std::min(1.0f, (n - 1 - i) / 200.0f);
+        s[i] = attack * fadeOut * (0.9f * knock + 0.8f * crack + 0.3f * ring);
+    }
+    Normalise(s, 0.5f);
+    return s;
+}
+
+// The platform's announcement chime: three soft bell tones falling (E5, C5, G4), each left to ring.
+// Each partial is a turning phasor and each envelope a running product, so the 2.4 s cost no sine
+// or exponential per sample.
+std::vector<float> StationChime() {
+    constexpr float kNoteGap = 0.42f;
+    const int notes[3] = {76, 72, 67};
+    const int n = static_cast<int>(2.4f * kRate);
+    std::vector<float> s(n, 0.0f);
+    struct Partial {
+        float ratio, level, ringSeconds;  // ringSeconds 0: the note's own
+    };
+    // a struck bar: the fundamental, a soft octave and a faint inharmonic shimmer that dies first
+    const Partial partials[3] = {{1.0f, 1.0f, 0.0f}, {2.0f, 0.25f, 0.0f}, {2.76f, 0.12f, 0.15f}};
+    for (int k = 0; k < 3; ++k) {
+        const int start = static_cast<int>(k * kNoteGap * kRate);
+        const float ring = k == 2 ? 0.75f : 0.5f;  // the last tone holds a little longer
+        for (const Partial& p : partials) {
+            const double w = kTwoPi * MidiHz(notes[k]) * p.ratio / kRate;
+            const double cw = std::cos(w), sw = std::sin(w);
+            const float tau = p.ringSeconds > 0.0f ? 1.0f / (1.0f / ring + 1.0f / p.ringSeconds) : ring;
+            const double decay = std::exp(-1.0 / (tau * kRate));
+            double re = 1.0, im = 0.0, env = p.level;
+            for (int i = start; i < n; ++i) {
+                const float attack = std::min(1.0f, static_cast<float>(i - start) / (0.004f * kRate));
+                s[i] += static_cast<float>(attack * env * im);
+                const double r = re * cw - im * sw;
+                im = re * sw + im * cw;
+                re = r;
+                env *= decay;
+            }
+        }
+    }
+    for (int i = 0; i < n; ++i) s[i] *= std::min(1.0f, (n - 1 - i) / (0.2f * kRate));
+    Normalise(s, 0.45f);
+    return s;
+}
+
 // Four bars at 100 bpm: C, G, Am, F with a soft pad, a plucked arpeggio and a bass.
 std::vector<float> MenuMusic() {
     constexpr float kBeat = 0.6f;
@@ -199,7 +257,13 @@ void RegisterGameSounds() {
         std::vector<float> (*make)();
     };
     // The menu's music first: the menu is the first scene that plays anything.
-    const Def defs[] = {{"menu_music", MenuMusic}, {"click", Click}, {"horn", Horn}, {"brake", Brake}, {"rail", Rail}};
+    const Def defs[] = {{"menu_music", MenuMusic},
+                        {"click", Click},
+                        {"horn", Horn},
+                        {"brake", Brake},
+                        {"rail", Rail},
+                        {"rail_click", RailClick},
+                        {"station_chime", StationChime}};
     std::vector<std::string> added;
     for (const Def& d : defs) {
         if (AudioClips::Has(d.name)) continue;

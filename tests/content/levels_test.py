@@ -19,7 +19,7 @@ import unittest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
-from korvane_scene import trains as fleet  # noqa: E402
+from korvane_scene import scenery, trains as fleet  # noqa: E402
 from korvane_scene.pose import Quat  # noqa: E402
 
 GAP = 0.01  # largest gap allowed between a piece's end and the next piece's start
@@ -165,6 +165,18 @@ def level_paths():
 LEVELS = [Level(p) for p in level_paths()]
 
 
+def route_look(level):
+    """The theme, time and weather the level's route file chooses (None for what it leaves out)."""
+    path = os.path.join(ROOT, "assets", "levels", level.name + ".route")
+    look = {"theme": None, "time": None, "weather": None}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            words = line.split("#", 1)[0].split()
+            if len(words) == 2 and words[0] in look:
+                look[words[0]] = words[1]
+    return look
+
+
 def trains(level):
     """The carts of each selectable train: the level's own trains, or the fleet its PlayerTrains
     prefab instance places."""
@@ -198,6 +210,22 @@ class LevelSet(unittest.TestCase):
         stations = [lv.gm["TotalStations"] for lv in LEVELS]
         self.assertEqual(stations, sorted(stations), "stations never fewer than the level before")
         self.assertEqual((stations[0], stations[-1]), (2, 6))
+
+    def test_twenty_places_a_player_tells_apart(self):
+        looks = [route_look(lv) for lv in LEVELS]
+        for lv, look in zip(LEVELS, looks):
+            self.assertNotIn(None, look.values(), f"{lv.name} chooses its theme, time and weather")
+        self.assertEqual(looks[0], {"theme": "farmland", "time": "day", "weather": "clear"}, "the tutorial stays a clear day")
+        themes = [lk["theme"] for lk in looks]
+        self.assertEqual(set(themes), set(scenery.THEMES), "every theme has its levels")
+        self.assertLessEqual(max(themes.count(t) for t in themes), 3, "no theme takes over")
+        self.assertEqual({lk["time"] for lk in looks}, set(scenery.TIMES))
+        self.assertEqual({lk["weather"] for lk in looks}, set(scenery.WEATHERS))
+        combos = [tuple(lk.values()) for lk in looks]
+        self.assertEqual(len(set(combos)), len(combos), "no two levels look alike")
+        for a, b in zip(themes, themes[1:]):
+            self.assertNotEqual(a, b, "the next level takes the player somewhere else")
+        self.assertTrue(any(lv.named("Bridge") for lv in LEVELS) and any(lv.named("Tunnel") for lv in LEVELS))
 
     def test_junctions_on_both_sides(self):
         sides = set()
@@ -259,6 +287,46 @@ class EachLevel(unittest.TestCase):
             for b in lv.chords(ids)[1:]:
                 for k, s in enumerate(segs):
                     self.assertGreater(seg_distance(b, s), 1.0, f"{name} runs into piece {k + 1}")
+
+    @each_level
+    def test_lamps_and_headlights_after_dark_only(self, lv):
+        lit = scenery.TIMES[route_look(lv)["time"]]["lamps"]
+        fleet_obj = next(o for o in lv.objects.values() if o.get("prefab") == "PlayerTrains")
+        lamps = fleet_obj.get("overrides", {}).get("playertrains", {}).get("components", {}).get("TrainLamps", {})
+        self.assertEqual(lamps.get("fields", {}).get("lit", False), lit, "the driven train's lamps")
+        platforms = [i for i, o in lv.objects.items()
+                     if o.get("name") == "Start Station" or re.fullmatch(r"Station \d+", o.get("name", ""))]
+        self.assertGreaterEqual(len(platforms), 3)
+        for pid in platforms:
+            lights = [c for c in lv.objects[pid]["children"] if c.get("name") == "PlatformLamp"]
+            if not lit:
+                self.assertEqual(lights, [], f"{pid}: no lamps by day")
+                continue
+            self.assertGreaterEqual(len(lights), 2, f"{pid}: a lit platform")
+            for lamp in lights:
+                self.assertTrue(any(fields(c, "PointLight") for c in lamp["children"]), f"{lamp['id']} gives light")
+
+    @each_level
+    def test_bridges_and_tunnels_are_whole(self, lv):
+        for bid, b in lv.named("Bridge"):
+            parts = [c.get("name") for c in b["children"]]
+            self.assertEqual(parts.count("Abutment"), 2, bid)
+            self.assertGreaterEqual(parts.count("BridgeDeck"), 2, bid)
+            self.assertEqual(parts.count("Parapet"), 2 * parts.count("BridgeDeck"), bid)
+            for c in b["children"]:
+                if c["name"] == "Pier":
+                    top = c["transform"]["position"][1] + c["transform"]["scale"][1] / 2
+                    deck = min(d["transform"]["position"][1] - d["transform"]["scale"][1] / 2
+                               for d in b["children"] if d["name"] == "BridgeDeck")
+                    self.assertAlmostEqual(top, deck, delta=0.35, msg=f"{c['id']} holds the deck up")
+        for tid, t in lv.named("Tunnel"):
+            parts = [c.get("name") for c in t["children"]]
+            self.assertEqual(parts.count("Portal"), 2, tid)
+            self.assertEqual(parts.count("BoreWall"), 2 * parts.count("BoreRoof"), tid)
+            for c in t["children"]:
+                if c["name"] == "Portal":
+                    self.assertTrue(any(fields(k, "MeshRenderer") and fields(k, "MeshRenderer").get("unlit") for k in c["children"]
+                                        if k["name"] == "BoreDark"), f"{c['id']}: a dark mouth")
 
     @each_level
     def test_the_line_stays_on_or_above_the_ground(self, lv):

@@ -122,9 +122,9 @@ def platform_lamps(sid, length):
     return out
 
 
-def headlight(cid, front):
+def headlight(cid, front, active=None):
     """The locomotive's lamp: a light ahead of the nose that lights the line at night."""
-    return obj(f"{cid}_headlight", "Headlight", (0, 0.6, front + 2.5), components=[
+    return obj(f"{cid}_headlight", "Headlight", (0, 0.6, front + 2.5), active=active, components=[
         comp("PointLight", color=[1.0, 0.95, 0.82, 1.0], intensity=2.5, range=16.0)])
 
 
@@ -178,6 +178,7 @@ def house(hid, kind, base, yaw, n):
 
 
 def scenery_objects(route, point_at):
+    from . import structures  # it builds on this module
     """Trees and houses beside the line by the theme, at a density the `scenery` command scales.
 
     Heights are above the ground: the terrain lifts every one onto its relief when the level loads."""
@@ -197,6 +198,8 @@ def scenery_objects(route, point_at):
             off = from_line + (n * 37 % 11) + (6.0 if is_house and theme["houses"] == "factory" else 0.0)
             base = vadd(pose.pos, vscale(right, side * off))
             base = (base[0], 0.0, base[2])
+            if not structures.clear_of_structures(route, point_at, base, 8.0):
+                continue  # no tree stands in a bridge's valley nor on a portal
             if is_house:
                 out += house(n, theme["houses"], base, pose.yaw, n)
             else:

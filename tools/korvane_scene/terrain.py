@@ -5,6 +5,7 @@ builds the heights from the line's points when the level loads; `TerrainChunk`s 
 import math
 
 from .objects import comp, obj, ref
+from . import structures
 from .scenery import THEMES
 
 CHUNK = 192.0  # side of one terrain mesh, scene units: the renderer culls chunk by chunk
@@ -14,26 +15,24 @@ SAMPLE = 12.0  # spacing of the line's points
 
 
 def line_points(route, point_at):
-    """The player's line and every branch as polylines: (points, starts) for `TerrainLine`."""
-    pts, starts = [], []
-    starts.append(0)
-    d = 0.0
-    while d < route.length:
-        pts.append(point_at(route, d).pos)
-        d += SAMPLE
-    pts.append(route.pieces[-1].end.pos)
+    """The player's line (in runs between its bridges and tunnels, tools/korvane_scene/structures.py),
+    the channels and covers of those, and every branch as polylines: (points, starts, kinds) for
+    `TerrainLine`."""
+    pts, starts, kinds = [], [], []
+    lines = structures.terrain_lines(route, point_at, SAMPLE)
     for j in route.junctions:
+        lines.append(([j["entry"].end.pos] + [p.end.pos for p in j["wrong"]], structures.LINE))
+    for line, kind in lines:
         starts.append(len(pts))
-        pts.append(j["entry"].end.pos)
-        for p in j["wrong"]:
-            pts.append(p.end.pos)
-    return [[round(c, 3) for c in p] for p in pts], starts
+        kinds.append(kind)
+        pts += line
+    return [[round(c, 3) for c in p] for p in pts], starts, kinds
 
 
 def terrain_objects(route, point_at, snap_ids):
     """The "Terrain" object: its line and the chunks covering the route's extent plus a margin."""
     theme = THEMES[route.theme]
-    pts, starts = line_points(route, point_at)
+    pts, starts, kinds = line_points(route, point_at)
     lo = [min(p[i] for p in pts) - MARGIN for i in (0, 2)]
     hi = [max(p[i] for p in pts) + MARGIN for i in (0, 2)]
     nx = max(1, math.ceil((hi[0] - lo[0]) / CHUNK))
@@ -50,7 +49,10 @@ def terrain_objects(route, point_at, snap_ids):
                 comp("MeshFilter"),
                 comp("MeshRenderer", color=[1.0, 1.0, 1.0, 1.0], texture="grass", textureScale=6.0),
             ]))
-    fields = dict(points=pts, starts=starts, relief=relief, wavelength=theme["wavelength"], seed=route.level * 7919 + 17,
+    fields = dict(points=pts, starts=starts)
+    if any(k != structures.LINE for k in kinds):
+        fields["kinds"] = kinds
+    fields.update(relief=relief, wavelength=theme["wavelength"], seed=route.level * 7919 + 17,
                   lowColor=theme["grass"] + [1.0], highColor=theme["high"] + [1.0], rockColor=theme["rock"] + [1.0],
                   bedColor=[0.42, 0.40, 0.37, 1.0], snap=[ref(i) for i in snap_ids])
     out = [obj("terrain", "Terrain", components=[comp("TerrainLine", **fields)], children=chunks)]

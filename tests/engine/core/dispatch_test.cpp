@@ -123,5 +123,32 @@ TEST_F(DispatchTest, DestroyingAtOnceInsideAPassSkipsTheVictimForTheRestOfTheFra
     EXPECT_EQ(Frame(), (Events{"K.Update", "U.Update"}));
 }
 
+// Components join the passes when they start, yet keep their creation order: one made first but kept
+// off until later runs before those made after it; one switched off before its Start (on an inactive
+// object or disabled) starts and is visited once switched on, however many frames later.
+TEST_F(DispatchTest, ComponentsStartedLaterTakeTheirCreationPlaceInThePasses) {
+    Updater& early = Make<Updater>("Early");
+    GameObject& late = early.gameObject();
+    late.SetActive(false);
+    Make<Updater>("Middle");
+    Updater& disabled = Make<Updater>("Disabled");
+    disabled.SetEnabled(false);
+    Make<Updater>("Last");
+    EXPECT_EQ(Frame(), (Events{"Middle.Update", "Last.Update"}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Frame(), (Events{"Middle.Update", "Last.Update"})) << "frame " << i + 2;
+    late.SetActive(true);
+    EXPECT_EQ(Frame(), (Events{"Early.Update", "Middle.Update", "Last.Update"}));
+    disabled.SetEnabled(true);
+    EXPECT_EQ(Frame(), (Events{"Early.Update", "Middle.Update", "Disabled.Update", "Last.Update"}));
+    // Off and on again before its first frame: one Start, one place.
+    Updater& flicker = Make<Updater>("Flicker");
+    flicker.gameObject().SetActive(false);
+    Frame();
+    flicker.gameObject().SetActive(true);
+    flicker.gameObject().SetActive(false);
+    flicker.gameObject().SetActive(true);
+    EXPECT_EQ(Frame(), (Events{"Early.Update", "Middle.Update", "Disabled.Update", "Last.Update", "Flicker.Update"}));
+}
+
 }  // namespace
 }  // namespace engine::test

@@ -7,8 +7,6 @@
 namespace engine::test {
 namespace {
 
-constexpr float kDt = TestContext::kDt;
-
 // Moves its guide every step the way the track cart does: swap the lock's connected body away,
 // move the guide, assign the original connected body again so the new pose becomes the rest pose.
 class GuideDriver : public Component {

@@ -132,6 +132,60 @@ TEST_F(TerrainTest, ReliefNeverRisesOverTheFormationAndPolylinesDoNotJoin) {
     EXPECT_TRUE(varied) << "a relief of 20 with no hills";
 }
 
+TEST_F(TerrainTest, ChannelsOnlyCutAndCoversOnlyFill) {
+    // Three polylines along +Z over hills: a line at 0, a channel 4 down at x = 100 (a bridge's
+    // valley) and a cover 5 up at x = 200 (a tunnel's hill). Hills of 20 rise above and fall below
+    // each somewhere along its length.
+    TerrainLine& l =
+        MakeLine({{0, 0, 0}, {0, 0, 400}, {100, -4, 0}, {100, -4, 400}, {200, 5, 0}, {200, 5, 400}}, 20.0f, {0, 2, 4});
+    l.kinds = {TerrainLine::kLine, TerrainLine::kChannel, TerrainLine::kCover};
+    l.wavelength = 60.0f;
+    l.bedColor = Vec4(0.1f, 0.2f, 0.3f, 1.0f);
+    const float depth = l.bedDepth, bed = l.bedWidth, slope = l.sideSlope;
+    bool cut = false, kept = false, filled = false, rose = false;
+    for (float z = 10; z <= 390; z += 4) {
+        EXPECT_NEAR(l.Height(0, z), -depth, 1e-3f) << "the line's formation at " << z;
+        const float channel = l.Height(100, z), natural = l.NaturalHeight(100, z);
+        EXPECT_LE(channel, -4 - depth + 1e-3f) << "nothing rises in the valley at " << z;
+        EXPECT_NEAR(channel, std::min(natural, -4 - depth), 1e-3f) << z;
+        cut |= natural > -4;
+        kept |= natural < -4 - depth - 1;
+        const float cover = l.Height(200, z), hill = l.NaturalHeight(200, z);
+        EXPECT_GE(cover, 5 - depth - 1e-3f) << "nothing sinks over the bore at " << z;
+        EXPECT_NEAR(cover, std::max(hill, 5 - depth), 1e-3f) << z;
+        filled |= hill < 5 - depth;
+        rose |= hill > 5 + 1;
+        // beside them the sides fall (or rise) away as a cutting's and an embankment's do
+        const float off = bed + 2 * slope;
+        EXPECT_NEAR(l.Height(100 + off, z), std::min(l.NaturalHeight(100 + off, z), -4 - depth + 2), 1e-3f) << z;
+        EXPECT_NEAR(l.Height(200 + off, z), std::max(l.NaturalHeight(200 + off, z), 5 - depth - 2), 1e-3f) << z;
+    }
+    EXPECT_TRUE(cut && kept && filled && rose) << "the hills cross none of the three: the cases are not all met";
+    // only the line's formation is painted as its bed
+    const Vec3 up(0, 1, 0);
+    EXPECT_EQ(l.ColorAt(0, 50, l.Height(0, 50), up), l.bedColor);
+    EXPECT_NE(l.ColorAt(100, 50, l.Height(100, 50), up), l.bedColor);
+    EXPECT_NE(l.ColorAt(200, 50, l.Height(200, 50), up), l.bedColor);
+    int kind = -1;
+    float y = 0.0f;
+    EXPECT_LT(l.NearestLine(199.0f, 50.0f, 10.0f, y, &kind), 1.01f);
+    EXPECT_EQ(kind, TerrainLine::kCover);
+    EXPECT_NEAR(y, 5.0f, 1e-4f);
+}
+
+TEST_F(TerrainTest, KindsFollowTheStartsInAnyOrderAndAnUnknownKindIsALine) {
+    // starts listed out of order with their kinds; a missing kind is a line, a wrong one is refused
+    TerrainLine& l =
+        MakeLine({{0, 0, 0}, {0, 0, 100}, {50, 3, 0}, {50, 3, 100}, {100, 2, 0}, {100, 2, 100}}, 0.0f, {4, 2, 0});
+    l.kinds = {TerrainLine::kCover, 7};
+    EXPECT_NEAR(l.Height(100, 50), 2 - l.bedDepth, 1e-3f);  // a cover over flat ground fills up to it
+    EXPECT_NEAR(l.Height(100 + l.bedWidth + 1 * l.sideSlope, 50), 2 - l.bedDepth - 1, 1e-3f);
+    EXPECT_NEAR(l.Height(50, 50), 3 - l.bedDepth, 1e-3f);  // kind 7: cut and filled as a line
+    EXPECT_NEAR(l.Height(0, 50), -l.bedDepth, 1e-3f);      // no kind given: a line
+    EXPECT_TRUE(scene.log().Contains(
+        LogLevel::Warning, "TerrainLine Terrain: polyline 1 has kind 7 (0 line, 1 channel, 2 cover); taken as a line"));
+}
+
 TEST_F(TerrainTest, BadPointsAreSkippedNotSpreadAsNaN) {
     float nan = std::nanf("");
     TerrainLine& l = MakeLine({{0, 1, 0}, {0, 1, 50}, {nan, 0, 60}, {0, 1, 120}}, 5.0f);

@@ -10,6 +10,7 @@
 #include "engine/ui/ui.h"
 #include "game/cameras/camera_manager.h"
 #include "game/cameras/screen_effects.h"
+#include "game/level/desktop_controls.h"
 #include "game/level/game_manager.h"
 #include "tests/support/test_support.h"
 
@@ -108,10 +109,27 @@ TEST_P(Level1TrainTest, TheOpeningShotEndsOnTheTrainAndItsPlatformAndEveryViewSh
 
     GameManager* gm = GameManager::Live();
     ASSERT_TRUE(gm);
+    // Level1 is the tutorial: each door button and the start of driving come with a help over a
+    // frozen game, tapped away as a player does.
+    const DesktopControls* keys = gm->gameObject().GetComponent<DesktopControls>();
+    ASSERT_TRUE(keys);
+    auto readHelps = [&] {
+        // A panel chained after the one tapped comes up for the next frame.
+        for (int i = 0; i < 10 && Time::timeScale() == 0.0f; ++i) {
+            if (GameObject* help = DesktopControls::FrontHelp(*gm, keys->helpPanels)) {
+                EXPECT_TRUE(DesktopControls::DismissHelp(*help));
+            }
+            ctx.Frame(1.0f / 60.0f);
+        }
+        EXPECT_EQ(Time::timeScale(), 1.0f);
+    };
+    readHelps();
     gm->OpenDoors();
     ctx.RunFor(4.1f, 1.0f / 60.0f);
+    readHelps();
     gm->CloseDoors();
     ctx.RunFor(1.0f, 1.0f / 60.0f);
+    readHelps();
     ASSERT_FALSE(cm->inShot());
     const char* names[] = {"OrbitCam", "FrontCam", "ArialViewCam", "EndCam"};
     for (int view = 0; view < 4; ++view) {

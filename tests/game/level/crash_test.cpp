@@ -22,6 +22,7 @@ using Korvane::Track::TrackCart;
 class StandInFacade : public AD_Wrapper {
 public:
     bool grant = true;
+    bool covering = false;  // a full-screen ad on the screen
     int rewardedAsked = 0;
     std::function<void()> held;
     void Awake() override { RegisterInstance(); }
@@ -29,6 +30,7 @@ public:
     void HideMREC() override {}
     void ShowInterstitial() override {}
     void ShowFakeLoading(bool) override {}
+    bool FullScreenAdOnScreen() const override { return covering; }
     void ShowRewarded(std::function<void()> actionOnCompleted) override {
         ++rewardedAsked;
         if (grant) actionOnCompleted();
@@ -159,6 +161,35 @@ TEST_F(CrashTest, TheCountdownFailsTheLevelAfter125FramesWhateverTheTimeScale) {
     EXPECT_EQ(ActiveScene(), "Result");
 }
 
+// The rewarded ad plays over the game for longer than the countdown: the countdown holds under it,
+// so the reward still finds the crash panel to undo; an ad closed early lets the countdown go on.
+TEST_F(CrashTest, TheCountdownHoldsWhileTheRewardedAdCoversTheGame) {
+    StandInFacade& ads = Facade();
+    ads.grant = false;
+    BarrierCrash();
+    ctx.Run(40);
+    const float before = gauge->fillAmount;
+    popup->Respawn();
+    ads.covering = true;
+    ctx.Run(600);  // ten seconds of an ad at 60 frames a second
+    EXPECT_EQ(gauge->fillAmount, before);
+    EXPECT_NE(ActiveScene(), "Result");
+    // Watched to the end: the reward respawns the train.
+    ads.held();
+    ads.covering = false;
+    EXPECT_FALSE(gm->Crashed);
+    EXPECT_FALSE(PanelShown());
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+
+    // Another crash, an ad closed before its reward: the countdown goes on from where it stood.
+    BarrierCrash();
+    popup->Respawn();
+    ads.covering = true;
+    ctx.Run(100);
+    ads.covering = false;
+    EXPECT_EQ(FramesToFail(200), 125 - 40);
+}
+
 TEST_F(CrashTest, WithoutAnAdFacadeTheRespawnButtonDoesNothing) {
     BarrierCrash();
     popup->Respawn();
@@ -217,6 +248,37 @@ TEST_F(CrashTest, ARewardedRespawnAfterAnAITrainRemovesThatTrainWithoutAHint) {
     popup->Respawn();
     EXPECT_FALSE(aiCart->activeInHierarchy());
     EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+TEST_F(CrashTest, AfterTheRespawnTheStruckTrainsSignalClearsAndScoresAsGreen) {
+    Facade();
+    // The freight's start point set it going and its signal red; the player runs into it.
+    GameObject& ai = aiCart->transform().parent()->gameObject();
+    auto& signal = ctx.MakeWith<Signal>("Signal Freight");
+    GameObject& startObj = ctx.Make("AIStartPoint");
+    startObj.AddComponent<BoxCollider>()->isTrigger = true;
+    auto& start = *startObj.AddComponent<AITrigger>();
+    start.AITrain = Handle<GameObject>(&ai);
+    start.SignalObj = Handle<Signal>(&signal);
+    ctx.Frame();
+    start.StartAITrain();
+    ASSERT_TRUE(signal.SignalOn);
+    Strike(*aiCart);
+    ctx.RunFor(0.52f);
+    ASSERT_TRUE(PanelShown());
+    popup->Respawn();
+    EXPECT_FALSE(ai.activeSelf());
+    // Nothing is left to wait for: the signal the freight held shows green, the autopilot and the
+    // player drive on, and passing it scores as a green signal does.
+    EXPECT_FALSE(signal.SignalOn);
+    auto& engine = ctx.MakeWith<TrainEngine>("EngineCollider");
+    GameObject& scoring = ctx.Make("SignalXP");
+    scoring.AddComponent<BoxCollider>()->isTrigger = true;
+    scoring.AddComponent<SignalXPTrigger>()->MySignal = Handle<Signal>(&signal);
+    const int before = gm->LevelXP;
+    engine.OnTriggerEnter(*scoring.GetComponent<Collider>());
+    EXPECT_EQ(gm->LevelXP, before + 100);
+    EXPECT_EQ(gm->NoteTextPop->text, "Signal XP : +100XP");
 }
 
 TEST_F(CrashTest, AStrikeJustBeforeThePanelDoesNotBringItBackAfterTheRespawn) {

@@ -126,24 +126,59 @@ TEST_F(LevelTest, CreationCollectsTrainsAndFirstFrameDrivesTheSelectedOne) {
     EXPECT_EQ(gm.trainController.Get(), gm.PlayerTrains[1]->GetComponent<TrainController>());
 }
 
-TEST_F(LevelTest, MissingOrOutOfRangeTrainChoiceDrivesTrainOneWithAWarning) {
-    for (int stored : {0, 4, -2}) {
-        SCOPED_TRACE(stored);
+TEST_F(LevelTest, MissingOrOutOfRangeTrainChoiceDrivesTrainOne) {
+    struct Case {
+        int stored;  // 0: never stored (a level started without the menus)
+        bool warned;
+    };
+    for (const Case& c : {Case{0, false}, Case{4, true}, Case{-2, true}}) {
+        SCOPED_TRACE(c.stored);
         ctx.log().Clear();
         Prefs::Get().DeleteKey("SelectedTrain");
-        if (stored != 0) Prefs::Get().SetInt("SelectedTrain", stored);
+        if (c.stored != 0) Prefs::Get().SetInt("SelectedTrain", c.stored);
         GameManager& gm = MakeController(3, 0);
+        // Everything that reads the choice (the stopping spots' markings) sees the train driven.
+        EXPECT_EQ(gm.SelTrain, 1);
         ctx.Frame();
         EXPECT_TRUE(gm.PlayerTrains[0]->activeSelf());
         EXPECT_EQ(gm.trainController.Get(), gm.PlayerTrains[0]->GetComponent<TrainController>());
         bool warned = false;
         for (const auto& l : ctx.log().lines())
             if (l.level == LogLevel::Warning && l.text.find("SelectedTrain") != std::string::npos) warned = true;
-        EXPECT_TRUE(warned);
+        EXPECT_EQ(warned, c.warned);
+        // Reading the store never writes it: the player's own choice stays as it was.
+        EXPECT_EQ(Prefs::Get().HasKey("SelectedTrain"), c.stored != 0);
         GameObject::Destroy(&gm.gameObject());
         GameObject::Destroy(trainsParent);
         GameObject::Destroy(&lever->gameObject());
         ctx.Frame();
+    }
+}
+
+// A level scene started on its own (`--scene Level5`, a test) is played as that level, whatever the
+// store last held; a scene that is no numbered level goes by the stored choice.
+TEST_F(LevelTest, ALevelSceneIsPlayedAsItsOwnLevelWhateverTheStoreHolds) {
+    struct Case {
+        const char* scene;
+        int stored;  // -1: never stored
+        int played;
+    };
+    const Case cases[] = {
+        {"Level5", -1, 5}, {"Level5", 0, 5}, {"Level5", 3, 5}, {"Level12", 12, 12}, {"Level1", 7, 1},
+        {"Game", 4, 4},    {"Level", 6, 6},  {"LevelX", 2, 2}, {"Level0", 9, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " stored " + std::to_string(c.stored));
+        Scene* scene = ctx.engine().CreateScene(c.scene);
+        ctx.engine().SetActiveScene(scene);
+        GameManager& gm = MakeController(2, 1, 0);
+        if (c.stored < 0) Prefs::Get().DeleteKey("SelectedLevel");
+        else Prefs::Get().SetInt("SelectedLevel", c.stored);
+        gm.Awake();  // read again with the store as the case has it
+        EXPECT_EQ(gm.SelLevel, c.played);
+        if (c.stored < 0) EXPECT_FALSE(Prefs::Get().HasKey("SelectedLevel"));
+        else EXPECT_EQ(Prefs::Get().GetInt("SelectedLevel"), c.stored);
+        ctx.engine().CloseScene(scene);
     }
 }
 

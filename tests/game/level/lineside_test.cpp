@@ -349,6 +349,47 @@ TEST_F(LinesideTest, APointWithoutItsTrainSaysSoAndStillSetsItsSignal) {
     EXPECT_TRUE(ctx.log().Contains(LogLevel::Error, "AITrigger LonelyStart: no AITrain wired"));
 }
 
+TEST_F(LinesideTest, ATrainTakenOffTheLineClearsTheSignalsItHeld) {
+    Signal& alone = MakeSignal();
+    Signal& shared = MakeSignal();
+    AITrainController& freight = MakeAITrain("Freight");
+    AITrainController& goods = MakeAITrain("Goods");
+    ctx.Frame();
+    AITrigger& freightStart = Point("FreightStart", TriggerType::StartTrigger, freight, &alone);
+    AITrigger& freightShared = Point("FreightShared", TriggerType::StartTrigger, freight, &shared);
+    AITrigger& goodsStart = Point("GoodsStart", TriggerType::StartTrigger, goods, &shared);
+    AITrigger& goodsCrossed = Point("GoodsCrossed", TriggerType::CrosedTrigger, goods, &shared);
+    freightStart.StartAITrain();
+    freightShared.StartAITrain();
+    goodsStart.StartAITrain();
+    ASSERT_TRUE(alone.SignalOn && shared.SignalOn);
+    EXPECT_TRUE(freight.Holds(alone) && freight.Holds(shared) && goods.Holds(shared));
+
+    // The freight is gone: its own signal clears; the one the goods train still holds stays red.
+    freight.RemoveFromLine();
+    EXPECT_FALSE(freight.gameObject().activeSelf());
+    EXPECT_FALSE(alone.SignalOn);
+    EXPECT_TRUE(alone.GreenLight->activeSelf());
+    EXPECT_TRUE(shared.SignalOn);
+    // The goods train's last bogie over its crossed point clears it as ever, and lets go of it.
+    Part<AITrainEndBoggie>(goods, "Cart1/EndBogie").OnTriggerEnter(ColliderOf(goodsCrossed));
+    EXPECT_FALSE(shared.SignalOn);
+    EXPECT_FALSE(goods.Holds(shared));
+    // Taking off a train that has crossed (or one already gone) changes no signal.
+    shared.RedSignal();
+    goods.RemoveFromLine();
+    freight.RemoveFromLine();
+    EXPECT_TRUE(shared.SignalOn);
+
+    // A start point of a train that is off the line no longer turns its signal red for good.
+    alone.GreeenSignal();
+    freightStart.StartAITrain();
+    EXPECT_FALSE(alone.SignalOn);
+    EXPECT_FALSE(freight.Active);
+    EXPECT_TRUE(
+        ctx.log().Contains(LogLevel::Info, "AITrigger FreightStart: Freight is off the line; its signal stays clear"));
+}
+
 // ---------------------------------------------------------------- from a scene file
 
 class LinesideSceneTest : public LevelTest {

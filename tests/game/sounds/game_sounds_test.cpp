@@ -30,9 +30,10 @@ TEST(GameSounds, EachSoundIsThereWithASensibleShape) {
         bool loops;
     };
     const Case cases[] = {
-        {"horn", 0.5f, 3.0f, 0.3f, 0.9f, true},         {"brake", 0.5f, 3.0f, 0.2f, 0.9f, false},
-        {"rail", 0.5f, 3.0f, 0.2f, 0.9f, true},         {"click", 0.01f, 0.2f, 0.2f, 0.9f, false},
-        {"menu_music", 4.0f, 20.0f, 0.1f, 0.35f, true},
+        {"horn", 0.5f, 3.0f, 0.3f, 0.9f, true},           {"brake", 0.5f, 3.0f, 0.2f, 0.9f, false},
+        {"rail", 0.5f, 3.0f, 0.2f, 0.9f, true},           {"click", 0.01f, 0.2f, 0.2f, 0.9f, false},
+        {"menu_music", 4.0f, 20.0f, 0.1f, 0.35f, true},   {"rail_click", 0.05f, 0.3f, 0.3f, 0.7f, false},
+        {"station_chime", 1.2f, 3.5f, 0.3f, 0.6f, false},
     };
     for (const Case& c : cases) {
         auto clip = AudioClips::Find(c.name);
@@ -83,6 +84,41 @@ float Dominant(const AudioClip& c, int lo, int hi) {
     return static_cast<float>(at);
 }
 
+// The arrival chime is three tones, falling: the strongest pitch of each in turn, highest first.
+TEST(GameSounds, TheStationChimeFallsThroughThreeTones) {
+    RegisterGameSounds();
+    auto chime = AudioClips::Find("station_chime");
+    ASSERT_TRUE(chime);
+    // Each tone alone, cut from its start to the next one's (0.42 s apart).
+    std::vector<float> leads;
+    for (int k = 0; k < 3; ++k) {
+        const int from = static_cast<int>(k * 0.42f * chime->sampleRate()) + 200;
+        const int frames = static_cast<int>(0.4f * chime->sampleRate());
+        AudioClip tone("tone", std::vector<float>(chime->samples() + from, chime->samples() + from + frames), 1,
+                       chime->sampleRate());
+        leads.push_back(Dominant(tone, 300, 800));
+    }
+    EXPECT_NEAR(leads[0], 659.0f, 4.0f);
+    EXPECT_NEAR(leads[1], 523.0f, 4.0f);
+    EXPECT_NEAR(leads[2], 392.0f, 4.0f);
+}
+
+// A wheel over a joint is a short knock: nearly all of it within its first 50 ms.
+TEST(GameSounds, TheRailClickIsAShortKnock) {
+    RegisterGameSounds();
+    auto click = AudioClips::Find("rail_click");
+    ASSERT_TRUE(click);
+    double early = 0.0, all = 0.0;
+    const std::size_t cut = static_cast<std::size_t>(0.05f * click->sampleRate());
+    for (std::size_t i = 0; i < click->frames(); ++i) {
+        const double e = static_cast<double>(click->samples()[i]) * click->samples()[i];
+        all += e;
+        if (i < cut) early += e;
+    }
+    ASSERT_GT(all, 0.0);
+    EXPECT_GT(early / all, 0.9);
+}
+
 TEST(TrainSounds, EnginesAndHornsAreLoopsOfASensibleShape) {
     RegisterTrainSounds();
     std::vector<std::string> names = {"engine_steam", "engine_diesel", "engine_electric"};
@@ -129,11 +165,11 @@ TEST(GameSounds, ClipsAskedForDuringTheWarmUpAreTheOnesTheLibraryKeeps) {
         AudioClips::Clear();
         RegisterGameSounds();
         std::vector<std::shared_ptr<AudioClip>> asked;
-        for (const char* name : {"rail", "menu_music", "horn", "click", "brake"})
+        for (const char* name : {"rail", "menu_music", "horn", "click", "brake", "rail_click", "station_chime"})
             asked.push_back(AudioClips::Find(name));
         WaitForGameSounds();
         size_t i = 0;
-        for (const char* name : {"rail", "menu_music", "horn", "click", "brake"}) {
+        for (const char* name : {"rail", "menu_music", "horn", "click", "brake", "rail_click", "station_chime"}) {
             ASSERT_TRUE(asked[i]) << name;
             EXPECT_EQ(AudioClips::Find(name), asked[i]) << name;
             ++i;
