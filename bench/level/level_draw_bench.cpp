@@ -1,6 +1,7 @@
-// Level1 drawn as a player sees it, and how long it takes to open: offscreen at 1280x720 with the autopilot driving,
-// every frame a full Engine::Tick(1/60) ending in glFinish, for each anti-aliasing mode. The fps counter is frames per
-// wall second over the run (20 s of them). Pin the cores and the rasteriser's threads to measure a small machine:
+// Level1 (and Level17, the largest level) drawn as a player sees them, and how long Level1 takes to open: offscreen at
+// 1280x720 with the autopilot driving, every frame a full Engine::Tick(1/60) ending in glFinish, for each anti-aliasing
+// mode. The fps counter is frames per wall second over the run (20 s of them). Pin the cores and the rasteriser's
+// threads to measure a small machine:
 //   taskset -c 0,1 env LP_NUM_THREADS=2 build/<dir>/bench/level/level_draw_bench
 #include <benchmark/benchmark.h>
 
@@ -81,6 +82,18 @@ BENCHMARK(BM_Level1DrawnFrame)
     ->Args({int(engine::AntiAliasing::Fxaa), 1})
     ->Args({int(engine::AntiAliasing::Msaa2), 1})
     ->Args({int(engine::AntiAliasing::Msaa4), 1})
+    ->Args({int(engine::AntiAliasing::Fxaa), 0})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// The largest level (the longest route, the most line-side objects) for 20 s, as the frame-rate target is measured.
+void BM_Level17DrawnFrame(benchmark::State& state) {
+    DriveDrawn(state, "Level17", static_cast<engine::AntiAliasing>(state.range(0)), state.range(1) != 0, 20.0);
+}
+BENCHMARK(BM_Level17DrawnFrame)
+    ->Args({int(engine::AntiAliasing::Off), 1})
+    ->Args({int(engine::AntiAliasing::Fxaa), 1})
     ->Args({int(engine::AntiAliasing::Fxaa), 0})
     ->Iterations(1)
     ->UseRealTime()

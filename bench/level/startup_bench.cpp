@@ -1,6 +1,7 @@
 // Start-up: wall time from launching the game to the end of its first drawn frame (offscreen,
 // software GL), with the driver's shader cache warm and with it switched off (cold). The clock
 // stops when the game reports the frame loop done ("Ran 1 frames"), so shutdown is not counted.
+// KORVANE_STARTUP_APP names another build of the game to launch (to compare two builds side by side).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@ namespace {
 
 // Seconds until the first frame, or a negative value when the run failed.
 double FirstFrameSeconds(bool coldShaderCache) {
+    const char* app = std::getenv("KORVANE_STARTUP_APP");
+    if (!app || !*app) app = KORVANE_APP;
     int out[2];
     if (pipe(out) != 0) return -1.0;
     const auto start = std::chrono::steady_clock::now();
@@ -26,8 +29,8 @@ double FirstFrameSeconds(bool coldShaderCache) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         if (coldShaderCache) setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        execl(KORVANE_APP, KORVANE_APP, "--offscreen", "--frames", "1", "--data-dir", "/tmp/korvane-startup-bench",
-              "--log-level", "info", static_cast<char*>(nullptr));
+        execl(app, app, "--offscreen", "--frames", "1", "--data-dir", "/tmp/korvane-startup-bench", "--log-level",
+              "info", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);

@@ -1,6 +1,8 @@
 // Reading an animator controller from JSON: every key and value is checked, and a refusal says where
 // inside the controller it is, in the "key: [i]: ..." form the scene checker follows down to the value.
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/anim/anim.h"
 
@@ -438,8 +440,25 @@ void FieldCodec<std::shared_ptr<const AnimatorController>>::Read(const Json& j,
                                                                  const ReadContext&) {
     v.reset();
     if (j.is_null()) return;
+    // Instances of one prefab carry the same controller: they share one parsed copy (controllers are
+    // never changed once made), kept while any animator holds it.
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::weak_ptr<const AnimatorController>> parsed;
+    std::string key = j.dump();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = parsed.find(key);
+        if (it != parsed.end()) v = it->second.lock();
+        if (v) return;
+    }
     std::string error;
     v = AnimatorController::Parse(j, error);
+    if (v) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = parsed.begin(); it != parsed.end();)  // forget the ones nobody holds any more
+            it = it->second.expired() ? parsed.erase(it) : std::next(it);
+        parsed[std::move(key)] = v;
+    }
     // Scene files are checked before they are read; a value that slips past (a script's "set") is logged.
     if (!v) Log::Error("Animator controller refused: " + error);
 }

@@ -24,6 +24,10 @@ void Mesh::Clear() {
 }
 
 void Mesh::RecalculateNormals() {
+    if (released_) {
+        Log::Warning("Mesh \"" + name + "\": normals not recalculated, its data was released after upload");
+        return;
+    }
     normals.assign(vertices.size(), Vec3(0.0f));
     for (size_t i = 0; i + 2 < indices.size(); i += 3) {
         std::uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
@@ -38,7 +42,23 @@ void Mesh::RecalculateNormals() {
     MarkChanged();
 }
 
+bool Mesh::ReleaseData() {
+    if (keepData || released_) return false;
+    releasedBounds_ = CalculateBounds();
+    releasedVertices_ = vertices.size();
+    releasedTriangles_ = indices.size() / 3;
+    // swap with empties: clear() alone would keep the capacity
+    std::vector<Vec3>().swap(vertices);
+    std::vector<Vec3>().swap(normals);
+    std::vector<Vec2>().swap(uv);
+    std::vector<Vec4>().swap(colors);
+    std::vector<std::uint32_t>().swap(indices);
+    released_ = true;
+    return true;
+}
+
 Bounds Mesh::CalculateBounds() const {
+    if (released_) return releasedBounds_;
     Bounds b;
     if (vertices.empty()) return b;
     b.min = b.max = vertices[0];

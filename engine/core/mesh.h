@@ -1,6 +1,7 @@
 // CPU meshes shared by drawing and physics: one triangle list with optional normals, texture
 // coordinates and colours. Generated meshes (track pieces) are edited in place and MarkChanged()
-// tells the renderer and mesh colliders to pick up the new data.
+// tells the renderer and mesh colliders to pick up the new data. A mesh that nothing reads back
+// (terrain ground) can give its arrays up once the renderer has uploaded them: see keepData.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +29,35 @@ public:
     std::vector<Vec4> colors;            // empty or one per vertex
     std::vector<std::uint32_t> indices;  // triangle list
 
-    // Call after editing the arrays; drawing and colliders rebuild from the new data.
-    void MarkChanged() { version_ = NextVersion(); }
+    // True (the default): the arrays stay after the renderer uploaded them, for colliders, the track
+    // builder, picking and anything else that reads vertices. False: the renderer empties them once
+    // the mesh is on the GPU (see ReleaseData), which halves what a static mesh costs.
+    bool keepData = true;
+
+    // Call after editing the arrays; drawing and colliders rebuild from the new data. A released
+    // mesh filled again this way is whole again (and is released again after its next upload).
+    void MarkChanged() {
+        released_ = false;
+        version_ = NextVersion();
+    }
     std::uint64_t version() const { return version_; }
     void Clear();
     void RecalculateNormals();
+    // The box round the vertices; for a released mesh, the box they had.
     Bounds CalculateBounds() const;
-    size_t triangleCount() const { return indices.size() / 3; }
+    // For a released mesh, the counts it had.
+    size_t vertexCount() const { return released_ ? releasedVertices_ : vertices.size(); }
+    size_t triangleCount() const { return released_ ? releasedTriangles_ : indices.size() / 3; }
     // True when the arrays agree with each other and every index is in range.
     bool IsValid(std::string* why = nullptr) const;
+
+    // False once the arrays were given up: vertices, normals, uv, colors and indices are then empty,
+    // while version, counts and bounds still describe the mesh as it was.
+    bool isReadable() const { return !released_; }
+    // Empties the arrays (freeing their memory) and remembers counts and bounds. Does nothing, and
+    // returns false, when keepData is set or the mesh was released already. The renderer calls it
+    // after uploading; the version stays, so nothing takes the mesh for a changed one.
+    bool ReleaseData();
 
     // Primitives centred on the origin.
     static std::shared_ptr<Mesh> CreateBox(const Vec3& size = Vec3(1.0f));
@@ -51,6 +72,9 @@ public:
 private:
     static std::uint64_t NextVersion();
     std::uint64_t version_ = NextVersion();
+    bool released_ = false;
+    size_t releasedVertices_ = 0, releasedTriangles_ = 0;
+    Bounds releasedBounds_;
 };
 
 // Named meshes for scene files: "box", "cylinder", "plane", "sphere", "bevelbox", "trainnose", plus

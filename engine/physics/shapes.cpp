@@ -119,6 +119,11 @@ bool World::BuildShape(ColliderState& cs) {
         case ShapeKind::Mesh:
         case ShapeKind::ConvexMesh: {
             const Mesh* m = d.mesh;
+            if (m && !m->isReadable()) {
+                Log::Warning("MeshCollider on " + cs.collider->gameObject().name() + ": mesh \"" + m->name +
+                             "\" has no usable shape: its data was released after upload (keepData is off)");
+                break;
+            }
             if (!m || m->triangleCount() == 0 || m->vertices.empty()) break;
             std::string why;
             if (!m->IsValid(&why)) {

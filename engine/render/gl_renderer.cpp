@@ -101,6 +101,8 @@ public:
             glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, color));
         }
         glBindVertexArray(0);
+        // The colour of meshes without vertex colours (their attribute array stays off).
+        glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
 
         std::uint8_t white[4] = {255, 255, 255, 255};
         glGenTextures(1, &whiteTex_);
@@ -363,7 +365,7 @@ private:
         // Front faces wind clockwise on screen; a mirroring scale turns them round.
         glFrontFace(glm::determinant(m3) < 0.0f ? GL_CCW : GL_CW);
         glBindVertexArray(g.vao);
-        glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, g.count, g.indexType, nullptr);
         ++stats_.drawCalls;
         stats_.triangles += g.count / 3;
     }
@@ -381,6 +383,8 @@ private:
         Mat4 viewProj = cam.projectionMatrix() * cam.viewMatrix();
         Planes planes = FrustumPlanes(viewProj);
         Vec3 camPos = cam.transform().position();
+        // Screen pixels a unit at unit distance covers (the projection's vertical scale).
+        const float pixelsPerUnit = cam.projectionMatrix()[1][1] * 0.5f * float(fbH_);
 
         Vec3 lightDir(0.0f, -1.0f, 0.0f), lightColor(0.0f);
         const Light* sun = Light::main();
@@ -392,8 +396,6 @@ private:
         static const RenderSettings* const kDefaults = new RenderSettings();  // never freed: outlives the lists
         const RenderSettings* rs = RenderSettings::current();
         if (!rs) rs = kDefaults;
-        if (rs->sky && cam.clearFlags == CameraClearFlags::SolidColor)
-            world_.DrawSky(*rs, viewProj, lightDir, lightColor, stats_);
 
         // Shadows only where the sun is above the horizon and lights anything.
         bool shadows =
@@ -429,6 +431,7 @@ private:
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_BLEND);
+        opaque_.clear();
         transparent_.clear();
         for (const MeshRenderer* mr : MeshRenderer::active()) {
             if (!mr->isActiveAndEnabled()) continue;
@@ -443,11 +446,26 @@ private:
                 ++stats_.culled;
                 continue;
             }
-            if (mr->color.a < 0.999f) {
-                transparent_.push_back({mr, g, model, glm::length(c - camPos)});
+            // Smaller than half a pixel on screen: it could only speckle, and it costs a draw.
+            float dist = glm::length(c - camPos);
+            if (g->radius * s * pixelsPerUnit < 0.5f * dist) {
+                ++stats_.culled;
                 continue;
             }
-            DrawMesh(*mr, *g, model);
+            if (mr->color.a < 0.999f) {
+                transparent_.push_back({mr, g, model, dist});
+                continue;
+            }
+            opaque_.push_back({mr, g, model, dist - g->radius * s});
+        }
+        // Nearest first: what lies behind fails the depth test before its pixels are shaded.
+        std::sort(opaque_.begin(), opaque_.end(),
+                  [](const Pending& a, const Pending& b) { return a.distance < b.distance; });
+        for (const Pending& p : opaque_) DrawMesh(*p.mr, *p.mesh, p.model);
+        // The sky behind everything, only where nothing opaque was drawn.
+        if (rs->sky && cam.clearFlags == CameraClearFlags::SolidColor) {
+            world_.DrawSky(*rs, viewProj, lightDir, lightColor, stats_);
+            glUseProgram(meshProg_);
         }
         if (!transparent_.empty()) {
             std::stable_sort(transparent_.begin(), transparent_.end(),
@@ -526,7 +544,7 @@ private:
     GLuint uiScreenVao_ = 0, uiScreenVbo_ = 0, uiWorldVao_ = 0, uiWorldVbo_ = 0, whiteTex_ = 0;
     GlResources resources_;
     GlWorld world_;
-    std::vector<Pending> transparent_;
+    std::vector<Pending> opaque_, transparent_;
     std::uint64_t frame_ = 0;
 };
 
@@ -557,7 +575,8 @@ std::unique_ptr<Renderer> Renderer::Create(const RenderOptions& o, std::string* 
         return fail(why);
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    bool hiddenSurface = o.offscreen || (driver && std::string(driver) == "offscreen");
+    const bool offscreenDriver = driver && std::string(driver) == "offscreen";
+    bool hiddenSurface = o.offscreen || offscreenDriver;
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (hiddenSurface) flags |= SDL_WINDOW_HIDDEN;
@@ -574,8 +593,12 @@ std::unique_ptr<Renderer> Renderer::Create(const RenderOptions& o, std::string* 
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         // Depth and multisampling live in our own target.
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-        SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         std::max(1, o.width), std::max(1, o.height), flags);
+        // Frames go to our own targets; the offscreen driver's surface is never drawn to, so it
+        // costs one pixel instead of two frame-sized buffers.
+        int surfaceW = offscreenDriver ? 1 : std::max(1, o.width),
+            surfaceH = offscreenDriver ? 1 : std::max(1, o.height);
+        SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, surfaceW,
+                                         surfaceH, flags);
         if (!w) {
             why = std::string("cannot open a window: ") + SDL_GetError();
             continue;

@@ -77,10 +77,43 @@ const GlMesh* GlResources::Prepare(const std::shared_ptr<Mesh>& sp, Renderer::St
     return g.invalid || g.count == 0 ? nullptr : &g;
 }
 
-void GlResources::Upload(const Mesh& m, GlMesh& g, Renderer::Stats& stats) {
+namespace {
+
+// A normal in GL_INT_2_10_10_10_REV: x, y, z as signed 10-bit fractions, w 0. Unit length first, so
+// that a long normal keeps its direction instead of being clipped.
+std::uint32_t PackNormal(const Vec3& n) {
+    float len = glm::length(n);
+    Vec3 u = std::isfinite(len) && len > 1e-20f ? n / len : Vec3(0.0f);
+    auto q = [](float v) {
+        return std::uint32_t(std::int32_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 511.0f))) & 0x3ffu;
+    };
+    return q(u.x) | (q(u.y) << 10) | (q(u.z) << 20);
+}
+
+bool InUnitRange(const Vec4& c) {
+    for (int i = 0; i < 4; ++i)
+        if (!(c[i] >= 0.0f && c[i] <= 1.0f)) return false;
+    return true;
+}
+
+template <typename T>
+void Append(std::vector<std::uint8_t>& out, const T& v) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+    out.insert(out.end(), p, p + sizeof(T));
+}
+
+}  // namespace
+
+void GlResources::Upload(Mesh& m, GlMesh& g, Renderer::Stats& stats) {
     std::string why;
     if (!m.IsValid(&why)) {
         Log::Error("MeshRenderer: mesh \"" + m.name + "\" not drawn: " + why);
+        g.invalid = true;
+        return;
+    }
+    if (!m.isReadable()) {
+        // Another renderer uploaded it and it gave its arrays up then.
+        Log::Error("MeshRenderer: mesh \"" + m.name + "\" not drawn: its data was released after an earlier upload");
         g.invalid = true;
         return;
     }
@@ -92,20 +125,35 @@ void GlResources::Upload(const Mesh& m, GlMesh& g, Renderer::Stats& stats) {
         computed = FaceNormals(m);
         normals = &computed;
     }
-    size_t n = m.vertices.size();
-    std::vector<float> data;
-    data.reserve(n * 12);
+    const size_t n = m.vertices.size();
     Bounds b = m.CalculateBounds();
     g.center = b.center();
     g.radius = 0.0f;
+    for (const Vec3& p : m.vertices) g.radius = std::max(g.radius, glm::length(p - g.center));
+
+    // Colours as bytes unless one lies outside 0..1 (a tint that brightens), then as floats.
+    const bool hasColors = !m.colors.empty();
+    const bool byteColors = hasColors && std::all_of(m.colors.begin(), m.colors.end(), InUnitRange);
+    const size_t colorSize = !hasColors ? 0 : byteColors ? 4 : 16;
+    const GLsizei stride = GLsizei(12 + 4 + colorSize);
+    std::vector<std::uint8_t> data;
+    data.reserve(n * size_t(stride));
     for (size_t i = 0; i < n; ++i) {
-        const Vec3& p = m.vertices[i];
-        const Vec3& nn = (*normals)[i];
-        Vec2 uv = m.uv.empty() ? Vec2(0.0f) : m.uv[i];
-        Vec4 c = m.colors.empty() ? Vec4(1.0f) : m.colors[i];
-        data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, c.x, c.y, c.z, c.w});
-        g.radius = std::max(g.radius, glm::length(p - g.center));
+        Append(data, m.vertices[i]);
+        Append(data, PackNormal((*normals)[i]));
+        if (!hasColors) continue;
+        const Vec4& c = m.colors[i];
+        if (byteColors) {
+            for (int k = 0; k < 4; ++k) data.push_back(std::uint8_t(std::lround(c[k] * 255.0f)));
+        } else {
+            Append(data, c);
+        }
     }
+    // 16-bit indices whenever every vertex can be reached with them.
+    const bool shortIndices = n <= 65536;
+    std::vector<std::uint16_t> shorts;
+    if (shortIndices) shorts.assign(m.indices.begin(), m.indices.end());
+
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
@@ -116,21 +164,32 @@ void GlResources::Upload(const Mesh& m, GlMesh& g, Renderer::Stats& stats) {
     g.uploadedOnce = true;
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), usage);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size()), data.data(), usage);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(),
-                 usage);
-    const GLsizei stride = 12 * sizeof(float);
+    if (shortIndices)
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(shorts.size() * sizeof(std::uint16_t)), shorts.data(), usage);
+    else
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(),
+                     usage);
+    g.indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, (void*)(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (void*)(6 * sizeof(float)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, (void*)(8 * sizeof(float)));
+    glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride, (void*)12);
+    // Attribute 2 (texture coordinates) stays off. Without colours attribute 3 is off too and reads
+    // the constant white the renderer sets once.
+    glDisableVertexAttribArray(2);
+    if (hasColors) {
+        glEnableVertexAttribArray(3);
+        if (byteColors) glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, (void*)16);
+        else glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, (void*)16);
+    } else {
+        glDisableVertexAttribArray(3);
+    }
     glBindVertexArray(0);
     g.count = GLsizei(m.indices.size());
+    // A mesh nothing reads back gives its arrays up now that the GPU has them.
+    m.ReleaseData();
 }
 
 GLuint GlResources::TextureFor(TextureId id, GLuint fallback) {

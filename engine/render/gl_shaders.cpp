@@ -113,13 +113,14 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// One triangle over the whole screen; vNdc runs -1..1 across it.
+// One triangle over the whole screen, on the far plane (depth 1, so the sky can be drawn last
+// behind everything); vNdc runs -1..1 across it.
 constexpr const char* kFullscreenVs = R"(
 out vec2 vNdc;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -194,13 +195,18 @@ uniform sampler2D uScene;
 uniform vec2 uTexel;
 out vec4 fragColor;
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+// The pixel and its four diagonal neighbours are read unfiltered (they sit on texel centres, where
+// filtering would return the same), which a software rasteriser does several times faster.
+vec3 At(ivec2 p, ivec2 last) { return texelFetch(uScene, clamp(p, ivec2(0), last), 0).rgb; }
 void main() {
     vec2 uv = vNdc * 0.5 + 0.5;
-    vec3 nw = texture(uScene, uv + vec2(-1.0, -1.0) * uTexel).rgb;
-    vec3 ne = texture(uScene, uv + vec2(1.0, -1.0) * uTexel).rgb;
-    vec3 sw = texture(uScene, uv + vec2(-1.0, 1.0) * uTexel).rgb;
-    vec3 se = texture(uScene, uv + vec2(1.0, 1.0) * uTexel).rgb;
-    vec3 m = texture(uScene, uv).rgb;
+    ivec2 c = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(uScene, 0) - 1;
+    vec3 nw = At(c + ivec2(-1, -1), last);
+    vec3 ne = At(c + ivec2(1, -1), last);
+    vec3 sw = At(c + ivec2(-1, 1), last);
+    vec3 se = At(c + ivec2(1, 1), last);
+    vec3 m = At(c, last);
     float lnw = Luma(nw), lne = Luma(ne), lsw = Luma(sw), lse = Luma(se), lm = Luma(m);
     float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
     float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));

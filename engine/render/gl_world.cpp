@@ -11,13 +11,34 @@ namespace engine::render_detail {
 
 bool GlWorld::Init(bool es, bool software, std::string& err) {
     es_ = es;
-    for (auto [prog, link] : {std::pair{&depthProg_, &LinkDepthProgram}, std::pair{&skyProg_, &LinkSkyProgram},
-                              std::pair{&fallProg_, &LinkFallProgram}, std::pair{&fxaaProg_, &LinkFxaaProgram}}) {
-        *prog = link(es_, err);
-        if (!*prog) return false;
+    // FXAA is the first frame's on software GL; the sky, shadow and rain programs and the ground
+    // textures are made when a scene first needs them, so start-up does not wait for them.
+    fxaaProg_ = LinkFxaaProgram(es_, err);
+    if (!fxaaProg_) return false;
+    uFxaaTexel_ = glGetUniformLocation(fxaaProg_, "uTexel");
+    glUseProgram(fxaaProg_);
+    glUniform1i(glGetUniformLocation(fxaaProg_, "uScene"), 0);
+    glGenVertexArrays(1, &emptyVao_);
+    shadowSize_ = software ? 1024 : 2048;
+    return true;
+}
+
+bool GlWorld::Ready(GLuint& prog, GLuint (*link)(bool, std::string&), const char* what) {
+    if (prog) return true;
+    if (failed_.count(what)) return false;
+    std::string err;
+    prog = link(es_, err);
+    if (!prog) {
+        failed_.insert(what);
+        Log::Error(std::string("Renderer: the ") + what + " program did not build, drawing without it: " + err);
+        return false;
     }
-    uDepthModel_ = glGetUniformLocation(depthProg_, "uModel");
-    uDepthViewProj_ = glGetUniformLocation(depthProg_, "uViewProj");
+    return true;
+}
+
+bool GlWorld::SkyReady() {
+    if (skyProg_) return true;
+    if (!Ready(skyProg_, &LinkSkyProgram, "sky")) return false;
     auto skyLoc = [&](const char* n) { return glGetUniformLocation(skyProg_, n); };
     uSkyInv_ = skyLoc("uInvViewProj");
     uSkyTop_ = skyLoc("uTop");
@@ -25,6 +46,12 @@ bool GlWorld::Init(bool es, bool software, std::string& err) {
     uSkySunDir_ = skyLoc("uSunDir");
     uSkySunColor_ = skyLoc("uSunColor");
     uSkyMoon_ = skyLoc("uMoon");
+    return true;
+}
+
+bool GlWorld::FallReady() {
+    if (fallProg_) return true;
+    if (!Ready(fallProg_, &LinkFallProgram, "rain and snow")) return false;
     auto fallLoc = [&](const char* n) { return glGetUniformLocation(fallProg_, n); };
     uFallViewProj_ = fallLoc("uViewProj");
     uFallCamera_ = fallLoc("uCameraPos");
@@ -32,13 +59,7 @@ bool GlWorld::Init(bool es, bool software, std::string& err) {
     uFallTime_ = fallLoc("uTime");
     uFallSnow_ = fallLoc("uSnow");
     uFallColor_ = fallLoc("uColor");
-    uFxaaTexel_ = glGetUniformLocation(fxaaProg_, "uTexel");
-    glUseProgram(fxaaProg_);
-    glUniform1i(glGetUniformLocation(fxaaProg_, "uScene"), 0);
-    glGenVertexArrays(1, &emptyVao_);
     MakeFallingParticles();
-    MakeBuiltinTextures();
-    shadowSize_ = software ? 1024 : 2048;
     return true;
 }
 
@@ -46,7 +67,8 @@ void GlWorld::Free() {
     for (GLuint p : {depthProg_, skyProg_, fallProg_, fxaaProg_})
         if (p) glDeleteProgram(p);
     depthProg_ = skyProg_ = fallProg_ = fxaaProg_ = 0;
-    for (auto& [name, tex] : builtinTextures_) glDeleteTextures(1, &tex);
+    for (auto& [name, tex] : builtinTextures_)
+        if (tex) glDeleteTextures(1, &tex);
     builtinTextures_.clear();
     FreeShadowMap();
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
@@ -55,30 +77,34 @@ void GlWorld::Free() {
     emptyVao_ = fallVao_ = fallVbo_ = 0;
 }
 
-void GlWorld::MakeBuiltinTextures() {
+GLuint GlWorld::MakeBuiltinTexture(const std::string& name) {
     std::vector<std::uint8_t> rgba;
-    for (const std::string& name : ProceduralTexture::Names()) {
-        if (!ProceduralTexture::Make(name, 256, rgba)) continue;
-        GLuint t = 0;
-        glGenTextures(1, &t);
-        glBindTexture(GL_TEXTURE_2D, t);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        builtinTextures_[name] = t;
-    }
+    if (!ProceduralTexture::Make(name, 256, rgba)) return 0;
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return t;
 }
 
+// Made the first time a renderer asks; the active unit's binding is left as it was.
 GLuint GlWorld::BuiltinTexture(const std::string& name) {
     auto it = builtinTextures_.find(name);
     if (it != builtinTextures_.end()) return it->second;
-    if (warnedTextures_.insert(name).second)
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLuint t = MakeBuiltinTexture(name);
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    builtinTextures_[name] = t;
+    if (!t && warnedTextures_.insert(name).second)
         Log::Warning("MeshRenderer: no texture \"" + name + "\" (known: grass, ballast, platform, brick, water)");
-    return 0;
+    return t;
 }
 
 // A box of particles: rain streaks take two vertices each (w 0 and 1), snowflakes the first.
@@ -114,10 +140,17 @@ void GlWorld::FreeShadowMap() {
 
 bool GlWorld::EnsureShadowMap() {
     if (shadowFbo_) return shadowOk_;
+    if (!depthProg_) {
+        if (!Ready(depthProg_, &LinkDepthProgram, "shadow depth")) return false;
+        uDepthModel_ = glGetUniformLocation(depthProg_, "uModel");
+        uDepthViewProj_ = glGetUniformLocation(depthProg_, "uViewProj");
+    }
     glGenTextures(1, &shadowTex_);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    // 16 bits hold the sun box's 600 units of depth to a hundredth of a unit, far finer than the bias,
+    // in half the memory (and half the traffic on a software rasteriser) of 24.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -189,7 +222,7 @@ void GlWorld::DrawShadowMap(const Mat4& sun, GlResources& resources, Renderer::S
         if (g->radius * sc < minCaster) continue;
         glUniformMatrix4fv(uDepthModel_, 1, GL_FALSE, &model[0][0]);
         glBindVertexArray(g->vao);
-        glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, g->count, g->indexType, nullptr);
         ++stats.shadowCasters;
         ++stats.drawCalls;
     }
@@ -200,6 +233,7 @@ void GlWorld::DrawShadowMap(const Mat4& sun, GlResources& resources, Renderer::S
 
 void GlWorld::DrawSky(const RenderSettings& rs, const Mat4& viewProj, const Vec3& lightDir, const Vec3& lightColor,
                       Renderer::Stats& stats) {
+    if (!SkyReady()) return;
     Mat4 inv = glm::inverse(viewProj);
     glUseProgram(skyProg_);
     glUniformMatrix4fv(uSkyInv_, 1, GL_FALSE, &inv[0][0]);
@@ -209,7 +243,9 @@ void GlWorld::DrawSky(const RenderSettings& rs, const Mat4& viewProj, const Vec3
     glUniform3fv(uSkySunDir_, 1, &sunDir[0]);
     glUniform3fv(uSkySunColor_, 1, &lightColor[0]);
     glUniform1f(uSkyMoon_, rs.moon ? 1.0f : 0.0f);
-    glDisable(GL_DEPTH_TEST);
+    // Drawn after the opaque meshes at the far plane: only the pixels they left are shaded.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -221,6 +257,7 @@ void GlWorld::DrawSky(const RenderSettings& rs, const Mat4& viewProj, const Vec3
 
 void GlWorld::DrawFalling(const RenderSettings& rs, const Mat4& viewProj, const Vec3& camPos, const Vec3& lightColor,
                           const Vec3& ambient, double time, Renderer::Stats& stats) {
+    if (!FallReady()) return;
     bool snow = rs.precipitation == Precipitation::Snow;
     glUseProgram(fallProg_);
     glUniformMatrix4fv(uFallViewProj_, 1, GL_FALSE, &viewProj[0][0]);

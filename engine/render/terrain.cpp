@@ -237,6 +237,8 @@ std::shared_ptr<Mesh> TerrainChunk::Build() const {
     HoldCorners(*l, h, gw, nx, nz, sx, sz);
     auto m = std::make_shared<Mesh>();
     m->name = "Terrain";
+    // Heights are answered by the line, not read from the mesh: the renderer may drop the arrays.
+    m->keepData = false;
     size_t nv = size_t(nx + 1) * size_t(nz + 1);
     m->vertices.reserve(nv);
     m->normals.reserve(nv);

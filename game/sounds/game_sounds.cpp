@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,25 +213,31 @@ std::vector<float> MenuMusic() {
 }  // namespace
 
 namespace {
-// Makes the clips waiting to be made on a thread of its own, so the first frame does not wait for
-// them; a clip asked for before its turn is made by whoever asks (once). The last warm-up is
-// joined before the next starts and at exit.
+// Makes the clips waiting to be made on threads of their own, so the first frame does not wait for
+// them; a clip asked for before its turn is made by whoever asks (once). Each batch gets a thread
+// (a later batch does not wait for an earlier one); all are joined on Join and at exit.
 class Warmer {
 public:
     ~Warmer() { Join(); }
     void Start(std::vector<std::string> names) {
-        Join();
         if (names.empty()) return;
-        thread_ = std::thread([names = std::move(names)] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        threads_.emplace_back([names = std::move(names)] {
             for (const std::string& n : names) engine::AudioClips::Find(n);
         });
     }
     void Join() {
-        if (thread_.joinable()) thread_.join();
+        std::vector<std::thread> running;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            running.swap(threads_);
+        }
+        for (std::thread& t : running) t.join();
     }
 
 private:
-    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::thread> threads_;
 };
 
 Warmer& GameSoundWarmer() {
@@ -267,5 +274,7 @@ void RegisterGameSounds() {
     }
     GameSoundWarmer().Start(std::move(added));
 }
+
+void WarmSounds(std::vector<std::string> names) { GameSoundWarmer().Start(std::move(names)); }
 
 void WaitForGameSounds() { GameSoundWarmer().Join(); }

@@ -1,6 +1,9 @@
 // The game's own sounds, synthesised in code rather than shipped as files.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Adds the sounds to the audio clip library (idempotent): "horn" (two-tone, loopable), "brake"
 // (squeal), "rail" (clatter loop), "click", "menu_music" (loop), "rail_click" (one wheel over a rail
 // joint) and "station_chime" (the three-tone chime of an arrival). They are made on a worker thread
@@ -8,5 +11,8 @@
 // by the caller, so every name can be played straight away.
 void RegisterGameSounds();
 
-// Waits until the worker started by RegisterGameSounds has made every clip.
+// Makes these clips (registered with AudioClips::AddLazy) on a worker of their own.
+void WarmSounds(std::vector<std::string> names);
+
+// Waits until the workers started by RegisterGameSounds and WarmSounds have made every clip.
 void WaitForGameSounds();

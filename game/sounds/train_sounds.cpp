@@ -9,6 +9,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
+#include "game/sounds/game_sounds.h"
 
 namespace {
 using engine::synth::kTwoPi;
@@ -154,12 +155,22 @@ void RegisterTrainSounds() {
         const char* name;
         std::vector<float> (*make)();
     };
+    // Made on a worker (or by the first to ask), not while the game starts.
+    std::vector<std::string> added;
     const Def engines[] = {
         {"engine_steam", SteamEngine}, {"engine_diesel", DieselEngine}, {"engine_electric", ElectricEngine}};
-    for (const Def& d : engines)
-        if (!AudioClips::Has(d.name)) AudioClips::Add(AudioClip::FromFloat(d.name, d.make(), 1, kRate));
+    for (const Def& d : engines) {
+        if (AudioClips::Has(d.name)) continue;
+        AudioClips::AddLazy(d.name, [name = std::string(d.name), make = d.make] {
+            return AudioClip::FromFloat(name, make(), 1, kRate);
+        });
+        added.emplace_back(d.name);
+    }
     for (int h = 1; h <= kTrainHornCount; ++h) {
         std::string name = TrainHornName(h);
-        if (!AudioClips::Has(name)) AudioClips::Add(AudioClip::FromFloat(name, Horn(kHorns[h - 1], h), 1, kRate));
+        if (AudioClips::Has(name)) continue;
+        AudioClips::AddLazy(name, [name, h] { return AudioClip::FromFloat(name, Horn(kHorns[h - 1], h), 1, kRate); });
+        added.push_back(name);
     }
+    WarmSounds(std::move(added));
 }

@@ -1,4 +1,4 @@
-// The sounds of the player's trains, synthesised at start-up: a running loop per traction type and a
+// The sounds of the player's trains, synthesised on a worker after start-up: a running loop per traction type and a
 // horn (or whistle) per train.
 #pragma once
 

@@ -20,11 +20,15 @@
 
 namespace engine::render_detail {
 
+// A mesh on the GPU: positions as floats, normals packed into 10 bits a component, colours (when the
+// mesh has them) as bytes, indices as 16 bits where the vertices allow it. Texture coordinates are not
+// sent: the mesh program maps its textures in world space.
 struct GlMesh {
     std::weak_ptr<Mesh> owner;
     std::uint64_t version = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
+    GLenum indexType = GL_UNSIGNED_INT;
     bool invalid = false;
     bool uploadedOnce = false;
     Vec3 center{0.0f};  // bounding sphere in mesh space
@@ -42,7 +46,8 @@ class GlResources {
 public:
     // Deletes everything uploaded; the renderer calls it before its context goes.
     void Free();
-    // The mesh on the GPU, uploaded again when its version changed; null when it cannot be drawn.
+    // The mesh on the GPU, uploaded again when its version changed; null when it cannot be drawn. One
+    // upload serves every renderer whose filter holds the same mesh.
     const GlMesh* Prepare(const std::shared_ptr<Mesh>& mesh, Renderer::Stats& stats);
     // The interface texture `id` on the GPU; `fallback` for 0 and for ids nobody made.
     GLuint TextureFor(TextureId id, GLuint fallback);
@@ -55,7 +60,8 @@ private:
         std::uint64_t version = 0;
     };
     static void FreeMesh(GlMesh& g);
-    void Upload(const Mesh& m, GlMesh& g, Renderer::Stats& stats);
+    // Packs and sends the arrays; a mesh without keepData releases them afterwards.
+    void Upload(Mesh& m, GlMesh& g, Renderer::Stats& stats);
     std::unordered_map<const Mesh*, GlMesh> meshes_;
     std::unordered_map<TextureId, GlTexture> textures_;
 };
@@ -66,7 +72,8 @@ public:
     bool Init(bool es, bool software, std::string& err);
     void Free();
 
-    // A procedural texture by name ("grass", "ballast", ...); 0, warned once, for an unknown one.
+    // A procedural texture by name ("grass", "ballast", ...), made on first use; 0, warned once, for
+    // an unknown one.
     GLuint BuiltinTexture(const std::string& name);
 
     // The map is made on first use; false (warned once) when the driver cannot render to it.
@@ -88,9 +95,13 @@ public:
     void DrawFxaa(GLuint sceneColor, int w, int h);
 
 private:
-    void MakeBuiltinTextures();
+    GLuint MakeBuiltinTexture(const std::string& name);
     void MakeFallingParticles();
     void FreeShadowMap();
+    // Links a program on first use; false (said once) when it does not build.
+    bool Ready(GLuint& prog, GLuint (*link)(bool, std::string&), const char* what);
+    bool SkyReady();
+    bool FallReady();
 
     static constexpr int kFallParticles = 5000;
     bool es_ = false;
@@ -104,6 +115,7 @@ private:
           uFallSnow_ = -1, uFallColor_ = -1, uFxaaTexel_ = -1;
     std::unordered_map<std::string, GLuint> builtinTextures_;
     std::unordered_set<std::string> warnedTextures_;
+    std::unordered_set<std::string> failed_;  // programs that did not build
 };
 
 }  // namespace engine::render_detail

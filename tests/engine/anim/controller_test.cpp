@@ -111,6 +111,33 @@ TEST_F(AnimatorSceneTest, AGateFromASceneFileCloses) {
     EXPECT_NEAR(math::WrapAngle180(arm->localEulerAngles().z), 0.0f, 1e-3f);
 }
 
+TEST_F(AnimatorSceneTest, GatesWithTheSameControllerShareItAndStillRunApart) {
+    WriteGate("Arm");
+    Json j = Json::parse(std::ifstream(ctx_.dir().File("scenes/Gate.json")));
+    Json second = j["objects"][0], other = j["objects"][0];
+    second["id"] = "gate2";
+    second["name"] = "Gate2";
+    second["children"][0]["id"] = "arm2";
+    other["id"] = "gate3";
+    other["name"] = "Gate3";
+    other["children"][0]["id"] = "arm3";
+    other["components"][0]["fields"]["controller"]["states"][1]["clips"][0]["duration"] = 0.25;
+    j["objects"].push_back(second);
+    j["objects"].push_back(other);
+    std::ofstream(ctx_.dir().File("scenes/Gate.json")) << j.dump(1);
+    ASSERT_TRUE(scenes_->LoadSceneNow("Gate")) << scenes_->lastError();
+    Animator* a = ctx_.engine().FindObject("Gate")->GetComponent<Animator>();
+    Animator* b = ctx_.engine().FindObject("Gate2")->GetComponent<Animator>();
+    Animator* c = ctx_.engine().FindObject("Gate3")->GetComponent<Animator>();
+    ASSERT_TRUE(a && b && c && a->controller && c->controller);
+    EXPECT_EQ(a->controller.get(), b->controller.get());
+    EXPECT_NE(a->controller.get(), c->controller.get());
+    a->SetTrigger("Close");
+    ctx_.Run(3, 0.25f);
+    EXPECT_EQ(a->stateName(), "Down");
+    EXPECT_EQ(b->stateName(), "Up");
+}
+
 TEST_F(AnimatorSceneTest, AClipAimedAtAMissingChildIsRefusedWithItsPlace) {
     WriteGate("Arm/Bulb");
     EXPECT_FALSE(scenes_->LoadSceneNow("Gate"));

@@ -273,6 +273,19 @@ TEST_F(PhysicsTest, MeshColliderWithoutAMeshHasNoShape) {
     EXPECT_EQ(warnings, 1);
     Steps(5);  // said once per mesh version, not every step
     EXPECT_EQ(ctx.log().lines().size(), 1u);
+
+    // A mesh that gave its data up after drawing cannot be collided with, and says so.
+    auto released = Mesh::CreatePlane(10, 10, 2);
+    released->name = "ground";
+    released->keepData = false;
+    ASSERT_TRUE(released->ReleaseData());
+    mc->SetSharedMesh(released);
+    ball.GetComponent<Rigidbody>()->SetPosition(Vec3(0, 1, 0));
+    Steps(30);
+    EXPECT_LT(ball.transform().position().y, 0.0f);
+    EXPECT_TRUE(ctx.log().Contains(LogLevel::Warning,
+                                   "MeshCollider on Floor: mesh \"ground\" has no usable shape: its data was released "
+                                   "after upload (keepData is off)"));
 }
 
 TEST_F(PhysicsTest, RaycastFindsTheNearestColliderOnTheMaskedLayers) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "tests/engine/render/render_fixture.h"
 
@@ -198,6 +199,139 @@ TEST_F(GlDraw, ChangedMeshesAreUploadedAgain) {
     EXPECT_TRUE(Near(PixelAt(*cam, Vec3(0.5f, 0.5f, 4)), Rgb{0, 255, 0}, 1));
 }
 
+// A square facing the camera at depth 4, two units wide, in one colour.
+std::shared_ptr<Mesh> FacingQuad(Vec4 color) {
+    auto quad = std::make_shared<Mesh>();
+    quad->vertices = {{-1, -1, 4}, {-1, 1, 4}, {1, 1, 4}, {1, -1, 4}};
+    quad->colors.assign(4, color);
+    quad->indices = {0, 1, 2, 0, 2, 3};
+    quad->MarkChanged();
+    return quad;
+}
+
+TEST_F(GlDraw, MeshesThatKeepNoDataGiveItUpAfterUploadAndStillDraw) {
+    auto quad = FacingQuad(Vec4(1, 0, 0, 1));
+    quad->keepData = false;
+    const std::uint64_t version = quad->version();
+    auto kept = Mesh::CreateBox(Vec3(0.5f));
+    scene.MakeMesh("Quad", quad, Vec3(0.0f), Vec4(1.0f)).unlit = true;
+    scene.MakeMesh("Kept", kept, Vec3(0, 0, 20), Vec4(1.0f));
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kW / 2, kH / 2), Rgb{255, 0, 0}, 1));
+    // The arrays are gone; what callers ask of the mesh is still answered.
+    EXPECT_FALSE(quad->isReadable());
+    EXPECT_TRUE(quad->vertices.empty() && quad->colors.empty() && quad->indices.empty());
+    EXPECT_EQ(quad->vertices.capacity(), 0u);
+    EXPECT_EQ(quad->vertexCount(), 4u);
+    EXPECT_EQ(quad->triangleCount(), 2u);
+    EXPECT_EQ(quad->CalculateBounds().min, Vec3(-1, -1, 4));
+    EXPECT_EQ(quad->CalculateBounds().max, Vec3(1, 1, 4));
+    EXPECT_EQ(quad->version(), version);
+    EXPECT_TRUE(quad->IsValid());
+    // Meshes that keep their data (the default) are left alone.
+    EXPECT_TRUE(kept->isReadable());
+    EXPECT_EQ(kept->vertices.size(), 24u);
+
+    // Drawn again from the GPU's copy, without another upload.
+    Draw();
+    EXPECT_EQ(renderer_->lastFrame().meshUploads, 0);
+    EXPECT_TRUE(Near(Pixel(kW / 2, kH / 2), Rgb{255, 0, 0}, 1));
+
+    // Filled again and marked changed: whole, uploaded, and released once more.
+    *quad = *FacingQuad(Vec4(0, 1, 0, 1));
+    quad->keepData = false;
+    EXPECT_TRUE(quad->isReadable());
+    EXPECT_EQ(quad->vertexCount(), 4u);
+    Draw();
+    EXPECT_EQ(renderer_->lastFrame().meshUploads, 1);
+    EXPECT_TRUE(Near(Pixel(kW / 2, kH / 2), Rgb{0, 255, 0}, 1));
+    EXPECT_FALSE(quad->isReadable());
+    quad->RecalculateNormals();
+    EXPECT_TRUE(scene.log().Contains(LogLevel::Warning,
+                                     "Mesh \"\": normals not recalculated, its data was released after upload"));
+    EXPECT_FALSE(quad->isReadable());
+}
+
+TEST_F(GlDraw, ReleasedMeshesAreRefusedByALaterRenderer) {
+    auto quad = FacingQuad(Vec4(1, 0, 0, 1));
+    quad->keepData = false;
+    scene.MakeMesh("Quad", quad, Vec3(0.0f), Vec4(1.0f)).unlit = true;
+    Draw();
+    ASSERT_FALSE(quad->isReadable());
+    renderer_.reset();
+    Open(false);
+    if (IsSkipped()) return;
+    Draw();
+    EXPECT_TRUE(scene.log().Contains(
+        LogLevel::Error, "MeshRenderer: mesh \"\" not drawn: its data was released after an earlier upload"));
+    EXPECT_TRUE(Near(Pixel(kW / 2, kH / 2), kBackgroundRgb, 1));
+}
+
+// The vertex formats on the GPU: colours in bytes, colours beyond 1 in floats, no colours (white),
+// 32-bit indices for meshes past 65,536 vertices, and normals of any length.
+TEST_F(GlDraw, PackedVerticesDrawAsTheArraysSay) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<Mesh>()> make;
+        Vec4 tint;
+        Rgb want;
+    };
+    auto grid = [] {
+        // 300 x 300 vertices over the square the quads cover.
+        auto m = std::make_shared<Mesh>();
+        const int n = 300;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                m->vertices.emplace_back(-1.0f + 2.0f * i / (n - 1), -1.0f + 2.0f * j / (n - 1), 4.0f);
+        for (int j = 0; j + 1 < n; ++j)
+            for (int i = 0; i + 1 < n; ++i) {
+                auto a = std::uint32_t(j * n + i), b = a + 1, c = a + std::uint32_t(n), d = c + 1;
+                m->indices.insert(m->indices.end(), {a, c, d, a, d, b});
+            }
+        m->colors.assign(m->vertices.size(), Vec4(0, 1, 0, 1));
+        m->MarkChanged();
+        return m;
+    };
+    const std::vector<Case> cases = {
+        {"byte colours", [] { return FacingQuad(Vec4(0.25f, 0.5f, 0.75f, 1)); }, Vec4(1.0f),
+         ToRgb(Vec3(0.25f, 0.5f, 0.75f))},
+        {"colours over 1", [] { return FacingQuad(Vec4(2.0f, 0.5f, 4.0f, 1)); }, Vec4(0.5f, 1, 0.125f, 1),
+         ToRgb(Vec3(1.0f, 0.5f, 0.5f))},
+        {"no colours",
+         [] {
+             auto m = FacingQuad(Vec4(1.0f));
+             m->colors.clear();
+             m->MarkChanged();
+             return m;
+         },
+         Vec4(0.2f, 0.4f, 0.6f, 1), ToRgb(Vec3(0.2f, 0.4f, 0.6f))},
+        {"90,000 vertices", grid, Vec4(1.0f), Rgb{0, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshRenderer& r = scene.MakeMesh(c.name, c.make(), Vec3(0.0f), c.tint);
+        r.unlit = true;
+        Draw();
+        EXPECT_TRUE(Near(Pixel(kW / 2, kH / 2), c.want, 2)) << Pixel(kW / 2, kH / 2);
+        EXPECT_TRUE(Near(PixelAt(*cam, Vec3(0.9f, -0.9f, 4)), c.want, 2));
+        r.gameObject().SetActive(false);
+    }
+
+    // Lit: long normals light as unit ones do (packing keeps the direction, not the length).
+    scene.MakeSettings(Vec4(0.2f, 0.2f, 0.2f, 1.0f));
+    scene.MakeLight(Vec3(0.0f), 0.8f);
+    for (float length : {1.0f, 5.0f, 0.01f}) {
+        SCOPED_TRACE(length);
+        auto m = FacingQuad(Vec4(1.0f));
+        m->normals.assign(4, Vec3(0, 0, -length));
+        m->MarkChanged();
+        MeshRenderer& r = scene.MakeMesh("Lit", m, Vec3(0.0f), Vec4(0.5f, 0.5f, 0.5f, 1));
+        Draw();
+        EXPECT_TRUE(Near(Pixel(kW / 2, kH / 2), ToRgb(Vec3(0.5f)), 3)) << Pixel(kW / 2, kH / 2);
+        r.gameObject().SetActive(false);
+    }
+}
+
 TEST_F(GlDraw, CamerasDrawByDepthAndOnlyWhileActive) {
     cam->backgroundColor = Vec4(1, 0, 0, 1);
     Camera& top = scene.MakeCamera("Top", Vec3(0.0f));
@@ -229,6 +363,17 @@ TEST_F(GlDraw, OutOfViewRenderersAreCulled) {
     Draw();
     EXPECT_EQ(renderer_->lastFrame().culled, 2);
     EXPECT_EQ(renderer_->lastFrame().drawCalls, 1);
+}
+
+TEST_F(GlDraw, RenderersSmallerThanHalfAPixelAreNotDrawn) {
+    // 180 pixels over 60 degrees: at 50 units a pixel is about 0.32 units across.
+    scene.MakeMesh("Speck", Mesh::CreateBox(Vec3(0.05f)), Vec3(0, 0, 50), Vec4(1.0f));
+    scene.MakeMesh("Post", Mesh::CreateBox(Vec3(0.5f)), Vec3(1, 0, 50), Vec4(1.0f));
+    // Close by, the same speck is several pixels wide and is drawn.
+    scene.MakeMesh("Near speck", Mesh::CreateBox(Vec3(0.05f)), Vec3(0, 0, 1), Vec4(1.0f));
+    Draw();
+    EXPECT_EQ(renderer_->lastFrame().culled, 1);
+    EXPECT_EQ(renderer_->lastFrame().drawCalls, 2);
 }
 
 // A rectangle facing the camera from corner a to corner b, at a's depth.
