@@ -13,6 +13,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 #include "game/level/game_manager.h"
+#include "tests/support/level_world.h"
 #include "tests/support/test_support.h"
 
 namespace content_test {
@@ -25,22 +26,8 @@ constexpr int kTrains = 3;  // the trains tried in every level: each level holds
 
 class LevelFileTest : public ::testing::TestWithParam<std::tuple<int, int>> {
 protected:
-    LevelFileTest() {
-        RegisterAllTypes();
-        Input::Reset();
-        Screen::SetSize(1280, 720);
-        Time::SetTimeScale(1.0f);
-        AudioSettings s;
-        s.device = AudioSettings::Device::Null;
-        audio = std::make_unique<AudioSystem>(ctx.engine(), s);
-        physics = std::make_unique<PhysicsSystem>(ctx.engine());
-        ctx.FreshPrefs();
-    }
-    ~LevelFileTest() override {
-        physics.reset();
-        audio.reset();
-        Input::Reset();
-    }
+    LevelFileTest() { test::StartLevelSystems(ctx, audio, physics); }
+    ~LevelFileTest() override { test::StopLevelSystems(audio, physics); }
 
     test::TestContext ctx;
     InputSystem input{ctx.engine()};

@@ -14,6 +14,7 @@
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
+#include "tests/support/level_world.h"
 #include "tests/support/test_support.h"
 
 namespace content_test {
@@ -89,22 +90,8 @@ private:
 
 class LevelGroundTest : public ::testing::TestWithParam<int> {
 protected:
-    LevelGroundTest() {
-        RegisterAllTypes();
-        Input::Reset();
-        Screen::SetSize(1280, 720);
-        Time::SetTimeScale(1.0f);
-        AudioSettings s;
-        s.device = AudioSettings::Device::Null;
-        audio = std::make_unique<AudioSystem>(ctx.engine(), s);
-        physics = std::make_unique<PhysicsSystem>(ctx.engine());
-        ctx.FreshPrefs();
-    }
-    ~LevelGroundTest() override {
-        physics.reset();
-        audio.reset();
-        Input::Reset();
-    }
+    LevelGroundTest() { test::StartLevelSystems(ctx, audio, physics); }
+    ~LevelGroundTest() override { test::StopLevelSystems(audio, physics); }
 
     // The boxes drawn under that name (a group object of the same name has no mesh of its own).
     std::vector<Box> Named(const std::string& name, bool drawn = true) {

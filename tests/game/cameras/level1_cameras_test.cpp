@@ -12,6 +12,7 @@
 #include "game/cameras/screen_effects.h"
 #include "game/level/desktop_controls.h"
 #include "game/level/game_manager.h"
+#include "tests/support/level_world.h"
 #include "tests/support/test_support.h"
 
 namespace cameras_test {
@@ -21,22 +22,8 @@ using namespace engine;
 
 class Level1Test : public ::testing::Test {
 protected:
-    Level1Test() {
-        RegisterAllTypes();
-        Input::Reset();
-        Screen::SetSize(1280, 720);
-        Time::SetTimeScale(1.0f);
-        AudioSettings s;
-        s.device = AudioSettings::Device::Null;
-        audio = std::make_unique<AudioSystem>(ctx.engine(), s);
-        physics = std::make_unique<PhysicsSystem>(ctx.engine());
-        ctx.FreshPrefs();
-    }
-    ~Level1Test() override {
-        physics.reset();
-        audio.reset();
-        Input::Reset();
-    }
+    Level1Test() { test::StartLevelSystems(ctx, audio, physics); }
+    ~Level1Test() override { test::StopLevelSystems(audio, physics); }
     // True when the world point is on screen in front of `cam`.
     static bool InView(const Camera& cam, const Vec3& p) {
         const Vec3 v = cam.WorldToViewportPoint(p);
