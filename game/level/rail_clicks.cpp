@@ -55,8 +55,6 @@ void CollectWheels(const Transform& t, std::vector<const Transform*>& out) {
 
 }  // namespace
 
-TrainController* RailClicks::Train() const { return GetComponentInParent<TrainController>(); }
-
 void RailClicks::Start() {
     if (!source) source = Handle<AudioSource>(GetComponent<AudioSource>());
     if (!source) {
@@ -71,7 +69,8 @@ void RailClicks::Start() {
     }
     // The player's sound-effects volume, set in the menu's settings; a level has no settings page.
     soundVolume_ = ProgressStore().SoundEffectsVolume();
-    if (TrainController* train = Train()) Measure(*train);
+    train_ = Handle<TrainController>(GetComponentInParent<TrainController>());
+    if (TrainController* train = train_.Get()) Measure(*train);
 }
 
 // The axles front to back, as distances behind the leading one: each cart's wheel sets in its own
@@ -108,7 +107,7 @@ void RailClicks::Measure(TrainController& train) {
 }
 
 void RailClicks::FixedUpdate() {
-    TrainController* train = Train();
+    TrainController* train = train_.Get();
     if (!train) return;
     if (!measured_) Measure(*train);
     const TrackCart* lead = train->FirstCart.Get();

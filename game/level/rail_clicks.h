@@ -65,8 +65,8 @@ public:
     int clicks() const { return clicks_; }
 
 private:
-    TrainController* Train() const;
     void Measure(TrainController& train);
+    engine::Handle<TrainController> train_;  // the train this locomotive leads, found at Start
     RailJoints joints_;
     std::vector<bool> leadingAxle_;  // the first axle of a bogie strikes a little harder
     float soundVolume_ = 1.0f;

@@ -198,15 +198,19 @@ def clear_of_structures(route, point_at, pos, margin):
 # ---------------------------------------------------------------- the objects
 
 
+def _span(a, b):
+    """The middle of the line from point a to point b, its heading and slope in degrees, its length."""
+    mid = vscale(vadd(a, b), 0.5)
+    d = vsub(b, a)
+    yaw = math.degrees(math.atan2(d[0], d[2]))
+    pitch = -math.degrees(math.atan2(d[1], math.hypot(d[0], d[2])))
+    return mid, yaw, pitch, math.sqrt(d[0] ** 2 + d[1] ** 2 + d[2] ** 2)
+
+
 def _box(oid, name, colour, a, b, width, height, drop, texture=None, unlit=False):
     """A box along the line from point a to point b (positions), `width` across, `height` tall, its
     top `drop` below the line."""
-    mid = vscale(vadd(a, b), 0.5)
-    d = vsub(b, a)
-    run = math.hypot(d[0], d[2])
-    yaw = math.degrees(math.atan2(d[0], d[2]))
-    pitch = -math.degrees(math.atan2(d[1], run))
-    length = math.sqrt(d[0] ** 2 + d[1] ** 2 + d[2] ** 2)
+    mid, yaw, pitch, length = _span(a, b)
     return visual(oid, name, "box", colour, pos=(mid[0], mid[1] - drop - height / 2, mid[2]), scale=(width, height, length),
                   rot=[pitch, yaw, 0], texture=texture, unlit=unlit)
 
@@ -214,12 +218,7 @@ def _box(oid, name, colour, a, b, width, height, drop, texture=None, unlit=False
 def _face(oid, name, a, b, width, rise, roll):
     """One face of a bore from point a to point b, `width` across, `rise` above the line, turned by
     `roll` about the line from facing up (-90: facing right, 90: left, 180: down)."""
-    mid = vscale(vadd(a, b), 0.5)
-    d = vsub(b, a)
-    run = math.hypot(d[0], d[2])
-    yaw = math.degrees(math.atan2(d[0], d[2]))
-    pitch = -math.degrees(math.atan2(d[1], run))
-    length = math.sqrt(d[0] ** 2 + d[1] ** 2 + d[2] ** 2)
+    mid, yaw, pitch, length = _span(a, b)
     # the built-in plane is 10 units a side
     return visual(oid, name, "plane", BORE_WALL, pos=(mid[0], mid[1] + rise, mid[2]), scale=(width / 10, 1, length / 10),
                   rot=[pitch, yaw, roll])
