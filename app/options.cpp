@@ -83,6 +83,28 @@ const std::vector<Flag>& Flags() {
              o.antiAliasing = v;
              return true;
          }},
+        {"--render-scale", "S",
+         "3D resolution as a share of the window: auto (by the renderer) or 0.25 to 1; the interface stays full size "
+         "(default: the setting)",
+         [](AppOptions& o, const std::string& v, std::string& err) {
+             float scale = 0.0f;
+             if (!engine::ParseRenderScale(v, scale)) {
+                 err = "bad value for --render-scale: \"" + v + "\" (auto, or a number from 0.25 to 1)";
+                 return false;
+             }
+             o.renderScale = v;
+             return true;
+         }},
+        {"--shadows", "Q", "sun shadows: auto (by the renderer), off, low or high (default: the setting)",
+         [](AppOptions& o, const std::string& v, std::string& err) {
+             engine::ShadowQuality q;
+             if (!engine::ParseShadowQuality(v, q)) {
+                 err = "bad value for --shadows: \"" + v + "\" (auto, off, low or high)";
+                 return false;
+             }
+             o.shadows = v;
+             return true;
+         }},
         {"--fullscreen", nullptr, "full-screen window",
          [](AppOptions& o, const std::string&, std::string&) { return o.fullscreen = true; }},
         {"--offscreen", nullptr, "render without a window (EGL); use with --screenshot",

@@ -25,6 +25,10 @@ struct AppOptions {
     bool offscreen = false;  // render without a window (EGL), for screenshots on machines with no display
     // --aa: "auto", "off", "fxaa", "msaa2" or "msaa4"; empty when not given (the stored setting applies)
     std::string antiAliasing;
+    // --render-scale: "auto" or 0.25..1; --shadows: "auto", "off", "low" or "high". Empty when not given
+    // (the stored settings apply).
+    std::string renderScale;
+    std::string shadows;
     struct Screenshot {
         std::string file;
         double at = 0.0;  // run time in seconds

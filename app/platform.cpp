@@ -57,11 +57,21 @@ void StartStore(Platform& p, engine::Engine& engine, const AppOptions& o) {
     engine::Services::SetCurrent(p.services.get());
     p.services->ads().openUrl = [](const std::string& url) { engine::Device::OpenURL(url); };
     p.systems.push_back(std::make_unique<engine::ServicesSystem>(engine, *p.services));
-    // The player's anti-aliasing choice, unless --aa chose for this run.
-    if (engine::Renderer* r = engine::Renderer::Current(); r && !r->isNull() && o.antiAliasing.empty()) {
+    // The player's anti-aliasing, 3D resolution and shadow choices, unless a flag chose for this run.
+    if (engine::Renderer* r = engine::Renderer::Current(); r && !r->isNull()) {
+        ProgressStore store;
         engine::AntiAliasing aa = engine::AntiAliasing::Auto;
-        if (engine::ParseAntiAliasing(ProgressStore().AntiAliasing(), aa) && aa != engine::AntiAliasing::Auto)
+        if (o.antiAliasing.empty() && engine::ParseAntiAliasing(store.AntiAliasing(), aa) &&
+            aa != engine::AntiAliasing::Auto)
             r->SetAntiAliasing(aa);
+        float scale = engine::kRenderScaleAuto;
+        if (o.renderScale.empty() && engine::ParseRenderScale(store.RenderScale(), scale) &&
+            scale != engine::kRenderScaleAuto)
+            r->SetRenderScale(scale);
+        engine::ShadowQuality shadows = engine::ShadowQuality::Auto;
+        if (o.shadows.empty() && engine::ParseShadowQuality(store.Shadows(), shadows) &&
+            shadows != engine::ShadowQuality::Auto)
+            r->SetShadowQuality(shadows);
     }
 }
 
@@ -83,6 +93,8 @@ void StartRender(Platform& p, engine::Engine& engine, const AppOptions& o) {
     ro.fullscreen = o.fullscreen;
     ro.offscreen = o.offscreen;
     if (!o.antiAliasing.empty()) engine::ParseAntiAliasing(o.antiAliasing, ro.antiAliasing);
+    if (!o.renderScale.empty()) engine::ParseRenderScale(o.renderScale, ro.renderScale);
+    if (!o.shadows.empty()) engine::ParseShadowQuality(o.shadows, ro.shadows);
     std::string err;
     std::unique_ptr<engine::Renderer> r = engine::Renderer::Create(ro, &err, engine);
     if (!r) {
@@ -129,6 +141,24 @@ void StartMenus(Platform& p, engine::Engine& engine, const AppOptions& o) {
     MenuSeams::AntiAliasingInUse = [] {
         engine::Renderer* r = engine::Renderer::Current();
         return std::string(r ? engine::AntiAliasingName(r->antiAliasing()) : "off");
+    };
+    MenuSeams::SetRenderScale = [](const std::string& scale) {
+        float s = engine::kRenderScaleAuto;
+        engine::Renderer* r = engine::Renderer::Current();
+        return r && engine::ParseRenderScale(scale, s) && r->SetRenderScale(s);
+    };
+    MenuSeams::RenderScaleInUse = [] {
+        engine::Renderer* r = engine::Renderer::Current();
+        return engine::RenderScaleName(r ? r->renderScale() : 1.0f);
+    };
+    MenuSeams::SetShadows = [](const std::string& quality) {
+        engine::ShadowQuality q = engine::ShadowQuality::Auto;
+        engine::Renderer* r = engine::Renderer::Current();
+        return r && engine::ParseShadowQuality(quality, q) && r->SetShadowQuality(q);
+    };
+    MenuSeams::ShadowsInUse = [] {
+        engine::Renderer* r = engine::Renderer::Current();
+        return std::string(r ? engine::ShadowQualityName(r->shadowQuality()) : "off");
     };
     MenuSeams::SetLevelToLoad = [](const std::string& scene) { Loading::LevelToLoad = scene; };
     MenuSeams::OpenUrl = [](const std::string& address) { engine::Device::OpenURL(address); };

@@ -259,7 +259,7 @@ def store_page():
 def slider_row(prefix, what, y, icon_on, mute_op):
     """A mute button with its caption, and the volume slider under them: one column for the keys."""
     fill, handle = f"{prefix}_fill", f"{prefix}_handle"
-    slider = ui(f"{prefix}_slider", f"{what.title()}Slider", rt((0, y - 100), (860, 88)), image(PANEL_LIGHT, "shape_pill"),
+    slider = ui(f"{prefix}_slider", f"{what.title()}Slider", rt((0, y - 100), (560, 88)), image(PANEL_LIGHT, "shape_pill"),
                 comp("Slider", minValue=0.0, maxValue=1.0, value=1.0, fillRect=ref(fill), handleRect=ref(handle),
                      onValueChanged=[call("settings", "Settings", "UpdateAudioSettings")]),
                 children=[
@@ -269,30 +269,37 @@ def slider_row(prefix, what, y, icon_on, mute_op):
                         ui(handle, "Handle", rt(size=(80, -8)), image(WHITE, "circle", raycast=False))]),
                 ])
     slider["children"][1]["components"][0]["fields"]["sizeDelta"] = [-80, 0]
-    mute = ui(f"{prefix}_mute", f"{what.title()}Mute", rt((-380, y), (100, 100)), image(PANEL_LIGHT, "shape_panel"),
+    mute = ui(f"{prefix}_mute", f"{what.title()}Mute", rt((-230, y), (100, 100)), image(PANEL_LIGHT, "shape_panel"),
               comp("Button", onClick=[call("settings", "Settings", mute_op)]),
               children=[icon(f"{prefix}_muteicon", icon_on, (0, 0), 64, WHITE)])
-    caption = text(f"{prefix}_caption", "Caption", (-300, y), (400, 60), what, 34, WHITE, LEFT, pivot=(0, 0.5))
+    caption = text(f"{prefix}_caption", "Caption", (-150, y), (400, 60), what, 34, WHITE, LEFT, pivot=(0, 0.5))
     return caption, mute, slider
 
 
 def settings_page():
-    music = slider_row("music", "MUSIC", 220, "icon_music", "Mute1")
-    sound = slider_row("sound", "SOUND", 30, "icon_sound", "Mute")
+    # Two columns: the sound on the left, the picture on the right; the links under both.
+    music = slider_row("music", "MUSIC", 160, "icon_music", "Mute1")
+    sound = slider_row("sound", "SOUND", -45, "icon_sound", "Mute")
     privacy = button("privacy", "PrivacyButton", (-225, -290), (420, 92), "PRIVACY POLICY", PANEL_LIGHT,
                      [call("settings", "Settings", "Prviacy")], font=30)
     website = button("website", "WebsiteButton", (225, -290), (420, 92), "GAME WEBSITE", PANEL_LIGHT,
                      [call("menumanager", "ModeSelection", "OpenLink", WEBSITE)], font=30)
-    smooth = button("smoothedges", "AntiAliasingButton", (0, -185), (860, 88), "SMOOTH EDGES: AUTO", PANEL_LIGHT,
+    smooth = button("smoothedges", "AntiAliasingButton", (310, 135), (560, 88), "SMOOTH EDGES: AUTO", PANEL_LIGHT,
                     [call("settings", "Settings", "NextAntiAliasing")], font=30)
-    rows = ui("settings_rows", "Rows", rt((0, 0), (960, 720)), children=list(music) + list(sound))
+    scale = button("renderscale", "RenderScaleButton", (310, 15), (560, 88), "3D RESOLUTION: AUTO", PANEL_LIGHT,
+                   [call("settings", "Settings", "NextRenderScale")], font=30)
+    shadows = button("shadows", "ShadowsButton", (310, -105), (560, 88), "SHADOWS: AUTO", PANEL_LIGHT,
+                     [call("settings", "Settings", "NextShadows")], font=30)
+    rows = ui("settings_rows", "Rows", rt((-310, 0), (560, 720)), children=list(music) + list(sound))
     return page("settings", "Settings", image(BG), [
         comp("Settings", SoundSprites=["icon_sound_off", "icon_sound"], MusicSprites=["icon_music_off", "icon_music"],
              SoundButn=ref("sound_muteicon"), MusicButton=ref("music_muteicon"), MusicSlider=ref("music_slider"),
-             SoundSlider=ref("sound_slider"), PrivacyUrl=PRIVACY, AntiAliasingLabel=ref("smoothedges_label")),
+             SoundSlider=ref("sound_slider"), PrivacyUrl=PRIVACY, AntiAliasingLabel=ref("smoothedges_label"),
+             RenderScaleLabel=ref("renderscale_label"), ShadowsLabel=ref("shadows_label")),
         scope([mm("Back")], first="music_slider"),
-        entrance(fromTop=["settings_topbar"], fromBottom=["settings_rows", privacy["id"], website["id"], smooth["id"]]),
-    ], [top_bar("settings", "SETTINGS"), rows, privacy, website, smooth])
+        entrance(fromTop=["settings_topbar"], fromBottom=["settings_rows", privacy["id"], website["id"], smooth["id"],
+                                                          scale["id"], shadows["id"]]),
+    ], [top_bar("settings", "SETTINGS"), rows, privacy, website, smooth, scale, shadows])
 
 
 def exit_page():

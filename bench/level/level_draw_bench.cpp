@@ -23,9 +23,10 @@
 namespace {
 
 // Drives `level` drawn offscreen with `aa` and shadows as asked: past the opening shot, then `seconds` of wall time
-// of frames; the fps counter is frames per wall second.
+// of frames; the fps counter is frames per wall second. The 3D world at `scale` of the frame (full size unless
+// asked), the sun's shadows at `quality` (the full map unless asked; `shadows` false turns the scene's off).
 void DriveDrawn(benchmark::State& state, const std::string& level, engine::AntiAliasing aa, bool shadows,
-                double seconds) {
+                double seconds, float scale = 1.0f, engine::ShadowQuality quality = engine::ShadowQuality::High) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     engine::Log::SetMinLevel(engine::LogLevel::Error);
     RegisterAllTypes();
@@ -33,6 +34,8 @@ void DriveDrawn(benchmark::State& state, const std::string& level, engine::AntiA
     engine::RenderOptions ro;
     ro.offscreen = true;
     ro.antiAliasing = aa;
+    ro.renderScale = scale;
+    ro.shadows = quality;
     std::string err;
     std::unique_ptr<engine::Renderer> renderer = engine::Renderer::Create(ro, &err, eng);
     if (!renderer) return state.SkipWithError(("no OpenGL context: " + err).c_str());
@@ -69,7 +72,9 @@ void DriveDrawn(benchmark::State& state, const std::string& level, engine::AntiA
         state.counters["draws"] = renderer->lastFrame().drawCalls;
         state.counters["triangles"] = renderer->lastFrame().triangles;
         state.counters["lights"] = renderer->lastFrame().pointLights;
-        state.SetLabel(engine::AntiAliasingName(renderer->antiAliasing()));
+        state.SetLabel(std::string(engine::AntiAliasingName(renderer->antiAliasing())) + ", 3D at " +
+                       engine::RenderScaleName(renderer->renderScale()) + ", shadows " +
+                       engine::ShadowQualityName(renderer->shadowQuality()));
     }
 }
 
@@ -95,6 +100,27 @@ BENCHMARK(BM_Level17DrawnFrame)
     ->Args({int(engine::AntiAliasing::Off), 1})
     ->Args({int(engine::AntiAliasing::Fxaa), 1})
     ->Args({int(engine::AntiAliasing::Fxaa), 0})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// Level17 with FXAA for 20 s at a render scale (percent; 0 the renderer's default) and a shadow quality (-1 the
+// renderer's default, 0 off, 1 low, 2 high): the quality settings' cost on a small machine.
+void BM_Level17Quality(benchmark::State& state) {
+    float scale = state.range(0) == 0 ? engine::kRenderScaleAuto : float(state.range(0)) / 100.0f;
+    DriveDrawn(state, "Level17", engine::AntiAliasing::Fxaa, true, 20.0, scale,
+               static_cast<engine::ShadowQuality>(state.range(1)));
+}
+BENCHMARK(BM_Level17Quality)
+    ->Args({0, -1})
+    ->Args({100, 2})
+    ->Args({100, 0})
+    ->Args({75, 2})
+    ->Args({75, 1})
+    ->Args({75, 0})
+    ->Args({50, 2})
+    ->Args({50, 1})
+    ->Args({50, 0})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

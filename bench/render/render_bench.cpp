@@ -34,6 +34,8 @@ struct Rig {
 #endif
         RenderOptions o;
         o.offscreen = true;
+        o.renderScale = 1.0f;
+        o.shadows = ShadowQuality::High;
         o.antiAliasing = samples == 1   ? AntiAliasing::Fxaa
                          : samples >= 4 ? AntiAliasing::Msaa4
                          : samples == 2 ? AntiAliasing::Msaa2

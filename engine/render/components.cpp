@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "render_detail.h"
 
@@ -249,12 +251,75 @@ const char* AntiAliasingName(AntiAliasing aa) {
     return "auto";
 }
 
-AntiAliasing DefaultAntiAliasing(std::string_view glRenderer) {
+namespace {
+// Software GL shades every pixel on the CPU: half the width and height is a quarter of the work.
+constexpr float kSoftwareRenderScale = 0.5f;
+}  // namespace
+
+bool IsSoftwareRenderer(std::string_view glRenderer) {
     std::string lower(glRenderer);
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     for (const char* soft : {"llvmpipe", "softpipe", "swiftshader", "swrast", "software", "lavapipe"})
-        if (lower.find(soft) != std::string::npos) return AntiAliasing::Fxaa;
-    return AntiAliasing::Msaa4;
+        if (lower.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+AntiAliasing DefaultAntiAliasing(std::string_view glRenderer) {
+    return IsSoftwareRenderer(glRenderer) ? AntiAliasing::Fxaa : AntiAliasing::Msaa4;
+}
+
+bool ParseRenderScale(std::string_view text, float& out) {
+    if (text == "auto") {
+        out = kRenderScaleAuto;
+        return true;
+    }
+    // Plain decimals only: no sign, exponent, "inf" or "nan" (from_chars would take the last three).
+    if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789.") != std::string_view::npos)
+        return false;
+    float v = 0.0f;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return false;
+    if (!(v >= kMinRenderScale && v <= 1.0f)) return false;
+    out = v;
+    return true;
+}
+
+std::string RenderScaleName(float scale) {
+    if (scale == kRenderScaleAuto) return "auto";
+    char buf[16];
+    for (int digits = 0; digits <= 6; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*f", digits, double(scale));
+        if (std::strtof(buf, nullptr) == scale) break;
+    }
+    return buf;
+}
+
+float DefaultRenderScale(std::string_view glRenderer) {
+    return IsSoftwareRenderer(glRenderer) ? kSoftwareRenderScale : 1.0f;
+}
+
+bool ParseShadowQuality(std::string_view text, ShadowQuality& out) {
+    for (ShadowQuality q : {ShadowQuality::Auto, ShadowQuality::Off, ShadowQuality::Low, ShadowQuality::High}) {
+        if (text == ShadowQualityName(q)) {
+            out = q;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* ShadowQualityName(ShadowQuality q) {
+    switch (q) {
+        case ShadowQuality::Auto: return "auto";
+        case ShadowQuality::Off: return "off";
+        case ShadowQuality::Low: return "low";
+        case ShadowQuality::High: return "high";
+    }
+    return "auto";
+}
+
+ShadowQuality DefaultShadowQuality(std::string_view glRenderer) {
+    return IsSoftwareRenderer(glRenderer) ? ShadowQuality::Off : ShadowQuality::High;
 }
 
 bool ParseWindowSize(std::string_view text, int& width, int& height) {

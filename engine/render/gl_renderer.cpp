@@ -118,6 +118,11 @@ public:
         if (!world_.Init(es_, software_, err)) return false;
 
         ChooseAntiAliasing(o.antiAliasing);
+        if (!SetRenderScaleChoice(o.renderScale)) {
+            err = "render scale " + RenderScaleName(o.renderScale) + " is outside 0.25..1";
+            return false;
+        }
+        ChooseShadows(o.shadows);
         int w = o.width, h = o.height;
         if (!offscreen_) SDL_GL_GetDrawableSize(window_, &w, &h);
         if (!MakeTargets(std::max(1, w), std::max(1, h), err)) return false;
@@ -159,6 +164,32 @@ public:
         Log::Info(std::string("Renderer: anti-aliasing ") + AntiAliasingName(antiAliasing()));
         return true;
     }
+    float renderScale() const override { return scale_; }
+    bool SetRenderScale(float scale) override {
+        SDL_GL_MakeCurrent(window_, context_);
+        float before = scale_;
+        if (!SetRenderScaleChoice(scale)) {
+            Log::Error("Renderer: render scale " + RenderScaleName(scale) + " refused: not in 0.25..1");
+            return false;
+        }
+        std::string err;
+        if (!MakeTargets(fbW_, fbH_, err)) {
+            SetRenderScaleChoice(before);
+            MakeTargets(fbW_, fbH_, err);
+            Log::Error("Renderer: render scale " + RenderScaleName(scale) + " refused: " + err);
+            return false;
+        }
+        Log::Info("Renderer: 3D at " + RenderScaleName(scale_) + " of " + std::to_string(fbW_) + "x" +
+                  std::to_string(fbH_) + " (" + std::to_string(sceneW_) + "x" + std::to_string(sceneH_) + ")");
+        return true;
+    }
+    ShadowQuality shadowQuality() const override { return shadowQuality_; }
+    bool SetShadowQuality(ShadowQuality q) override {
+        SDL_GL_MakeCurrent(window_, context_);
+        ChooseShadows(q);
+        Log::Info(std::string("Renderer: shadows ") + ShadowQualityName(shadowQuality_));
+        return true;
+    }
     std::string description() const override {
         // GLES version strings start with "OpenGL ES" already.
         return (es_ ? std::string() : std::string("OpenGL ")) + version_ + " on " + rendererName_ + ", " +
@@ -166,7 +197,8 @@ public:
                (fxaa_      ? std::string(", FXAA")
                 : samples_ ? ", " + std::to_string(samples_) + "x multisampling"
                            : std::string(", no anti-aliasing")) +
-               (offscreen_ ? ", offscreen" : "");
+               (scale_ < 1.0f ? ", 3D at " + std::to_string(sceneW_) + "x" + std::to_string(sceneH_) : std::string()) +
+               ", shadows " + ShadowQualityName(shadowQuality_) + (offscreen_ ? ", offscreen" : "");
     }
 
     void Finish() override {
@@ -201,7 +233,7 @@ public:
         Screen::SetSize(fbW_, fbH_);
 
         glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-        glViewport(0, 0, fbW_, fbH_);
+        glViewport(0, 0, sceneW_, sceneH_);
         glDepthMask(GL_TRUE);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -216,7 +248,27 @@ public:
         for (Camera* cam : cameras_) DrawCamera(*cam);
 
         Mat4 ortho = glm::ortho(0.0f, float(fbW_), 0.0f, float(fbH_), -1.0f, 1.0f);
-        if (fxaa_) {
+        if (sceneW_ != fbW_ || sceneH_ != fbH_) {
+            // The smaller 3D picture: smoothed (or resolved) at its own size, then scaled up to the
+            // frame; the interface goes on top at full size.
+            GLuint from = sceneFbo_;
+            if (fxaa_) {
+                glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo_);
+                world_.DrawFxaa(sceneColorTex_, sceneW_, sceneH_);
+                from = scaledFbo_;
+            } else if (samples_ > 0) {
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaledFbo_);
+                glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, sceneW_, sceneH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                from = scaledFbo_;
+            }
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+            glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, fbW_, fbH_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+            glViewport(0, 0, fbW_, fbH_);
+            DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
+        } else if (fxaa_) {
             // The pass smooths the 3D frame into the resolve target; the interface goes on top, sharp.
             glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
             world_.DrawFxaa(sceneColorTex_, fbW_, fbH_);
@@ -245,12 +297,28 @@ public:
 
 private:
     void FreeTargets() {
-        GLuint fbos[2] = {sceneFbo_, resolveFbo_};
-        GLuint rbs[3] = {sceneColor_, sceneDepth_, resolveColor_};
-        glDeleteFramebuffers(2, fbos);
-        glDeleteRenderbuffers(3, rbs);
+        GLuint fbos[3] = {sceneFbo_, resolveFbo_, scaledFbo_};
+        GLuint rbs[4] = {sceneColor_, sceneDepth_, resolveColor_, scaledColor_};
+        glDeleteFramebuffers(3, fbos);
+        glDeleteRenderbuffers(4, rbs);
         if (sceneColorTex_) glDeleteTextures(1, &sceneColorTex_);
         sceneFbo_ = resolveFbo_ = sceneColor_ = sceneDepth_ = resolveColor_ = sceneColorTex_ = 0;
+        scaledFbo_ = scaledColor_ = 0;
+    }
+
+    // False (nothing changed) for a scale outside 0.25..1; auto by the renderer.
+    bool SetRenderScaleChoice(float scale) {
+        if (scale == kRenderScaleAuto) scale = DefaultRenderScale(rendererName_);
+        if (!(scale >= kMinRenderScale && scale <= 1.0f)) return false;
+        scale_ = scale;
+        return true;
+    }
+
+    // Auto by the renderer. The low map has half the texels each way of the full one.
+    void ChooseShadows(ShadowQuality q) {
+        shadowQuality_ = q == ShadowQuality::Auto ? DefaultShadowQuality(rendererName_) : q;
+        int full = software_ ? 1024 : 2048;
+        world_.SetShadowSize(shadowQuality_ == ShadowQuality::Low ? full / 2 : full);
     }
 
     // Auto by the renderer; multisampling lowered to what the driver offers.
@@ -263,6 +331,10 @@ private:
     }
 
     bool MakeTargets(int w, int h, std::string& err) {
+        // The 3D targets at the render scale (never under a pixel); the resolve target at full size.
+        const int sw = std::max(1, int(std::lround(float(w) * scale_)));
+        const int sh = std::max(1, int(std::lround(float(h) * scale_)));
+        const bool scaled = sw != w || sh != h;
         for (int samples : {wantSamples_, 0}) {
             FreeTargets();
             bool fxaa = wantFxaa_ && samples == 0;
@@ -272,7 +344,7 @@ private:
             if (fxaa) {
                 glGenTextures(1, &sceneColorTex_);
                 glBindTexture(GL_TEXTURE_2D, sceneColorTex_);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sw, sh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -281,13 +353,24 @@ private:
             } else {
                 glGenRenderbuffers(1, &sceneColor_);
                 glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
-                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, sw, sh);
                 glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
             }
             glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, sw, sh);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
             bool sceneOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+            // Scaled and smoothed or multisampled: the picture at its own size before the scale-up.
+            if (scaled && (fxaa || samples > 0)) {
+                glGenFramebuffers(1, &scaledFbo_);
+                glGenRenderbuffers(1, &scaledColor_);
+                glBindRenderbuffer(GL_RENDERBUFFER, scaledColor_);
+                glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, sw, sh);
+                glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo_);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaledColor_);
+                sceneOk = sceneOk && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            }
 
             glGenFramebuffers(1, &resolveFbo_);
             glGenRenderbuffers(1, &resolveColor_);
@@ -304,6 +387,8 @@ private:
                 fxaa_ = fxaa;
                 fbW_ = w;
                 fbH_ = h;
+                sceneW_ = sw;
+                sceneH_ = sh;
                 return true;
             }
             if (samples == 0) break;
@@ -317,6 +402,8 @@ private:
         const GlMesh* mesh;
         Mat4 model;
         float distance;
+        Vec3 center;  // world-space bounding sphere
+        float radius;
     };
 
     void ChoosePointLights(const Vec3& camPos) {
@@ -330,22 +417,50 @@ private:
         size_t n = std::min<size_t>(nearLights_.size(), kMaxPointLights);
         std::partial_sort(nearLights_.begin(), nearLights_.begin() + std::ptrdiff_t(n), nearLights_.end(),
                           [](const NearLight& a, const NearLight& b) { return a.distance < b.distance; });
-        std::array<Vec3, kMaxPointLights> pos{}, col{};
-        std::array<float, kMaxPointLights> range{};
+        pointCount_ = int(n);
         for (size_t i = 0; i < n; ++i) {
             const PointLight* p = nearLights_[i].light;
-            pos[i] = p->transform().position();
-            col[i] = Vec3(p->color) * p->intensity;
-            range[i] = p->range;
+            pointPos_[i] = p->transform().position();
+            pointColor_[i] = Vec3(p->color) * p->intensity;
+            pointRange_[i] = p->range;
         }
-        glUniform1i(uPointCount_, GLint(n));
-        glUniform3fv(uPointPos_, kMaxPointLights, &pos[0][0]);
-        glUniform3fv(uPointColor_, kMaxPointLights, &col[0][0]);
-        glUniform1fv(uPointRange_, kMaxPointLights, range.data());
+        lightsSent_ = ~0u;
         stats_.pointLights = int(n);
     }
 
-    void DrawMesh(const MeshRenderer& mr, const GlMesh& g, const Mat4& model) {
+    // Sends the frame's lights that can reach a sphere (a mesh's bounds): the program sums its lights
+    // for every pixel, and a light out of range adds nothing, so leaving it out changes no pixel.
+    void UseLightsReaching(const Vec3& center, float radius) {
+        unsigned mask = 0;
+        for (int i = 0; i < pointCount_; ++i) {
+            float reach = radius + pointRange_[size_t(i)];
+            Vec3 d = pointPos_[size_t(i)] - center;
+            if (glm::dot(d, d) < reach * reach) mask |= 1u << i;
+        }
+        if (mask == lightsSent_) return;
+        lightsSent_ = mask;
+        std::array<Vec3, kMaxPointLights> pos{}, col{};
+        std::array<float, kMaxPointLights> range{};
+        int n = 0;
+        for (int i = 0; i < pointCount_; ++i) {
+            if (!(mask & (1u << i))) continue;
+            pos[size_t(n)] = pointPos_[size_t(i)];
+            col[size_t(n)] = pointColor_[size_t(i)];
+            range[size_t(n)] = pointRange_[size_t(i)];
+            ++n;
+        }
+        glUniform1i(uPointCount_, GLint(n));
+        if (n == 0) return;
+        glUniform3fv(uPointPos_, n, &pos[0][0]);
+        glUniform3fv(uPointColor_, n, &col[0][0]);
+        glUniform1fv(uPointRange_, n, range.data());
+    }
+
+    void DrawMesh(const Pending& p) {
+        const MeshRenderer& mr = *p.mr;
+        const GlMesh& g = *p.mesh;
+        const Mat4& model = p.model;
+        UseLightsReaching(p.center, p.radius);
         Mat3 m3(model);
         Mat3 normalMat = glm::transpose(glm::inverse(m3));
         glUniformMatrix4fv(uModel_, 1, GL_FALSE, &model[0][0]);
@@ -384,7 +499,7 @@ private:
         Planes planes = FrustumPlanes(viewProj);
         Vec3 camPos = cam.transform().position();
         // Screen pixels a unit at unit distance covers (the projection's vertical scale).
-        const float pixelsPerUnit = cam.projectionMatrix()[1][1] * 0.5f * float(fbH_);
+        const float pixelsPerUnit = cam.projectionMatrix()[1][1] * 0.5f * float(sceneH_);
 
         Vec3 lightDir(0.0f, -1.0f, 0.0f), lightColor(0.0f);
         const Light* sun = Light::main();
@@ -398,13 +513,13 @@ private:
         if (!rs) rs = kDefaults;
 
         // Shadows only where the sun is above the horizon and lights anything.
-        bool shadows =
-            rs->shadows && sun && lightDir.y < -0.05f && glm::length(lightColor) > 0.05f && world_.EnsureShadowMap();
+        bool shadows = rs->shadows && shadowQuality_ != ShadowQuality::Off && sun && lightDir.y < -0.05f &&
+                       glm::length(lightColor) > 0.05f && world_.EnsureShadowMap();
         Mat4 shadowMat(0.0f);
         if (shadows) {
             float dist = std::isfinite(rs->shadowDistance) ? std::clamp(rs->shadowDistance, 5.0f, 1000.0f) : 90.0f;
             Mat4 sunMat = world_.SunMatrix(lightDir, camPos, cam.transform().forward(), dist);
-            world_.DrawShadowMap(sunMat, resources_, stats_, sceneFbo_, fbW_, fbH_);
+            world_.DrawShadowMap(sunMat, resources_, stats_, sceneFbo_, sceneW_, sceneH_);
             Mat4 bias = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
             shadowMat = bias * sunMat;
         }
@@ -453,15 +568,15 @@ private:
                 continue;
             }
             if (mr->color.a < 0.999f) {
-                transparent_.push_back({mr, g, model, dist});
+                transparent_.push_back({mr, g, model, dist, c, g->radius * s});
                 continue;
             }
-            opaque_.push_back({mr, g, model, dist - g->radius * s});
+            opaque_.push_back({mr, g, model, dist - g->radius * s, c, g->radius * s});
         }
         // Nearest first: what lies behind fails the depth test before its pixels are shaded.
         std::sort(opaque_.begin(), opaque_.end(),
                   [](const Pending& a, const Pending& b) { return a.distance < b.distance; });
-        for (const Pending& p : opaque_) DrawMesh(*p.mr, *p.mesh, p.model);
+        for (const Pending& p : opaque_) DrawMesh(p);
         // The sky behind everything, only where nothing opaque was drawn.
         if (rs->sky && cam.clearFlags == CameraClearFlags::SolidColor) {
             world_.DrawSky(*rs, viewProj, lightDir, lightColor, stats_);
@@ -473,7 +588,7 @@ private:
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
-            for (const Pending& p : transparent_) DrawMesh(*p.mr, *p.mesh, p.model);
+            for (const Pending& p : transparent_) DrawMesh(p);
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
         }
@@ -536,7 +651,17 @@ private:
     GLint uTexScale_ = -1, uShadowMat_ = -1, uShadow_ = -1, uPointCount_ = -1, uPointPos_ = -1, uPointColor_ = -1,
           uPointRange_ = -1;
     std::vector<NearLight> nearLights_;
+    // The frame's nearest lights, and which of them the program holds now (a bit each).
+    int pointCount_ = 0;
+    std::array<Vec3, kMaxPointLights> pointPos_{}, pointColor_{};
+    std::array<float, kMaxPointLights> pointRange_{};
+    unsigned lightsSent_ = ~0u;
     int fbW_ = 0, fbH_ = 0;
+    // The 3D world's share of the frame: scale_ of fbW_ x fbH_, rounded.
+    float scale_ = 1.0f;
+    int sceneW_ = 0, sceneH_ = 0;
+    GLuint scaledFbo_ = 0, scaledColor_ = 0;
+    ShadowQuality shadowQuality_ = ShadowQuality::High;
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
     GLuint meshProg_ = 0, uiProg_ = 0;
     GLint uModel_ = -1, uViewProj_ = -1, uNormalMat_ = -1, uColor_ = -1, uLit_ = -1, uLightDir_ = -1, uLightColor_ = -1,

@@ -138,6 +138,12 @@ void GlWorld::FreeShadowMap() {
     shadowFbo_ = shadowTex_ = 0;
 }
 
+void GlWorld::SetShadowSize(int size) {
+    if (size == shadowSize_) return;
+    FreeShadowMap();
+    shadowSize_ = size;
+}
+
 bool GlWorld::EnsureShadowMap() {
     if (shadowFbo_) return shadowOk_;
     if (!depthProg_) {

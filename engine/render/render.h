@@ -169,6 +169,30 @@ const char* AntiAliasingName(AntiAliasing aa);
 // software rasterisers, 4x multisampling otherwise.
 AntiAliasing DefaultAntiAliasing(std::string_view glRenderer);
 
+// The 3D world is drawn at `scale` times the frame's width and height and scaled up to it with a linear
+// filter (FXAA, when on, smooths the smaller picture first); the interface is always drawn at full size,
+// so text stays sharp and touches land where they did. kRenderScaleAuto picks by the GL renderer.
+inline constexpr float kRenderScaleAuto = 0.0f;
+inline constexpr float kMinRenderScale = 0.25f;
+// "auto" (kRenderScaleAuto) or a number from 0.25 to 1 ("0.75", "1"). False for anything else.
+bool ParseRenderScale(std::string_view text, float& out);
+// "auto", or the scale in the shortest decimals that read back the same ("0.5", "0.75", "1").
+std::string RenderScaleName(float scale);
+// What auto means for a GL_RENDERER string: a smaller 3D picture on software rasterisers, full size on
+// a GPU.
+float DefaultRenderScale(std::string_view glRenderer);
+
+// The sun's shadows: off, a coarser map (half the texels each way) or the full map. Auto picks by the
+// GL renderer: off on software GL, where every shadowed pixel costs four filtered map reads, full on a
+// GPU. A scene without shadows stays without them whatever the choice.
+enum class ShadowQuality { Auto = -1, Off = 0, Low = 1, High = 2 };
+// "auto", "off", "low", "high" (the names ShadowQualityName gives). False for anything else.
+bool ParseShadowQuality(std::string_view text, ShadowQuality& out);
+const char* ShadowQualityName(ShadowQuality q);
+ShadowQuality DefaultShadowQuality(std::string_view glRenderer);
+// True for the GL_RENDERER strings of software rasterisers (llvmpipe, softpipe, SwiftShader, ...).
+bool IsSoftwareRenderer(std::string_view glRenderer);
+
 // Textures the renderer makes at start-up: "grass", "ballast", "platform", "brick", "water". RGBA,
 // size x size, tiling seamlessly; mostly light grey so that a renderer's colour tints them.
 namespace ProceduralTexture {
@@ -186,6 +210,8 @@ struct RenderOptions {
     bool offscreen = false;
     bool vsync = true;                               // windowed runs only
     AntiAliasing antiAliasing = AntiAliasing::Auto;  // multisampling is lowered to what the driver offers
+    float renderScale = kRenderScaleAuto;            // of the 3D world; see ParseRenderScale
+    ShadowQuality shadows = ShadowQuality::Auto;
     bool gles = false;  // ask for OpenGL ES 3.0 first (as a phone would run), desktop GL after
     std::string title = "Korvane Rail";
 };
@@ -223,6 +249,13 @@ public:
     // False when the mode cannot be had (the renderer then keeps a working one).
     virtual AntiAliasing antiAliasing() const = 0;
     virtual bool SetAntiAliasing(AntiAliasing aa) = 0;
+    // The 3D world's scale in use (never auto; 1 for the null renderer) and a change of it at run time
+    // (kRenderScaleAuto for the renderer's default). False for a scale outside 0.25..1.
+    virtual float renderScale() const = 0;
+    virtual bool SetRenderScale(float scale) = 0;
+    // The shadow quality in use (never Auto; Off for the null renderer) and a change of it at run time.
+    virtual ShadowQuality shadowQuality() const = 0;
+    virtual bool SetShadowQuality(ShadowQuality q) = 0;
     // Waits until everything drawn so far has reached the frame (benchmarks).
     virtual void Finish() = 0;
     // The last frame drawn: RGBA rows from the bottom up. False for the null renderer.

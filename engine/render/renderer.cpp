@@ -182,6 +182,12 @@ public:
     int samples() const override { return 0; }
     AntiAliasing antiAliasing() const override { return AntiAliasing::Off; }
     bool SetAntiAliasing(AntiAliasing) override { return true; }
+    float renderScale() const override { return 1.0f; }
+    bool SetRenderScale(float scale) override {
+        return scale == kRenderScaleAuto || (scale >= kMinRenderScale && scale <= 1.0f);
+    }
+    ShadowQuality shadowQuality() const override { return ShadowQuality::Off; }
+    bool SetShadowQuality(ShadowQuality) override { return true; }
     void Finish() override {}
     bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
     void Render() override {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <iterator>
 
 #include "engine/audio/audio.h"
@@ -100,6 +102,8 @@ void Settings::Start() {
     ShowIcon(SoundButn, SoundSprites, icon);
     ShowIcon(MusicButton, MusicSprites, icon);
     ShowAntiAliasing();
+    ShowRenderScale();
+    ShowShadows();
 }
 
 void Settings::NextAntiAliasing() {
@@ -132,6 +136,66 @@ void Settings::ShowAntiAliasing() {
         }
     }
     t->text = "SMOOTH EDGES: " + label;
+}
+
+namespace {
+// The next of `choices` after `now` (the first when `now` is not among them).
+template <size_t N>
+std::string NextChoice(const char* const (&choices)[N], const std::string& now) {
+    size_t i = 0;
+    while (i < N && now != choices[i]) ++i;
+    return choices[(i + 1) % N];
+}
+// "0.75" -> "75%"; "AUTO" for "auto".
+std::string ScaleLabel(const std::string& scale) {
+    if (scale == "auto") return "AUTO";
+    char* end = nullptr;
+    double v = std::strtod(scale.c_str(), &end);
+    if (end == scale.c_str() || *end) return scale;
+    return std::to_string(std::lround(v * 100.0)) + "%";
+}
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+}  // namespace
+
+void Settings::NextRenderScale() {
+    static const char* const kScales[] = {"auto", "1", "0.75", "0.5"};
+    ProgressStore store;
+    std::string next = NextChoice(kScales, store.RenderScale());
+    store.SetRenderScale(next);
+    if (MenuSeams::SetRenderScale) MenuSeams::SetRenderScale(next);
+    ShowRenderScale();
+}
+
+void Settings::ShowRenderScale() {
+    Text* t = RenderScaleLabel.Get();
+    if (!t) return;
+    std::string chosen = ProgressStore().RenderScale();
+    std::string label = ScaleLabel(chosen);
+    // Auto: say what is drawn.
+    if (chosen == "auto" && MenuSeams::RenderScaleInUse)
+        label += " (" + ScaleLabel(MenuSeams::RenderScaleInUse()) + ")";
+    t->text = "3D RESOLUTION: " + label;
+}
+
+void Settings::NextShadows() {
+    static const char* const kQualities[] = {"auto", "off", "low", "high"};
+    ProgressStore store;
+    std::string next = NextChoice(kQualities, store.Shadows());
+    store.SetShadows(next);
+    if (MenuSeams::SetShadows) MenuSeams::SetShadows(next);
+    ShowShadows();
+}
+
+void Settings::ShowShadows() {
+    Text* t = ShadowsLabel.Get();
+    if (!t) return;
+    std::string chosen = ProgressStore().Shadows();
+    std::string label = Upper(chosen);
+    if (chosen == "auto" && MenuSeams::ShadowsInUse) label += " (" + Upper(MenuSeams::ShadowsInUse()) + ")";
+    t->text = "SHADOWS: " + label;
 }
 
 void Settings::ShowIcon(const Handle<Image>& button, const std::vector<std::string>& sprites, int which) {

@@ -68,6 +68,8 @@ public:
     engine::Handle<engine::Slider> SoundSlider;
     std::string PrivacyUrl = "https://korvane.example/rail/privacy";
     engine::Handle<engine::Text> AntiAliasingLabel;  // shows the choice, e.g. "SMOOTH EDGES: FXAA"
+    engine::Handle<engine::Text> RenderScaleLabel;   // e.g. "3D RESOLUTION: AUTO (50%)"
+    engine::Handle<engine::Text> ShadowsLabel;       // e.g. "SHADOWS: HIGH"
 
     void Start() override;
 
@@ -78,6 +80,12 @@ public:
     // The anti-aliasing button: the next of auto, off, fxaa, msaa2, msaa4, stored and applied.
     void NextAntiAliasing();
     void ShowAntiAliasing();
+    // The 3D resolution button: the next of auto, 1, 0.75, 0.5 of the screen's, stored and applied.
+    void NextRenderScale();
+    void ShowRenderScale();
+    // The shadows button: the next of auto, off, low, high, stored and applied.
+    void NextShadows();
+    void ShowShadows();
 
 private:
     static void ShowIcon(const engine::Handle<engine::Image>& button, const std::vector<std::string>& sprites,

@@ -17,6 +17,10 @@ void Reset() {
     ShowRewarded = nullptr;
     SetAntiAliasing = nullptr;
     AntiAliasingInUse = nullptr;
+    SetRenderScale = nullptr;
+    RenderScaleInUse = nullptr;
+    SetShadows = nullptr;
+    ShadowsInUse = nullptr;
 }
 
 void LevelToLoad(const std::string& scene) {

@@ -26,6 +26,12 @@ inline std::function<bool(std::function<void()> done)> ShowRewarded;
 // cannot be had), and the name of the one in use.
 inline std::function<bool(const std::string& mode)> SetAntiAliasing;
 inline std::function<std::string()> AntiAliasingInUse;
+// The renderer's 3D resolution ("auto", "1", "0.75", "0.5"; the name of the one in use, e.g. "0.5") and
+// its shadows ("auto", "off", "low", "high"; the one in use).
+inline std::function<bool(const std::string& scale)> SetRenderScale;
+inline std::function<std::string()> RenderScaleInUse;
+inline std::function<bool(const std::string& quality)> SetShadows;
+inline std::function<std::string()> ShadowsInUse;
 
 // Clears every hook (tests).
 void Reset();

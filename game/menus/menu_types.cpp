@@ -71,7 +71,11 @@ void RegisterMenuTypes() {
         .Op("UpdateAudioSettings", &Settings::UpdateAudioSettings)
         .Field("AntiAliasingLabel", &Settings::AntiAliasingLabel)
         .Op("Prviacy", &Settings::Prviacy)
-        .Op("NextAntiAliasing", &Settings::NextAntiAliasing);
+        .Op("NextAntiAliasing", &Settings::NextAntiAliasing)
+        .Field("RenderScaleLabel", &Settings::RenderScaleLabel)
+        .Field("ShadowsLabel", &Settings::ShadowsLabel)
+        .Op("NextRenderScale", &Settings::NextRenderScale)
+        .Op("NextShadows", &Settings::NextShadows);
 
     TypeBuilder<ModeSelection>("ModeSelection").Op("OpenLink", &ModeSelection::OpenLink);
 

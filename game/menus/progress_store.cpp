@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/core/core.h"
 
@@ -85,6 +86,48 @@ void ProgressStore::SetAntiAliasing(const std::string& mode) {
         return;
     }
     prefs().SetString(kAntiAliasing, mode);
+}
+
+namespace {
+// A stored choice among `choices`: "auto" while missing, and "auto" with a warning for anything else.
+std::string StoredChoice(const engine::Prefs& prefs, const char* key, std::initializer_list<const char*> choices) {
+    std::string v = prefs.GetString(key, "auto");
+    std::string names;
+    for (const char* c : choices) {
+        if (v == c) return v;
+        names += (names.empty() ? "" : ", ") + std::string(c);
+    }
+    engine::Log::Warning(std::string("Store: \"") + key + "\" holds \"" + v + "\", not one of " + names +
+                         "; using auto");
+    return "auto";
+}
+bool OneOf(const std::string& v, std::initializer_list<const char*> choices) {
+    for (const char* c : choices)
+        if (v == c) return true;
+    return false;
+}
+constexpr std::initializer_list<const char*> kScaleChoices = {"auto", "1", "0.75", "0.5"};
+constexpr std::initializer_list<const char*> kShadowChoices = {"auto", "off", "low", "high"};
+}  // namespace
+
+bool ProgressStore::IsRenderScaleChoice(const std::string& scale) { return OneOf(scale, kScaleChoices); }
+std::string ProgressStore::RenderScale() const { return StoredChoice(prefs(), kRenderScale, kScaleChoices); }
+void ProgressStore::SetRenderScale(const std::string& scale) {
+    if (!IsRenderScaleChoice(scale)) {
+        engine::Log::Error("Store: refused the render scale \"" + scale + "\"");
+        return;
+    }
+    prefs().SetString(kRenderScale, scale);
+}
+
+bool ProgressStore::IsShadowsChoice(const std::string& quality) { return OneOf(quality, kShadowChoices); }
+std::string ProgressStore::Shadows() const { return StoredChoice(prefs(), kShadows, kShadowChoices); }
+void ProgressStore::SetShadows(const std::string& quality) {
+    if (!IsShadowsChoice(quality)) {
+        engine::Log::Error("Store: refused the shadow quality \"" + quality + "\"");
+        return;
+    }
+    prefs().SetString(kShadows, quality);
 }
 
 int ProgressStore::SessionCount() const { return prefs().GetInt(kSessionCount); }

@@ -17,6 +17,8 @@ inline constexpr const char* kSelectedCar = "SelectedCar";
 inline constexpr const char* kCarUnlocked = "CarUnlocked";  // + n
 inline constexpr const char* kMusic = "Music";
 inline constexpr const char* kAntiAliasing = "AntiAliasing";
+inline constexpr const char* kRenderScale = "RenderScale";
+inline constexpr const char* kShadows = "Shadows";
 inline constexpr const char* kSound = "Sound";
 inline constexpr const char* kSessionCount = "sessioncount";
 inline constexpr const char* kRateClick = "Rateclick";
@@ -74,6 +76,16 @@ public:
     std::string AntiAliasing() const;
     void SetAntiAliasing(const std::string& mode);
     static bool IsAntiAliasingMode(const std::string& mode);
+    // The 3D resolution: "auto" (the default, and what an unknown stored value reads as, with a warning),
+    // "1", "0.75" or "0.5" of the screen's.
+    std::string RenderScale() const;
+    void SetRenderScale(const std::string& scale);
+    static bool IsRenderScaleChoice(const std::string& scale);
+    // The sun's shadows: "auto" (the default, and what an unknown stored value reads as), "off", "low"
+    // or "high".
+    std::string Shadows() const;
+    void SetShadows(const std::string& quality);
+    static bool IsShadowsChoice(const std::string& quality);
 
     int SessionCount() const;
     int RateClick() const;

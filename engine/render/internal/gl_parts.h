@@ -79,6 +79,8 @@ public:
     // The map is made on first use; false (warned once) when the driver cannot render to it.
     bool EnsureShadowMap();
     int shadowSize() const { return shadowSize_; }
+    // Texels each way of the map; a change frees the map, made again at the new size when next needed.
+    void SetShadowSize(int size);
     GLuint shadowTexture() const { return shadowTex_; }
     // The sun's view of a box round the part of the scene in front of the camera, snapped to whole
     // texels so that the shadows do not crawl as the camera moves. Clip space, depth -1..1.

@@ -91,6 +91,9 @@ protected:
         o.height = kH;
         o.offscreen = true;
         o.gles = gles;
+        // The full look, whatever the renderer would choose for a small machine.
+        o.renderScale = 1.0f;
+        o.shadows = ShadowQuality::High;
         std::string error;
         renderer_ = Renderer::Create(o, &error, scene.engine());
         if (!renderer_) GTEST_SKIP() << "no OpenGL context: " << error;

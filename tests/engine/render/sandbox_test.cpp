@@ -24,6 +24,9 @@ protected:
 #endif
         RenderOptions o;
         o.offscreen = true;
+        // The full look, whatever the renderer would choose for a small machine.
+        o.renderScale = 1.0f;
+        o.shadows = ShadowQuality::High;
         std::string error;
         renderer_ = Renderer::Create(o, &error, scene_.engine());
         if (!renderer_) GTEST_SKIP() << "no OpenGL context: " << error;
