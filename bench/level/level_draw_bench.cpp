@@ -4,6 +4,7 @@
 // threads to measure a small machine:
 //   taskset -c 0,1 env LP_NUM_THREADS=2 build/<dir>/bench/level/level_draw_bench
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +22,13 @@
 #include "game/level/autopilot.h"
 
 namespace {
+
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return sec(u.ru_utime) + sec(u.ru_stime);
+}
 
 // Drives `level` drawn offscreen with `aa` and shadows as asked: past the opening shot, then `seconds` of wall time
 // of frames; the fps counter is frames per wall second. The 3D world at `scale` of the frame (full size unless
@@ -58,6 +66,7 @@ void DriveDrawn(benchmark::State& state, const std::string& level, engine::AntiA
         // One iteration is `seconds` of wall time drawing frames: the figure is frames per wall second.
         for (auto _ : state) {
             auto start = std::chrono::steady_clock::now();
+            double cpuStart = ProcessCpuSeconds();
             long frames = 0;
             double elapsed = 0.0;
             while (elapsed < seconds) {
@@ -67,6 +76,9 @@ void DriveDrawn(benchmark::State& state, const std::string& level, engine::AntiA
                 elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             }
             state.counters["fps"] = double(frames) / elapsed;
+            // CPU time of every thread (the game's and the rasteriser's) per frame: steadier than the wall
+            // clock on a shared machine, and on two cores that stay busy, 2000 / cpu_ms is the frame rate.
+            state.counters["cpu_ms"] = (ProcessCpuSeconds() - cpuStart) * 1000.0 / double(frames);
             state.counters["frames"] = double(frames);
         }
         state.counters["draws"] = renderer->lastFrame().drawCalls;

@@ -424,6 +424,60 @@ TEST_F(GlDraw, InterfaceTrianglesDrawOverTheSceneInOrder) {
     UiDraw::DestroyTexture(half);
 }
 
+// At a render scale under 1 the world is drawn smaller and scaled up with a linear filter, so a hard edge
+// gets in-between colours; the frame, the screen size and the interface stay full size and sharp, and
+// the world stays where it was on screen. Every anti-aliasing mode takes its own path through it.
+TEST_F(GlDraw, ASmallerWorldPictureIsScaledUpUnderAFullSizeInterface) {
+    scene.MakeMesh("Box", Mesh::CreateBox(Vec3(4.0f)), Vec3(0, 0, 10), Vec4(1, 1, 1, 1)).unlit = true;
+    // In-between colours along the middle row, where the box's vertical edges cross it.
+    auto blended = [&] {
+        int n = 0;
+        for (int x = 0; x < kW; ++x) {
+            Rgb c = Pixel(x, kH / 2);
+            n += !Near(c, kBackgroundRgb, 8) && !Near(c, Rgb{255, 255, 255}, 8);
+        }
+        return n;
+    };
+    auto drawWithStripe = [&] {
+        std::vector<UiVertex> v;
+        Quad(v, Vec3(101, 0, 0), Vec3(102, 40, 0), Vec4(1, 0, 1, 1));  // one pixel wide, under the middle row
+        UiDraw::SubmitScreen(v.data(), v.size(), 0);
+        Draw();
+    };
+    ASSERT_TRUE(renderer_->SetAntiAliasing(AntiAliasing::Off));
+    drawWithStripe();
+    EXPECT_EQ(blended(), 0) << "full size without smoothing: hard edges";
+    for (AntiAliasing aa : {AntiAliasing::Off, AntiAliasing::Fxaa, AntiAliasing::Msaa4}) {
+        if (!renderer_->SetAntiAliasing(aa)) continue;
+        ASSERT_TRUE(renderer_->SetRenderScale(0.5f)) << AntiAliasingName(aa);
+        EXPECT_FLOAT_EQ(renderer_->renderScale(), 0.5f);
+        drawWithStripe();
+        EXPECT_GT(blended(), 2) << AntiAliasingName(aa);
+        EXPECT_EQ(w_, kW);
+        EXPECT_EQ(h_, kH);
+        EXPECT_EQ(Screen::width(), kW) << "touches map to the full-size interface";
+        EXPECT_EQ(Screen::height(), kH);
+        EXPECT_TRUE(Near(PixelAt(*cam, Vec3(0, 0, 10)), Rgb{255, 255, 255}, 2)) << AntiAliasingName(aa);
+        EXPECT_TRUE(Near(Pixel(5, 5), kBackgroundRgb, 2)) << AntiAliasingName(aa);
+        EXPECT_TRUE(Near(Pixel(101, 20), Rgb{255, 0, 255}, 1)) << AntiAliasingName(aa) << " " << Pixel(101, 20);
+        EXPECT_TRUE(Near(Pixel(100, 20), kBackgroundRgb, 2)) << AntiAliasingName(aa) << " " << Pixel(100, 20);
+        EXPECT_TRUE(Near(Pixel(102, 20), kBackgroundRgb, 2)) << AntiAliasingName(aa) << " " << Pixel(102, 20);
+        ASSERT_TRUE(renderer_->SetRenderScale(1.0f));
+    }
+    ASSERT_TRUE(renderer_->SetAntiAliasing(AntiAliasing::Off));
+    drawWithStripe();
+    EXPECT_EQ(blended(), 0) << "back at full size";
+    // Out of range: refused and named, the scale in use kept.
+    for (float bad : {0.1f, 0.0001f, 1.5f, -1.0f}) {
+        EXPECT_FALSE(renderer_->SetRenderScale(bad)) << bad;
+        EXPECT_FLOAT_EQ(renderer_->renderScale(), 1.0f);
+    }
+    EXPECT_TRUE(scene.log().Contains(LogLevel::Error, "Renderer: render scale 1.5 refused: not in 0.25..1"));
+    ASSERT_TRUE(renderer_->SetRenderScale(kRenderScaleAuto));
+    EXPECT_GE(renderer_->renderScale(), kMinRenderScale) << "auto is the renderer's own choice, never 0";
+    EXPECT_LE(renderer_->renderScale(), 1.0f);
+}
+
 TEST_F(GlDraw, ScreenshotsAreWrittenTopRowFirstWhenDue) {
     auto dir = std::filesystem::temp_directory_path() / ("render_shot_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

@@ -95,6 +95,75 @@ TEST_F(GlWorld, PointLightsLightWithinTheirRangeOnly) {
     EXPECT_TRUE(Near(PixelAt(*cam, Vec3(0, 0, 12)), ToRgb(Vec3(0.08f)), 3));
 }
 
+// The player's shadow quality: off drops the pass whatever the scene asks, low and high draw it.
+TEST_F(GlWorld, ShadowQualityOffDropsTheSunShadowLowAndHighDrawIt) {
+    RenderSettings& rs = scene.MakeSettings(Vec4(0.2f, 0.2f, 0.2f, 1));
+    rs.shadowDistance = 40.0f;
+    rs.shadows = true;
+    Floor();
+    scene.MakeLight(Vec3(90, 0, 0));
+    scene.MakeMesh("Box", Mesh::CreateBox(Vec3(3, 1, 3)), Vec3(0, 4, 14), Vec4(1, 1, 1, 1));
+    struct Case {
+        ShadowQuality quality;
+        bool shadow;
+    } cases[] = {{ShadowQuality::Off, false},
+                 {ShadowQuality::Low, true},
+                 {ShadowQuality::High, true},
+                 {ShadowQuality::Low, true},
+                 {ShadowQuality::Off, false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(renderer_->SetShadowQuality(c.quality));
+        EXPECT_EQ(renderer_->shadowQuality(), c.quality);
+        Draw();
+        Rgb under = PixelAt(*cam, Vec3(0, 0, 14)), beside = PixelAt(*cam, Vec3(6, 0, 14));
+        if (c.shadow) {
+            EXPECT_LT(Brightness(under), Brightness(beside) / 2) << ShadowQualityName(c.quality) << under << beside;
+            EXPECT_EQ(renderer_->lastFrame().shadowCasters, 2) << ShadowQualityName(c.quality);
+        } else {
+            EXPECT_TRUE(Near(under, beside, 3)) << ShadowQualityName(c.quality) << under << beside;
+            EXPECT_EQ(renderer_->lastFrame().shadowCasters, 0) << ShadowQualityName(c.quality);
+        }
+    }
+    ASSERT_TRUE(renderer_->SetShadowQuality(ShadowQuality::Auto));
+    EXPECT_NE(renderer_->shadowQuality(), ShadowQuality::Auto);
+}
+
+// Each mesh is drawn with the lamps that reach it only: a red and a green lamp over two boxes light
+// each its own box and both the floor under them, as if every lamp were summed everywhere.
+TEST_F(GlWorld, EachMeshIsLitByTheLampsThatReachIt) {
+    scene.MakeSettings(Vec4(0.1f, 0.1f, 0.1f, 1));
+    Floor();
+    auto lamp = [&](Vec3 at, Vec4 colour) {
+        GameObject* g = scene.engine().CreateObject("Lamp");
+        g->transform().SetPosition(at);
+        PointLight* p = g->AddComponent<PointLight>();
+        p->color = colour;
+        p->intensity = 2.0f;
+        p->range = 4.0f;
+    };
+    lamp(Vec3(-6, 2, 14), Vec4(1, 0, 0, 1));
+    lamp(Vec3(6, 2, 14), Vec4(0, 1, 0, 1));
+    scene.MakeMesh("Left", Mesh::CreateBox(Vec3(1.0f)), Vec3(-6, 0.5f, 14), Vec4(0.8f, 0.8f, 0.8f, 1));
+    scene.MakeMesh("Right", Mesh::CreateBox(Vec3(1.0f)), Vec3(6, 0.5f, 14), Vec4(0.8f, 0.8f, 0.8f, 1));
+    Draw();
+    EXPECT_EQ(renderer_->lastFrame().pointLights, 2);
+    struct Spot {
+        Vec3 at;
+        bool red;
+    } spots[] = {{Vec3(-6, 1, 14), true},
+                 {Vec3(6, 1, 14), false},  // the boxes' tops
+                 {Vec3(-7.5f, 0, 14), true},
+                 {Vec3(7.5f, 0, 14), false}};  // the floor beside them
+    for (const Spot& s : spots) {
+        Rgb c = PixelAt(*cam, s.at);
+        int lit = s.red ? c.r : c.g, other = s.red ? c.g : c.r;
+        EXPECT_GT(lit, other + 30) << s.at.x << " " << s.at.y << " " << c;
+        EXPECT_TRUE(Near(Rgb{other, other, other}, ToRgb(Vec3(0.08f)), 4)) << s.at.x << " " << s.at.y << " " << c;
+    }
+    // Out of reach of both lamps: the ambient light alone.
+    EXPECT_TRUE(Near(PixelAt(*cam, Vec3(0, 0, 14)), ToRgb(Vec3(0.08f)), 3)) << PixelAt(*cam, Vec3(0, 0, 14));
+}
+
 TEST_F(GlWorld, TexturesVaryTheSurfaceAndUnknownOnesAreNamedOnce) {
     MeshRenderer& f = Floor();
     f.unlit = true;

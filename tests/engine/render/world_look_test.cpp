@@ -82,6 +82,57 @@ TEST(AntiAliasingChoice, NamesParseBackAndTheDefaultFollowsTheRenderer) {
     EXPECT_EQ(DefaultAntiAliasing("Mali-G78"), AntiAliasing::Msaa4);
 }
 
+TEST(RenderScaleChoice, NumbersFromAQuarterToOneAndAutoParseBack) {
+    struct Case {
+        const char* text;
+        bool ok;
+        float scale;
+    } cases[] = {{"auto", true, kRenderScaleAuto},
+                 {"1", true, 1.0f},
+                 {"0.75", true, 0.75f},
+                 {"0.5", true, 0.5f},
+                 {"0.25", true, 0.25f},
+                 {".6", true, 0.6f},
+                 {"0.2", false, 0},
+                 {"1.01", false, 0},
+                 {"0", false, 0},
+                 {"-0.5", false, 0},
+                 {"", false, 0},
+                 {"nan", false, 0},
+                 {"inf", false, 0},
+                 {"5e-1", false, 0},
+                 {"0.5 ", false, 0},
+                 {"50%", false, 0},
+                 {"AUTO", false, 0},
+                 {"0.5.5", false, 0}};
+    for (const Case& c : cases) {
+        float out = 0.33f;
+        EXPECT_EQ(ParseRenderScale(c.text, out), c.ok) << c.text;
+        EXPECT_FLOAT_EQ(out, c.ok ? c.scale : 0.33f) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(RenderScaleName(out), c.text[0] == '.' ? "0.6" : c.text);
+        }
+    }
+    EXPECT_LT(DefaultRenderScale("llvmpipe (LLVM 15.0.7, 256 bits)"), 1.0f);
+    EXPECT_GE(DefaultRenderScale("llvmpipe (LLVM 15.0.7, 256 bits)"), kMinRenderScale);
+    EXPECT_EQ(DefaultRenderScale("NVIDIA GeForce RTX 3060/PCIe/SSE2"), 1.0f);
+}
+
+TEST(ShadowQualityChoice, NamesParseBackAndTheDefaultFollowsTheRenderer) {
+    for (ShadowQuality q : {ShadowQuality::Auto, ShadowQuality::Off, ShadowQuality::Low, ShadowQuality::High}) {
+        ShadowQuality back = ShadowQuality::Off;
+        ASSERT_TRUE(ParseShadowQuality(ShadowQualityName(q), back)) << ShadowQualityName(q);
+        EXPECT_EQ(back, q);
+    }
+    ShadowQuality out = ShadowQuality::Low;
+    for (const char* bad : {"", "on", "HIGH", "2", "low "}) {
+        EXPECT_FALSE(ParseShadowQuality(bad, out)) << bad;
+        EXPECT_EQ(out, ShadowQuality::Low);
+    }
+    EXPECT_EQ(DefaultShadowQuality("Mali-G78"), ShadowQuality::High);
+    EXPECT_NE(DefaultShadowQuality("SwiftShader Device (Subzero)"), ShadowQuality::High);
+}
+
 // ---------------------------------------------------------------- terrain
 
 class TerrainTest : public ::testing::Test {

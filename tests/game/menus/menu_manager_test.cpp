@@ -291,5 +291,68 @@ TEST_F(SettingsTest, TheAntiAliasingButtonCyclesStoresAndApplies) {
     MenuSeams::AntiAliasingInUse = nullptr;
 }
 
+// The 3D resolution and shadow buttons walk their choices round the same way; under auto the label
+// says what the renderer picked.
+TEST_F(SettingsTest, TheResolutionAndShadowButtonsCycleStoreAndApply) {
+    std::vector<std::string> scales, shadows;
+    MenuSeams::SetRenderScale = [&](const std::string& v) {
+        scales.push_back(v);
+        return true;
+    };
+    MenuSeams::RenderScaleInUse = [&] { return scales.empty() || scales.back() == "auto" ? "0.5" : scales.back(); };
+    MenuSeams::SetShadows = [&](const std::string& v) {
+        shadows.push_back(v);
+        return true;
+    };
+    MenuSeams::ShadowsInUse = [&] { return shadows.empty() || shadows.back() == "auto" ? "off" : shadows.back(); };
+    Settings& s = MakeSettings();
+    Text& scaleLabel = TextElement("ScaleLabel", &s.gameObject());
+    Text& shadowLabel = TextElement("ShadowLabel", &s.gameObject());
+    s.RenderScaleLabel = Handle<Text>(&scaleLabel);
+    s.ShadowsLabel = Handle<Text>(&shadowLabel);
+    s.ShowRenderScale();
+    s.ShowShadows();
+    EXPECT_EQ(scaleLabel.text, "3D RESOLUTION: AUTO (50%)");
+    EXPECT_EQ(shadowLabel.text, "SHADOWS: AUTO (OFF)");
+    struct Step {
+        const char* stored;
+        const char* label;
+    };
+    struct Button {
+        void (Settings::*next)();
+        const char* key;
+        std::vector<std::string>& applied;
+        Text& label;
+        std::vector<Step> steps;
+    } buttons[] = {
+        {&Settings::NextRenderScale,
+         "RenderScale",
+         scales,
+         scaleLabel,
+         {{"1", "3D RESOLUTION: 100%"},
+          {"0.75", "3D RESOLUTION: 75%"},
+          {"0.5", "3D RESOLUTION: 50%"},
+          {"auto", "3D RESOLUTION: AUTO (50%)"}}},
+        {&Settings::NextShadows,
+         "Shadows",
+         shadows,
+         shadowLabel,
+         {{"off", "SHADOWS: OFF"},
+          {"low", "SHADOWS: LOW"},
+          {"high", "SHADOWS: HIGH"},
+          {"auto", "SHADOWS: AUTO (OFF)"}}},
+    };
+    for (Button& b : buttons) {
+        for (const Step& st : b.steps) {
+            (s.*b.next)();
+            EXPECT_EQ(prefs().GetString(b.key), st.stored);
+            ASSERT_FALSE(b.applied.empty());
+            EXPECT_EQ(b.applied.back(), st.stored);
+            EXPECT_EQ(b.label.text, st.label);
+        }
+        EXPECT_EQ(b.applied.size(), b.steps.size()) << b.key;
+    }
+}
+
 }  // namespace
 }  // namespace menus_test

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/prefs/prefs.h"
 #include "tests/support/test_support.h"
@@ -72,6 +74,52 @@ TEST_F(ProgressStoreTest, AntiAliasingReadsAutoUnlessAKnownModeIsStored) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning,
                              "Store: \"AntiAliasing\" holds \"ultra\", not one of auto, off, fxaa, msaa2, msaa4; "
                              "using auto"));
+}
+
+// The 3D resolution and shadow choices keep to the settings' own values the same way.
+TEST_F(ProgressStoreTest, RenderScaleAndShadowsReadAutoUnlessAChoiceIsStored) {
+    struct Case {
+        const char* key;
+        std::string (ProgressStore::*read)() const;
+        void (ProgressStore::*write)(const std::string&);
+        std::vector<std::string> good;
+        const char* refused;  // never stored
+        const char* damaged;  // found in the store
+        const char* refusal;
+        const char* warning;
+    } cases[] = {
+        {"RenderScale",
+         &ProgressStore::RenderScale,
+         &ProgressStore::SetRenderScale,
+         {"1", "0.75", "0.5", "auto"},
+         "0.1",
+         "1.0",
+         "Store: refused the render scale \"0.1\"",
+         "Store: \"RenderScale\" holds \"1.0\", not one of auto, 1, 0.75, 0.5; using auto"},
+        {"Shadows",
+         &ProgressStore::Shadows,
+         &ProgressStore::SetShadows,
+         {"off", "low", "high", "auto"},
+         "ultra",
+         "HIGH",
+         "Store: refused the shadow quality \"ultra\"",
+         "Store: \"Shadows\" holds \"HIGH\", not one of auto, off, low, high; using auto"},
+    };
+    for (const Case& c : cases) {
+        engine::Log::Capture log;
+        EXPECT_EQ((store.*c.read)(), "auto") << c.key;
+        for (const std::string& v : c.good) {
+            (store.*c.write)(v);
+            EXPECT_EQ((store.*c.read)(), v) << c.key;
+        }
+        (store.*c.write)(c.refused);
+        EXPECT_EQ(prefs.GetString(c.key), "auto") << c.key << ": the last good choice stays";
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, c.refusal)) << c.key;
+        prefs.SetString(c.key, c.damaged);
+        EXPECT_EQ((store.*c.read)(), "auto") << c.key;
+        EXPECT_EQ(prefs.GetString(c.key), c.damaged) << "reading repairs nothing";
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, c.warning)) << c.key;
+    }
 }
 
 TEST_F(ProgressStoreTest, FreshInstallReadsZerosAndEmptyStrings) {
