@@ -133,6 +133,7 @@ BENCHMARK(BM_Level17Quality)
     ->Args({50, 2})
     ->Args({50, 1})
     ->Args({50, 0})
+    ->Args({40, 0})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

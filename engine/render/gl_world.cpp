@@ -11,6 +11,7 @@ namespace engine::render_detail {
 
 bool GlWorld::Init(bool es, bool software, std::string& err) {
     es_ = es;
+    software_ = software;
     // FXAA is the first frame's on software GL; the sky, shadow and rain programs and the ground
     // textures are made when a scene first needs them, so start-up does not wait for them.
     fxaaProg_ = LinkFxaaProgram(es_, err);
@@ -86,7 +87,10 @@ GLuint GlWorld::MakeBuiltinTexture(const std::string& name) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // Software GL reads one mip level instead of blending two: an eighth of the frame's shading on
+    // textured ground, and the procedural textures' levels differ too little for the step to show.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    software_ ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);

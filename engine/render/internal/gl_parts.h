@@ -106,7 +106,7 @@ private:
     bool FallReady();
 
     static constexpr int kFallParticles = 5000;
-    bool es_ = false;
+    bool es_ = false, software_ = false;
     GLuint depthProg_ = 0, skyProg_ = 0, fallProg_ = 0, fxaaProg_ = 0, emptyVao_ = 0, fallVao_ = 0, fallVbo_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     bool shadowOk_ = false;
