@@ -31,6 +31,7 @@ public:
 
     ~GlRenderer() override {
         SDL_GL_MakeCurrent(window_, context_);
+        if (lastFrameFence_) glDeleteSync(lastFrameFence_);
         resources_.Free();
         world_.Free();
         FreeTargets();
@@ -292,6 +293,7 @@ public:
         }
         ui.screen.Clear();
         ui.world.Clear();
+        LimitFramesInFlight();
         if (++frame_ % 300 == 0) resources_.Sweep();
     }
 
@@ -304,6 +306,17 @@ private:
         if (sceneColorTex_) glDeleteTextures(1, &sceneColorTex_);
         sceneFbo_ = resolveFbo_ = sceneColor_ = sceneDepth_ = resolveColor_ = sceneColorTex_ = 0;
         scaledFbo_ = scaledColor_ = 0;
+    }
+
+    // Waits for the frame before this one: the driver never holds more than this frame and the last
+    // queued. Offscreen nothing else paces the game, and a software rasteriser keeps every queued
+    // frame's binned triangles in memory while it catches up.
+    void LimitFramesInFlight() {
+        if (lastFrameFence_) {
+            glClientWaitSync(lastFrameFence_, GL_SYNC_FLUSH_COMMANDS_BIT, kFrameWaitNs);
+            glDeleteSync(lastFrameFence_);
+        }
+        lastFrameFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     }
 
     // False (nothing changed) for a scale outside 0.25..1; auto by the renderer.
@@ -671,6 +684,8 @@ private:
     GlWorld world_;
     std::vector<Pending> opaque_, transparent_;
     std::uint64_t frame_ = 0;
+    static constexpr GLuint64 kFrameWaitNs = 1'000'000'000;  // a stuck driver cannot hang the game
+    GLsync lastFrameFence_ = nullptr;
 };
 
 bool HasDisplay() {
