@@ -36,9 +36,9 @@ public:
         world_.Free();
         FreeTargets();
         if (whiteTex_) glDeleteTextures(1, &whiteTex_);
-        GLuint vaos[2] = {uiScreenVao_, uiWorldVao_}, vbos[2] = {uiScreenVbo_, uiWorldVbo_};
-        glDeleteVertexArrays(2, vaos);
-        glDeleteBuffers(2, vbos);
+        GLuint vaos[3] = {uiScreenVao_, uiWorldVao_, scaleUpVao_}, vbos[3] = {uiScreenVbo_, uiWorldVbo_, scaleUpVbo_};
+        glDeleteVertexArrays(3, vaos);
+        glDeleteBuffers(3, vbos);
         for (GLuint p : {meshProg_, uiProg_})
             if (p) glDeleteProgram(p);
         SDL_GL_DeleteContext(context_);
@@ -89,7 +89,8 @@ public:
         glUseProgram(uiProg_);
         glUniform1i(glGetUniformLocation(uiProg_, "uTex"), 0);
 
-        for (auto [vao, vbo] : {std::pair{&uiScreenVao_, &uiScreenVbo_}, std::pair{&uiWorldVao_, &uiWorldVbo_}}) {
+        for (auto [vao, vbo] : {std::pair{&uiScreenVao_, &uiScreenVbo_}, std::pair{&uiWorldVao_, &uiWorldVbo_},
+                                std::pair{&scaleUpVao_, &scaleUpVbo_}}) {
             glGenVertexArrays(1, vao);
             glGenBuffers(1, vbo);
             glBindVertexArray(*vao);
@@ -101,6 +102,13 @@ public:
             glEnableVertexAttribArray(2);
             glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, color));
         }
+        // The whole frame in clip space, for drawing the smaller 3D picture scaled up.
+        const UiVertex quad[6] = {{{-1, -1, 0}, {0, 0}, {1, 1, 1, 1}}, {{1, -1, 0}, {1, 0}, {1, 1, 1, 1}},
+                                  {{1, 1, 0}, {1, 1}, {1, 1, 1, 1}},   {{-1, -1, 0}, {0, 0}, {1, 1, 1, 1}},
+                                  {{1, 1, 0}, {1, 1}, {1, 1, 1, 1}},   {{-1, 1, 0}, {0, 1}, {1, 1, 1, 1}}};
+        glBindVertexArray(scaleUpVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, scaleUpVbo_);
+        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
         glBindVertexArray(0);
         // The colour of meshes without vertex colours (their attribute array stays off).
         glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
@@ -252,22 +260,20 @@ public:
         if (sceneW_ != fbW_ || sceneH_ != fbH_) {
             // The smaller 3D picture: smoothed (or resolved) at its own size, then scaled up to the
             // frame; the interface goes on top at full size.
-            GLuint from = sceneFbo_;
+            GLuint picture = sceneColorTex_;
             if (fxaa_) {
                 glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo_);
                 world_.DrawFxaa(sceneColorTex_, sceneW_, sceneH_);
-                from = scaledFbo_;
+                picture = scaledTex_;
             } else if (samples_ > 0) {
                 glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
                 glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaledFbo_);
                 glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, sceneW_, sceneH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-                from = scaledFbo_;
+                picture = scaledTex_;
             }
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-            glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, fbW_, fbH_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
             glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
             glViewport(0, 0, fbW_, fbH_);
+            DrawScaledUp(picture);
             DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
         } else if (fxaa_) {
             // The pass smooths the 3D frame into the resolve target; the interface goes on top, sharp.
@@ -300,12 +306,13 @@ public:
 private:
     void FreeTargets() {
         GLuint fbos[3] = {sceneFbo_, resolveFbo_, scaledFbo_};
-        GLuint rbs[4] = {sceneColor_, sceneDepth_, resolveColor_, scaledColor_};
+        GLuint rbs[3] = {sceneColor_, sceneDepth_, resolveColor_};
         glDeleteFramebuffers(3, fbos);
-        glDeleteRenderbuffers(4, rbs);
-        if (sceneColorTex_) glDeleteTextures(1, &sceneColorTex_);
+        glDeleteRenderbuffers(3, rbs);
+        GLuint texs[2] = {sceneColorTex_, scaledTex_};
+        glDeleteTextures(2, texs);
         sceneFbo_ = resolveFbo_ = sceneColor_ = sceneDepth_ = resolveColor_ = sceneColorTex_ = 0;
-        scaledFbo_ = scaledColor_ = 0;
+        scaledFbo_ = scaledTex_ = 0;
     }
 
     // Waits for the frame before this one: the driver never holds more than this frame and the last
@@ -351,10 +358,12 @@ private:
         for (int samples : {wantSamples_, 0}) {
             FreeTargets();
             bool fxaa = wantFxaa_ && samples == 0;
+            // A texture where a pass reads the 3D picture: FXAA, or the scale-up.
+            bool colorTexture = fxaa || (scaled && samples == 0);
             glGenFramebuffers(1, &sceneFbo_);
             glGenRenderbuffers(1, &sceneDepth_);
             glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-            if (fxaa) {
+            if (colorTexture) {
                 glGenTextures(1, &sceneColorTex_);
                 glBindTexture(GL_TEXTURE_2D, sceneColorTex_);
                 glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sw, sh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -377,11 +386,15 @@ private:
             // Scaled and smoothed or multisampled: the picture at its own size before the scale-up.
             if (scaled && (fxaa || samples > 0)) {
                 glGenFramebuffers(1, &scaledFbo_);
-                glGenRenderbuffers(1, &scaledColor_);
-                glBindRenderbuffer(GL_RENDERBUFFER, scaledColor_);
-                glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, sw, sh);
+                glGenTextures(1, &scaledTex_);
+                glBindTexture(GL_TEXTURE_2D, scaledTex_);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sw, sh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
                 glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo_);
-                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaledColor_);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaledTex_, 0);
                 sceneOk = sceneOk && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
             }
 
@@ -613,6 +626,24 @@ private:
         DrawUi(Ui().world, uiWorldVao_, 0, viewProj, true);
     }
 
+    // The smaller 3D picture over the whole frame as a textured quad (the interface program, linear
+    // filter, no blending). Mesa's scaling blit holds on to memory frame after frame; this does not.
+    void DrawScaledUp(GLuint tex) {
+        static const Mat4 kClipSpace(1.0f);
+        glUseProgram(uiProg_);
+        glUniformMatrix4fv(uUiMatrix_, 1, GL_FALSE, &kClipSpace[0][0]);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glBindVertexArray(scaleUpVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glDepthMask(GL_TRUE);
+        glBindVertexArray(0);
+    }
+
     // `vbo` 0: the vertices are already in the buffer (the world list, shared by every camera).
     void DrawUi(const UiList& list, GLuint vao, GLuint vbo, const Mat4& matrix, bool depthTested) {
         if (list.vertices.empty()) return;
@@ -673,13 +704,14 @@ private:
     // The 3D world's share of the frame: scale_ of fbW_ x fbH_, rounded.
     float scale_ = 1.0f;
     int sceneW_ = 0, sceneH_ = 0;
-    GLuint scaledFbo_ = 0, scaledColor_ = 0;
+    GLuint scaledFbo_ = 0, scaledTex_ = 0;
     ShadowQuality shadowQuality_ = ShadowQuality::High;
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
     GLuint meshProg_ = 0, uiProg_ = 0;
     GLint uModel_ = -1, uViewProj_ = -1, uNormalMat_ = -1, uColor_ = -1, uLit_ = -1, uLightDir_ = -1, uLightColor_ = -1,
           uAmbient_ = -1, uCameraPos_ = -1, uFogColor_ = -1, uFog_ = -1, uUiMatrix_ = -1;
     GLuint uiScreenVao_ = 0, uiScreenVbo_ = 0, uiWorldVao_ = 0, uiWorldVbo_ = 0, whiteTex_ = 0;
+    GLuint scaleUpVao_ = 0, scaleUpVbo_ = 0;
     GlResources resources_;
     GlWorld world_;
     std::vector<Pending> opaque_, transparent_;
