@@ -13,6 +13,7 @@
 
 #include "gl_parts.h"
 #include "gl_shaders.h"
+#include "gl_startup_programs.h"
 #include "render_detail.h"
 
 namespace engine {
@@ -31,6 +32,7 @@ public:
 
     ~GlRenderer() override {
         SDL_GL_MakeCurrent(window_, context_);
+        if (!startup_.finished()) ProgramsReady();  // the worker is done with its context before it goes
         resources_.Free();
         world_.Free();
         FreeTargets();
@@ -58,32 +60,11 @@ public:
                   std::to_string(ver / 10) + "." + std::to_string(ver % 10);
             return false;
         }
-        meshProg_ = LinkMeshProgram(es_, err);
-        if (!meshProg_) return false;
+        // The mesh and FXAA programs link on a worker while the game starts; the first frame (the
+        // splash) needs only the interface program. Ready() or the first Render takes them.
+        startup_.Start(window_, context_, es_);
         uiProg_ = LinkUiProgram(es_, err);
         if (!uiProg_) return false;
-        auto loc = [&](const char* n) { return glGetUniformLocation(meshProg_, n); };
-        uModel_ = loc("uModel");
-        uViewProj_ = loc("uViewProj");
-        uNormalMat_ = loc("uNormalMat");
-        uColor_ = loc("uColor");
-        uLit_ = loc("uLit");
-        uLightDir_ = loc("uLightDir");
-        uLightColor_ = loc("uLightColor");
-        uAmbient_ = loc("uAmbient");
-        uCameraPos_ = loc("uCameraPos");
-        uFogColor_ = loc("uFogColor");
-        uFog_ = loc("uFog");
-        uTexScale_ = loc("uTexScale");
-        uShadowMat_ = loc("uShadowMat");
-        uShadow_ = loc("uShadow");
-        uPointCount_ = loc("uPointCount");
-        uPointPos_ = loc("uPointPos");
-        uPointColor_ = loc("uPointColor");
-        uPointRange_ = loc("uPointRange");
-        glUseProgram(meshProg_);
-        glUniform1i(loc("uTex"), 0);
-        glUniform1i(loc("uShadowMap"), 1);
         uUiMatrix_ = glGetUniformLocation(uiProg_, "uMatrix");
         glUseProgram(uiProg_);
         glUniform1i(glGetUniformLocation(uiProg_, "uTex"), 0);
@@ -108,14 +89,18 @@ public:
         glGenTextures(1, &whiteTex_);
         glBindTexture(GL_TEXTURE_2D, whiteTex_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // Sampled as the interface's own textures are (linear, clamped; white all the same), so that
+        // plain and textured interface triangles share one compiled shader on a software rasteriser.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
         version_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         rendererName_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         software_ = DefaultAntiAliasing(rendererName_) == AntiAliasing::Fxaa;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
-        if (!world_.Init(es_, software_, err)) return false;
+        world_.Init(es_, software_);
 
         ChooseAntiAliasing(o.antiAliasing);
         int w = o.width, h = o.height;
@@ -128,6 +113,13 @@ public:
         }
         Ui().accepting = true;
         return true;
+    }
+
+    bool Ready(std::string* error) override {
+        SDL_GL_MakeCurrent(window_, context_);
+        if (ProgramsReady()) return true;
+        if (error) *error = programError_;
+        return false;
     }
 
     bool isNull() const override { return false; }
@@ -188,6 +180,13 @@ public:
     void Render() override {
         stats_ = {};
         SDL_GL_MakeCurrent(window_, context_);
+        if (!ProgramsReady()) {
+            if (!saidCannotDraw_) Log::Error("Renderer: cannot draw: " + programError_);
+            saidCannotDraw_ = true;
+            Ui().screen.Clear();
+            Ui().world.Clear();
+            return;
+        }
         if (!offscreen_) {
             int w = 0, h = 0;
             SDL_GL_GetDrawableSize(window_, &w, &h);
@@ -214,12 +213,25 @@ public:
         }
         Camera::AllCameras(cameras_);
         for (Camera* cam : cameras_) DrawCamera(*cam);
+        // Nothing drawn into the 3D frame (a screen of interface only, such as the splash): it holds the
+        // last solid clear, which the FXAA pass would copy unchanged.
+        const bool sceneDrawn = stats_.drawCalls > 0;
+        Vec4 sceneClear(0.0f, 0.0f, 0.0f, 1.0f);
+        for (const Camera* cam : cameras_)
+            if (cam->clearFlags == CameraClearFlags::SolidColor) sceneClear = Vec4(Vec3(cam->backgroundColor), 1.0f);
 
         Mat4 ortho = glm::ortho(0.0f, float(fbW_), 0.0f, float(fbH_), -1.0f, 1.0f);
         if (fxaa_) {
             // The pass smooths the 3D frame into the resolve target; the interface goes on top, sharp.
             glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-            world_.DrawFxaa(sceneColorTex_, fbW_, fbH_);
+            if (sceneDrawn) {
+                world_.DrawFxaa(sceneColorTex_, fbW_, fbH_);
+            } else {
+                // The same pixels without the pass, whose first use costs the software rasteriser a
+                // shader compile: the splash's first frame would wait for it.
+                glClearColor(sceneClear.r, sceneClear.g, sceneClear.b, sceneClear.a);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
             DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
         } else {
             DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
@@ -244,6 +256,41 @@ public:
     }
 
 private:
+    // Takes the mesh and FXAA programs from the start-up link (once); false when they did not build.
+    bool ProgramsReady() {
+        if (startup_.finished()) return programError_.empty();
+        StartupPrograms p = startup_.Finish();
+        if (!p.mesh) {
+            programError_ = p.error.empty() ? "the mesh program did not build" : p.error;
+            return false;
+        }
+        meshProg_ = p.mesh;
+        world_.AdoptFxaa(p.fxaa);
+        auto loc = [&](const char* n) { return glGetUniformLocation(meshProg_, n); };
+        uModel_ = loc("uModel");
+        uViewProj_ = loc("uViewProj");
+        uNormalMat_ = loc("uNormalMat");
+        uColor_ = loc("uColor");
+        uLit_ = loc("uLit");
+        uLightDir_ = loc("uLightDir");
+        uLightColor_ = loc("uLightColor");
+        uAmbient_ = loc("uAmbient");
+        uCameraPos_ = loc("uCameraPos");
+        uFogColor_ = loc("uFogColor");
+        uFog_ = loc("uFog");
+        uTexScale_ = loc("uTexScale");
+        uShadowMat_ = loc("uShadowMat");
+        uShadow_ = loc("uShadow");
+        uPointCount_ = loc("uPointCount");
+        uPointPos_ = loc("uPointPos");
+        uPointColor_ = loc("uPointColor");
+        uPointRange_ = loc("uPointRange");
+        glUseProgram(meshProg_);
+        glUniform1i(loc("uTex"), 0);
+        glUniform1i(loc("uShadowMap"), 1);
+        return true;
+    }
+
     void FreeTargets() {
         GLuint fbos[2] = {sceneFbo_, resolveFbo_};
         GLuint rbs[3] = {sceneColor_, sceneDepth_, resolveColor_};
@@ -544,6 +591,9 @@ private:
     GLuint uiScreenVao_ = 0, uiScreenVbo_ = 0, uiWorldVao_ = 0, uiWorldVbo_ = 0, whiteTex_ = 0;
     GlResources resources_;
     GlWorld world_;
+    StartupLink startup_;
+    std::string programError_;  // why the mesh or FXAA program did not build
+    bool saidCannotDraw_ = false;
     std::vector<Pending> opaque_, transparent_;
     std::uint64_t frame_ = 0;
 };

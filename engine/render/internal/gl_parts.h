@@ -69,7 +69,9 @@ private:
 class GlWorld {
 public:
     // `software`: a software rasteriser, which pays for every shadow texel (a smaller map there).
-    bool Init(bool es, bool software, std::string& err);
+    void Init(bool es, bool software);
+    // The FXAA pass's program, linked beside the start-up; the world frees it.
+    void AdoptFxaa(GLuint prog);
     void Free();
 
     // A procedural texture by name ("grass", "ballast", ...), made on first use; 0, warned once, for
