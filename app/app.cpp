@@ -97,10 +97,6 @@ int RunApp(const AppOptions& o) {
             return 1;
         }
         Log::Info("Scene " + sceneName + " loaded");
-        if (!headless && !FinishRender(platform, engine, o)) {
-            headless = true;
-            Log::Info("No window could be opened: running headless");
-        }
         StartPlayAids(platform, engine, o);
 
         double limit = o.seconds;

@@ -74,29 +74,20 @@ namespace {
 // An offscreen run has no window to close: it ends once its screenshots are written, unless a
 // time or frame limit says otherwise.
 bool g_quitAfterScreenshots = false;
+}  // namespace
 
-engine::RenderOptions RenderOptionsFor(const AppOptions& o) {
+void StartRender(Platform& p, engine::Engine& engine, const AppOptions& o) {
     engine::RenderOptions ro;
     ro.width = o.windowWidth;
     ro.height = o.windowHeight;
     ro.fullscreen = o.fullscreen;
     ro.offscreen = o.offscreen;
     if (!o.antiAliasing.empty()) engine::ParseAntiAliasing(o.antiAliasing, ro.antiAliasing);
-    return ro;
-}
-
-void SayNoWindow(const AppOptions& o, const std::string& why) {
-    if (o.screenshots.empty()) engine::Log::Warning("No window: " + why);
-    else engine::Log::Error("No window, so no screenshots: " + why);
-}
-}  // namespace
-
-void StartRender(Platform& p, engine::Engine& engine, const AppOptions& o) {
-    engine::RenderOptions ro = RenderOptionsFor(o);
     std::string err;
     std::unique_ptr<engine::Renderer> r = engine::Renderer::Create(ro, &err, engine);
     if (!r) {
-        SayNoWindow(o, err);
+        if (o.screenshots.empty()) engine::Log::Warning("No window: " + err);
+        else engine::Log::Error("No window, so no screenshots: " + err);
         p.systems.push_back(engine::Renderer::CreateNull(ro, engine));
         return;
     }
@@ -105,19 +96,6 @@ void StartRender(Platform& p, engine::Engine& engine, const AppOptions& o) {
     p.windowed = true;
     p.systems.push_back(std::move(r));
     if (!o.screensDir.empty()) p.systems.push_back(std::make_unique<ScreenShots>(engine, o.screensDir));
-}
-
-bool FinishRender(Platform& p, engine::Engine& engine, const AppOptions& o) {
-    engine::Renderer* r = engine::Renderer::Current();
-    if (!p.windowed || !r) return false;
-    std::string err;
-    if (r->Ready(&err)) return true;
-    SayNoWindow(o, err);
-    std::erase_if(p.systems, [r](const std::unique_ptr<engine::System>& s) { return s.get() == r; });
-    g_quitAfterScreenshots = false;
-    p.windowed = false;
-    p.systems.push_back(engine::Renderer::CreateNull(RenderOptionsFor(o), engine));
-    return false;
 }
 
 void StartDevice(Platform& p, engine::Engine& engine, const AppOptions& o) {

@@ -29,10 +29,6 @@ void StartStore(Platform& p, engine::Engine& engine, const AppOptions& o);
 void StartPlayAids(Platform& p, engine::Engine& engine, const AppOptions& o);
 // Sets p.windowed when it opened a window (or an offscreen target); a headless run never asks.
 void StartRender(Platform& p, engine::Engine& engine, const AppOptions& o);
-// Waits for what the renderer was still building when StartRender returned (it goes on beside the rest
-// of the start-up). A renderer that cannot draw is then replaced by the null one and p.windowed
-// cleared, said as StartRender says a failed window; true when a renderer draws.
-bool FinishRender(Platform& p, engine::Engine& engine, const AppOptions& o);
 // Device services: --offline, and no browser from headless runs; after StartRender, which may
 // bring up the window system the sleep timeout applies to.
 void StartDevice(Platform& p, engine::Engine& engine, const AppOptions& o);

@@ -13,7 +13,6 @@
 
 #include "gl_parts.h"
 #include "gl_shaders.h"
-#include "gl_startup_programs.h"
 #include "render_detail.h"
 
 namespace engine {
@@ -32,7 +31,6 @@ public:
 
     ~GlRenderer() override {
         SDL_GL_MakeCurrent(window_, context_);
-        if (!startup_.finished()) ProgramsReady();  // the worker is done with its context before it goes
         resources_.Free();
         world_.Free();
         FreeTargets();
@@ -60,11 +58,38 @@ public:
                   std::to_string(ver / 10) + "." + std::to_string(ver % 10);
             return false;
         }
-        // The mesh and FXAA programs link on a worker while the game starts; the first frame (the
-        // splash) needs only the interface program. Ready() or the first Render takes them.
-        startup_.Start(window_, context_, es_);
+        meshProg_ = LinkMeshProgram(es_, err);
+        if (!meshProg_) {
+            err = "the mesh program did not build: " + err;
+            return false;
+        }
         uiProg_ = LinkUiProgram(es_, err);
-        if (!uiProg_) return false;
+        if (!uiProg_) {
+            err = "the interface program did not build: " + err;
+            return false;
+        }
+        auto loc = [&](const char* n) { return glGetUniformLocation(meshProg_, n); };
+        uModel_ = loc("uModel");
+        uViewProj_ = loc("uViewProj");
+        uNormalMat_ = loc("uNormalMat");
+        uColor_ = loc("uColor");
+        uLit_ = loc("uLit");
+        uLightDir_ = loc("uLightDir");
+        uLightColor_ = loc("uLightColor");
+        uAmbient_ = loc("uAmbient");
+        uCameraPos_ = loc("uCameraPos");
+        uFogColor_ = loc("uFogColor");
+        uFog_ = loc("uFog");
+        uTexScale_ = loc("uTexScale");
+        uShadowMat_ = loc("uShadowMat");
+        uShadow_ = loc("uShadow");
+        uPointCount_ = loc("uPointCount");
+        uPointPos_ = loc("uPointPos");
+        uPointColor_ = loc("uPointColor");
+        uPointRange_ = loc("uPointRange");
+        glUseProgram(meshProg_);
+        glUniform1i(loc("uTex"), 0);
+        glUniform1i(loc("uShadowMap"), 1);
         uUiMatrix_ = glGetUniformLocation(uiProg_, "uMatrix");
         glUseProgram(uiProg_);
         glUniform1i(glGetUniformLocation(uiProg_, "uTex"), 0);
@@ -100,7 +125,7 @@ public:
         rendererName_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         software_ = DefaultAntiAliasing(rendererName_) == AntiAliasing::Fxaa;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
-        world_.Init(es_, software_);
+        if (!world_.Init(es_, software_, err)) return false;
 
         ChooseAntiAliasing(o.antiAliasing);
         int w = o.width, h = o.height;
@@ -113,13 +138,6 @@ public:
         }
         Ui().accepting = true;
         return true;
-    }
-
-    bool Ready(std::string* error) override {
-        SDL_GL_MakeCurrent(window_, context_);
-        if (ProgramsReady()) return true;
-        if (error) *error = programError_;
-        return false;
     }
 
     bool isNull() const override { return false; }
@@ -180,13 +198,6 @@ public:
     void Render() override {
         stats_ = {};
         SDL_GL_MakeCurrent(window_, context_);
-        if (!ProgramsReady()) {
-            if (!saidCannotDraw_) Log::Error("Renderer: cannot draw: " + programError_);
-            saidCannotDraw_ = true;
-            Ui().screen.Clear();
-            Ui().world.Clear();
-            return;
-        }
         if (!offscreen_) {
             int w = 0, h = 0;
             SDL_GL_GetDrawableSize(window_, &w, &h);
@@ -227,8 +238,8 @@ public:
             if (sceneDrawn) {
                 world_.DrawFxaa(sceneColorTex_, fbW_, fbH_);
             } else {
-                // The same pixels without the pass, whose first use costs the software rasteriser a
-                // shader compile: the splash's first frame would wait for it.
+                // The same pixels without the pass, whose first use costs a software rasteriser a long
+                // shader compile (about 40 % of the cold start): the splash's first frame waited for it.
                 glClearColor(sceneClear.r, sceneClear.g, sceneClear.b, sceneClear.a);
                 glClear(GL_COLOR_BUFFER_BIT);
             }
@@ -256,41 +267,6 @@ public:
     }
 
 private:
-    // Takes the mesh and FXAA programs from the start-up link (once); false when they did not build.
-    bool ProgramsReady() {
-        if (startup_.finished()) return programError_.empty();
-        StartupPrograms p = startup_.Finish();
-        if (!p.mesh) {
-            programError_ = p.error.empty() ? "the mesh program did not build" : p.error;
-            return false;
-        }
-        meshProg_ = p.mesh;
-        world_.AdoptFxaa(p.fxaa);
-        auto loc = [&](const char* n) { return glGetUniformLocation(meshProg_, n); };
-        uModel_ = loc("uModel");
-        uViewProj_ = loc("uViewProj");
-        uNormalMat_ = loc("uNormalMat");
-        uColor_ = loc("uColor");
-        uLit_ = loc("uLit");
-        uLightDir_ = loc("uLightDir");
-        uLightColor_ = loc("uLightColor");
-        uAmbient_ = loc("uAmbient");
-        uCameraPos_ = loc("uCameraPos");
-        uFogColor_ = loc("uFogColor");
-        uFog_ = loc("uFog");
-        uTexScale_ = loc("uTexScale");
-        uShadowMat_ = loc("uShadowMat");
-        uShadow_ = loc("uShadow");
-        uPointCount_ = loc("uPointCount");
-        uPointPos_ = loc("uPointPos");
-        uPointColor_ = loc("uPointColor");
-        uPointRange_ = loc("uPointRange");
-        glUseProgram(meshProg_);
-        glUniform1i(loc("uTex"), 0);
-        glUniform1i(loc("uShadowMap"), 1);
-        return true;
-    }
-
     void FreeTargets() {
         GLuint fbos[2] = {sceneFbo_, resolveFbo_};
         GLuint rbs[3] = {sceneColor_, sceneDepth_, resolveColor_};
@@ -591,9 +567,6 @@ private:
     GLuint uiScreenVao_ = 0, uiScreenVbo_ = 0, uiWorldVao_ = 0, uiWorldVbo_ = 0, whiteTex_ = 0;
     GlResources resources_;
     GlWorld world_;
-    StartupLink startup_;
-    std::string programError_;  // why the mesh or FXAA program did not build
-    bool saidCannotDraw_ = false;
     std::vector<Pending> opaque_, transparent_;
     std::uint64_t frame_ = 0;
 };

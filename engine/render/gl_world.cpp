@@ -9,20 +9,21 @@
 
 namespace engine::render_detail {
 
-void GlWorld::Init(bool es, bool software) {
+bool GlWorld::Init(bool es, bool software, std::string& err) {
     es_ = es;
-    // The FXAA program comes from the renderer's start-up link (AdoptFxaa); the sky, shadow and rain
-    // programs and the ground textures are made when a scene first needs them, so start-up does not
-    // wait for them.
-    glGenVertexArrays(1, &emptyVao_);
-    shadowSize_ = software ? 1024 : 2048;
-}
-
-void GlWorld::AdoptFxaa(GLuint prog) {
-    fxaaProg_ = prog;
+    // FXAA is the first frame's on software GL; the sky, shadow and rain programs and the ground
+    // textures are made when a scene first needs them, so start-up does not wait for them.
+    fxaaProg_ = LinkFxaaProgram(es_, err);
+    if (!fxaaProg_) {
+        err = "the FXAA program did not build: " + err;
+        return false;
+    }
     uFxaaTexel_ = glGetUniformLocation(fxaaProg_, "uTexel");
     glUseProgram(fxaaProg_);
     glUniform1i(glGetUniformLocation(fxaaProg_, "uScene"), 0);
+    glGenVertexArrays(1, &emptyVao_);
+    shadowSize_ = software ? 1024 : 2048;
+    return true;
 }
 
 bool GlWorld::Ready(GLuint& prog, GLuint (*link)(bool, std::string&), const char* what) {

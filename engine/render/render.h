@@ -212,14 +212,6 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Create may return while programs the first frames do not need are still being built (beside
-    // the rest of the game's start-up). Waits for them: false, with the reason in `error`, when one
-    // did not build and the renderer cannot draw (each Render then draws nothing). The first Render
-    // waits the same way when nobody asked.
-    virtual bool Ready(std::string* error = nullptr) {
-        (void)error;
-        return true;
-    }
     virtual bool isNull() const = 0;
     // A window on a display (not hidden, not offscreen): frames are shown and paced by the clock.
     virtual bool hasWindow() const = 0;

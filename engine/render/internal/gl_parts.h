@@ -69,9 +69,7 @@ private:
 class GlWorld {
 public:
     // `software`: a software rasteriser, which pays for every shadow texel (a smaller map there).
-    void Init(bool es, bool software);
-    // The FXAA pass's program, linked beside the start-up; the world frees it.
-    void AdoptFxaa(GLuint prog);
+    bool Init(bool es, bool software, std::string& err);
     void Free();
 
     // A procedural texture by name ("grass", "ballast", ...), made on first use; 0, warned once, for

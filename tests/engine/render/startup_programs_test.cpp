@@ -1,6 +1,6 @@
-// The renderer's start-up: the mesh and FXAA programs link beside the rest of the game's start-up, and
-// one that does not build still fails the renderer, with the driver's reason; a frame with nothing in
-// its 3D part looks the same whether or not the FXAA pass ran over it.
+// The renderer's start-up: a program the first frame needs that does not build fails the renderer
+// with the driver's reason; a frame with nothing in its 3D part looks the same whether or not the
+// FXAA pass ran over it.
 #include <gtest/gtest.h>
 
 #include "gl_shaders.h"
@@ -11,18 +11,9 @@ namespace {
 
 using render_detail::RefuseProgramForTests;
 
-int CountStartingWith(const Log::Capture& log, LogLevel level, const std::string& prefix) {
-    int n = 0;
-    for (const auto& l : log.lines()) n += l.level == level && l.text.rfind(prefix, 0) == 0;
-    return n;
-}
-
 class StartupPrograms : public ::testing::Test {
 protected:
-    void TearDown() override {
-        renderer_.reset();
-        RefuseProgramForTests("");
-    }
+    void TearDown() override { RefuseProgramForTests(""); }
     std::unique_ptr<Renderer> Open(std::string* error) {
         RenderOptions o;
         o.width = 160;
@@ -31,63 +22,37 @@ protected:
         return Renderer::Create(o, error, scene.engine());
     }
     RenderScene scene;
-    std::unique_ptr<Renderer> renderer_;
 };
 
 TEST_F(StartupPrograms, AProgramThatDoesNotBuildFailsTheRendererWithTheDriversReason) {
     {
         std::string error;
-        renderer_ = Open(&error);
-        if (!renderer_) GTEST_SKIP() << "no OpenGL context: " << error;
-        EXPECT_TRUE(renderer_->Ready(&error)) << error;
-        renderer_.reset();
+        if (!Open(&error)) GTEST_SKIP() << "no OpenGL context: " << error;
     }
-    struct Case {
-        const char* program;
-        bool createFails;  // linked before Create returns
-        const char* reason;
-    } cases[] = {
-        {"mesh", false, "the mesh program did not build: fragment shader: "},
-        {"FXAA", false, "the FXAA program did not build: fragment shader: "},
-        {"interface", true, "fragment shader: "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.program);
-        RefuseProgramForTests(c.program);
+    for (const char* program : {"mesh", "interface", "FXAA"}) {
+        SCOPED_TRACE(program);
+        RefuseProgramForTests(program);
         std::string error;
-        renderer_ = Open(&error);
-        if (c.createFails) {
-            EXPECT_EQ(renderer_, nullptr);
-        } else {
-            ASSERT_NE(renderer_, nullptr) << error;
-            EXPECT_FALSE(renderer_->Ready(&error));
-            EXPECT_FALSE(renderer_->Ready());  // asked again: the same answer, nothing rebuilt
-        }
-        EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+        EXPECT_EQ(Open(&error), nullptr);
+        EXPECT_EQ(error.rfind(std::string("the ") + program + " program did not build: fragment shader: ", 0), 0u)
+            << error;
         EXPECT_NE(error.find("refusedForTests"), std::string::npos) << "not the compiler's own words: " << error;
-        if (renderer_) {
-            // Frames draw nothing and say why once.
-            scene.MakeCamera("Cam", Vec3(0.0f));
-            scene.MakeMesh("Box", Mesh::CreateBox(), Vec3(0, 0, 5), Vec4(1.0f));
-            scene.Frame();
-            scene.Frame();
-            EXPECT_EQ(renderer_->lastFrame().drawCalls, 0);
-            EXPECT_EQ(CountStartingWith(scene.log(), LogLevel::Error, "Renderer: cannot draw: " + error), 1);
-        }
-        renderer_.reset();
-        RefuseProgramForTests("");
     }
-}
-
-TEST_F(StartupPrograms, TheFirstFrameTakesTheProgramsWhenNobodyAskedForThem) {
+    // The programs made later say so and the renderer draws on without them.
+    RefuseProgramForTests("sky");
     std::string error;
-    renderer_ = Open(&error);
-    if (!renderer_) GTEST_SKIP() << "no OpenGL context: " << error;
+    std::unique_ptr<Renderer> r = Open(&error);
+    ASSERT_NE(r, nullptr) << error;
     scene.MakeCamera("Cam", Vec3(0.0f));
     scene.MakeMesh("Box", Mesh::CreateBox(), Vec3(0, 0, 5), Vec4(1.0f)).unlit = true;
+    scene.MakeSettings(Vec4(0.2f)).sky = true;
     scene.Frame();
-    EXPECT_EQ(renderer_->lastFrame().drawCalls, 1);
-    EXPECT_TRUE(renderer_->Ready(&error)) << error;
+    scene.Frame();
+    EXPECT_EQ(r->lastFrame().drawCalls, 1);
+    int said = 0;
+    for (const auto& l : scene.log().lines())
+        said += l.level == LogLevel::Error && l.text.rfind("Renderer: the sky program did not build", 0) == 0;
+    EXPECT_EQ(said, 1);
 }
 
 void Quad(std::vector<UiVertex>& out, Vec2 a, Vec2 b, Vec4 color) {
@@ -98,8 +63,8 @@ void Quad(std::vector<UiVertex>& out, Vec2 a, Vec2 b, Vec4 color) {
 
 class InterfaceOnlyFrame : public GlRenderTest {};
 
-// The FXAA pass is left out of such frames (its first use costs a shader compile on software GL);
-// the picture must not notice, whatever the cameras cleared to.
+// The FXAA pass is left out of such frames (its first use costs a long shader compile on software
+// GL); the picture must not notice, whatever the cameras cleared to.
 TEST_F(InterfaceOnlyFrame, LooksTheSameWithAndWithoutFxaa) {
     if (!renderer_->SetAntiAliasing(AntiAliasing::Fxaa)) GTEST_SKIP() << "FXAA is not offered";
     Camera& back = scene.MakeCamera("Back", Vec3(0.0f));
