@@ -139,11 +139,19 @@ bool World::BuildShape(ColliderState& cs) {
                 hull->setMargin(0.005f);
                 cs.shape = std::move(hull);
             } else {
-                auto tm = std::make_unique<btTriangleMesh>(true, false);
-                for (size_t i = 0; i + 2 < m->indices.size(); i += 3)
-                    tm->addTriangle(bake(m->vertices[m->indices[i]]), bake(m->vertices[m->indices[i + 1]]),
-                                    bake(m->vertices[m->indices[i + 2]]), false);
-                auto shape = std::make_unique<btBvhTriangleMeshShape>(tm.get(), true, true);
+                // The same triangles, in the same order, as three baked vertices each would give.
+                auto tm = std::make_unique<MeshTriangles>();
+                tm->vertices.reserve(m->vertices.size() * 3);
+                for (const Vec3& v : m->vertices) {
+                    btVector3 b = bake(v);
+                    tm->vertices.insert(tm->vertices.end(), {b.x(), b.y(), b.z()});
+                }
+                const size_t count = m->indices.size() / 3 * 3;
+                tm->indices.assign(m->indices.begin(), m->indices.begin() + std::ptrdiff_t(count));
+                tm->array = std::make_unique<btTriangleIndexVertexArray>(
+                    int(count / 3), tm->indices.data(), int(3 * sizeof(int)), int(m->vertices.size()),
+                    tm->vertices.data(), int(3 * sizeof(btScalar)));
+                auto shape = std::make_unique<btBvhTriangleMeshShape>(tm->array.get(), true, true);
                 shape->setMargin(0.01f);
                 cs.shape = std::move(shape);
                 cs.triangles = std::move(tm);

@@ -51,6 +51,15 @@ struct ShapeDesc {
 
 struct BodyState;
 
+// A mesh shape's triangles: every vertex baked into the holder's frame once and the triangles by
+// index, in arrays exactly as long as the mesh needs (Bullet's own btTriangleMesh stores three
+// vertices per triangle, in arrays that grow by doubling).
+struct MeshTriangles {
+    std::vector<btScalar> vertices;  // x, y, z
+    std::vector<int> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+};
+
 struct ColliderState {
     Collider* collider = nullptr;
     std::uint64_t serial = 0;
@@ -65,8 +74,8 @@ struct ColliderState {
     std::uint64_t poseVersion = 0;
     const BodyState* poseHolder = nullptr;
     int layer = 0;
-    std::unique_ptr<btCollisionShape> shape;    // the child shape (null: no shape)
-    std::unique_ptr<btTriangleMesh> triangles;  // mesh data of a mesh shape
+    std::unique_ptr<btCollisionShape> shape;   // the child shape (null: no shape)
+    std::unique_ptr<MeshTriangles> triangles;  // mesh data of a mesh shape
     btTransform childTransform = btTransform::getIdentity();
     // Triggers live apart from their body, as a no-response object with the shape as the only child.
     std::unique_ptr<btCompoundShape> triggerCompound;
