@@ -11,8 +11,9 @@ namespace engine::render_detail {
 
 bool GlWorld::Init(bool es, bool software, std::string& err) {
     es_ = es;
-    // FXAA is the first frame's on software GL; the sky, shadow and rain programs and the ground
-    // textures are made when a scene first needs them, so start-up does not wait for them.
+    // FXAA is linked here, so that a program that does not build fails the renderer at once (its first
+    // draw, and a software rasteriser's compile, waits for a frame that shows the world); the sky,
+    // shadow and rain programs and the ground textures are made when a scene first needs them.
     fxaaProg_ = LinkFxaaProgram(es_, err);
     if (!fxaaProg_) {
         err = "the FXAA program did not build: " + err;

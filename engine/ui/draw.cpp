@@ -215,8 +215,16 @@ struct Font {
             Log::Error("Text: cannot open the font " + path + " (install fonts-dejavu-core); labels stay empty");
             return;
         }
-        // The file is only read while packing; the glyphs' boxes and the atlas are all that stay.
-        std::vector<unsigned char> ttf(std::istreambuf_iterator<char>(f), {});
+        // The file is only read while packing; the glyphs' boxes and the atlas are all that stay. One
+        // read, not byte by byte (1.5 ms of the first frame otherwise).
+        std::vector<unsigned char> ttf;
+        f.seekg(0, std::ios::end);
+        const std::streamoff size = f.tellg();
+        f.seekg(0, std::ios::beg);
+        if (size > 0) {
+            ttf.resize(size_t(size));
+            if (!f.read(reinterpret_cast<char*>(ttf.data()), size)) ttf.clear();
+        }
         // stb_truetype trusts every offset in the file: a damaged or truncated font is refused first,
         // and the labels stay empty as for a missing one.
         if (std::string why = CheckTrueTypeFont(ttf.data(), ttf.size(), kFirst, kLast); !why.empty()) {
