@@ -1,5 +1,5 @@
 // The renderer's start-up: a program the first frame needs that does not build fails the renderer
-// with the driver's reason; a frame with nothing in its 3D part looks the same whether or not the
+// with the driver's reason; a frame with nothing in its 3D picture looks the same whether or not the
 // FXAA pass ran over it.
 #include <gtest/gtest.h>
 
