@@ -15,7 +15,7 @@ known (the checks that need the whole route), `terrain_lines` for the terrain's 
 
 import math
 
-from .objects import obj
+from .objects import comp, obj
 from .pose import Quat, vadd, vscale, vsub
 from .scenery import THEMES, visual
 
@@ -30,6 +30,10 @@ DEPTH_RANGE = (3.0, 40.0)
 LINE, CARVE, COVER = 0, 1, 2
 
 PORTAL_RUN = 9.0  # the stretch inside each portal that stays in the approach's cutting
+PORTAL_DEPTH = 1.2  # thickness of a portal's wall, in front of the mouth
+# The cover over the stretch inside each portal reaches this far in: over the cutting, and over the
+# mesh cells (diagonal ones too) where the ground turns to the hill, which the bore leaves out.
+PORTAL_COVER = PORTAL_RUN + 15.0
 BORE = 1.5  # half width of the bore, rail to wall
 BORE_HEIGHT = 2.0  # rail to the underside of the roof
 COVER_HEIGHT = 8.5  # least ground above the rail over a tunnel: over a following camera's height
@@ -275,11 +279,13 @@ def _tunnel(route, point_at, s):
             out.append(_face(f"{tid}_wall{side}{k + 1}", "BoreWall", _offset(p, x), _offset(q, x), BORE_HEIGHT + 0.3,
                              BORE_HEIGHT / 2 - 0.15, roll))
         out.append(_face(f"{tid}_roof{k + 1}", "BoreRoof", p.pos, q.pos, 2 * BORE, BORE_HEIGHT, 180))
-    # over the stretch inside each portal, where the ground is still the approach's cutting, a slab of
-    # the hill's ground closes the top up to the cover
+    # over the stretch inside each portal, where the ground is still the approach's cutting and then
+    # turns to the hill, a slab of the hill's ground closes the top up to the cover (a little under the
+    # hill's own ground, which draws over it where the two meet)
     ground = THEMES[route.theme]["grass"]
-    top = COVER_HEIGHT - 0.3
-    for k, (d0, d1) in enumerate(((a, a + PORTAL_RUN + 9.0), (b - PORTAL_RUN - 9.0, b))):
+    top = COVER_HEIGHT - 0.35
+    run = min(PORTAL_COVER, (b - a) / 2)  # the two never overlap
+    for k, (d0, d1) in enumerate(((a, a + run), (b - run, b))):
         p, q = point_at(route, d0), point_at(route, d1)
         slab = _box(f"{tid}_cover{k + 1}", "PortalCover", ground, p.pos, q.pos, 2 * (2.6 + 1.6 * COVER_HEIGHT), top - BORE_HEIGHT - 0.4,
                     -top, texture="grass")
@@ -304,7 +310,24 @@ def _tunnel(route, point_at, s):
             visual(f"{pid}_dark", "BoreDark", "plane", DARK, pos=(0, BORE_HEIGHT / 2, 0.5), scale=(2 * BORE / 10, 1, BORE_HEIGHT / 10),
                    rot=[-90, 0, 0], unlit=True),
         ]))
-    return obj(tid, "Tunnel", children=out)
+    # The bore as the cameras and the ground see it (game/track/tunnel_bore.h): the cameras keep inside
+    # it, and the ground chunks it runs through leave out what would show inside (BoreGroundCut).
+    bore = comp("TunnelBore", points=[[round(c, 3) for c in point_at(route, d).pos] for d in ds], halfWidth=BORE,
+                height=BORE_HEIGHT, hillWidth=round(2.6 + 1.6 * COVER_HEIGHT, 3), hillHeight=COVER_HEIGHT, portalDepth=PORTAL_DEPTH)
+    return obj(tid, "Tunnel", components=[bore], children=out)
+
+
+def bore_footprints(route, point_at):
+    """(id, lo, hi) of every tunnel's bore: its object's id and the x, z box round its line."""
+    out = []
+    for s in spans(route):
+        if s["kind"] != "tunnel":
+            continue
+        pts = [point_at(route, d).pos for d in _samples(s["start"], s["end"], 12.0)]
+        lo = (min(p[0] for p in pts) - BORE, min(p[2] for p in pts) - BORE)
+        hi = (max(p[0] for p in pts) + BORE, max(p[2] for p in pts) + BORE)
+        out.append((f"tunnel{s['number']}", lo, hi))
+    return out
 
 
 def build(route, point_at):
