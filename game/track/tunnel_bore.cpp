@@ -84,7 +84,8 @@ TunnelBore::Place TunnelBore::Locate(const Vec3& p) const {
 bool TunnelBore::InBore(const Vec3& p, float margin) const {
     if (Frames().empty()) return false;
     const Place at = Locate(p);
-    return at.along >= -portalDepth && at.along <= length() + portalDepth &&
+    // the mouths open on through the portal walls and the margin in front of them
+    return at.along >= -portalDepth - margin && at.along <= length() + portalDepth + margin &&
            std::fabs(at.across) <= halfWidth - margin && at.up >= margin && at.up <= height - margin;
 }
 
