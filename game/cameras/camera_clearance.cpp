@@ -47,7 +47,7 @@ bool CameraClearance::Solid(const Vec3& p, float margin) const {
 float CameraClearance::Reach(const Vec3& from, const Vec3& to) const {
     if (Solid(from, 0.0f)) return 1.0f;
     const float len = glm::length(to - from);
-    const int steps = std::clamp(int(std::ceil(len / 0.25f)), 1, 400);
+    const int steps = std::clamp(int(std::ceil(len / 0.5f)), 1, 400);
     for (int k = 1; k <= steps; ++k) {
         float hi = float(k) / float(steps);
         if (!Solid(from + (to - from) * hi)) continue;

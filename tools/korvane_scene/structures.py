@@ -7,7 +7,9 @@ filled to its formation as everywhere; under a bridge a channel is only ever cut
 floor, and across the line as a river or a gully), so no ground rises to the deck; over a tunnel the
 ground is only ever raised (to the hill's cover above the bore), so none sinks into the line. A
 portal's first and last stretch stay in the approach's cutting, so that the ground's mesh, a cell
-wide, turns from cutting to hill behind the portal wall and never across the open line.
+wide, turns from cutting to hill inside the portal and never across the open line; the chunks a bore
+runs through leave that turn out where it would show in the bore (`BoreGroundCut`, from the tunnel's
+`TunnelBore`), and a slab of cover closes the top over it.
 
 The level builder calls `own_options` while reading the commands, `place` once the route's length is
 known (the checks that need the whole route), `terrain_lines` for the terrain's polylines and
@@ -36,6 +38,7 @@ PORTAL_DEPTH = 1.2  # thickness of a portal's wall, in front of the mouth
 PORTAL_COVER = PORTAL_RUN + 15.0
 BORE = 1.5  # half width of the bore, rail to wall
 BORE_HEIGHT = 2.0  # rail to the underside of the roof
+LAP = 0.1  # the bore's faces overlap by this much, along and at the corners
 COVER_HEIGHT = 8.5  # least ground above the rail over a tunnel: over a following camera's height
 ABUTMENT_BACK = 8.0  # an abutment reaches this far back under the approach (a cell and a half)
 ABUTMENT_IN = 3.0  # and this far out under the deck
@@ -223,9 +226,10 @@ def _face(oid, name, a, b, width, rise, roll):
     """One face of a bore from point a to point b, `width` across, `rise` above the line, turned by
     `roll` about the line from facing up (-90: facing right, 90: left, 180: down)."""
     mid, yaw, pitch, length = _span(a, b)
-    # the built-in plane is 10 units a side
-    return visual(oid, name, "plane", BORE_WALL, pos=(mid[0], mid[1] + rise, mid[2]), scale=(width / 10, 1, length / 10),
-                  rot=[pitch, yaw, roll])
+    # the built-in plane is 10 units a side; each face laps over the next, so that no seam between them
+    # shows the hill's gaps behind
+    return visual(oid, name, "plane", BORE_WALL, pos=(mid[0], mid[1] + rise, mid[2]),
+                  scale=((width + LAP) / 10, 1, (length + LAP) / 10), rot=[pitch, yaw, roll])
 
 
 def _offset(pose, across):
@@ -271,14 +275,16 @@ def _tunnel(route, point_at, s):
     a, b = s["start"], s["end"]
     out = []
     ds = _samples(a, b, 12.0)
-    # The bore's walls and roof face inwards only: a camera following the train over the hill (under
-    # its ground, which is not drawn from below) sees the train in the bore through them.
+    # The bore's walls, roof and floor face inwards only (the driving views keep inside the bore). The
+    # floor, under the ballast and showing only beside it, closes the gaps the ground leaves where it
+    # turns from cutting to hill (BoreGroundCut).
     for k in range(len(ds) - 1):
         p, q = point_at(route, ds[k]), point_at(route, ds[k + 1])
         for side, x, roll in (("l", -BORE, -90), ("r", BORE, 90)):
             out.append(_face(f"{tid}_wall{side}{k + 1}", "BoreWall", _offset(p, x), _offset(q, x), BORE_HEIGHT + 0.3,
                              BORE_HEIGHT / 2 - 0.15, roll))
         out.append(_face(f"{tid}_roof{k + 1}", "BoreRoof", p.pos, q.pos, 2 * BORE, BORE_HEIGHT, 180))
+        out.append(_face(f"{tid}_floor{k + 1}", "BoreFloor", p.pos, q.pos, 2 * BORE, -0.2, 0))
     # over the stretch inside each portal, where the ground is still the approach's cutting and then
     # turns to the hill, a slab of the hill's ground closes the top up to the cover (a little under the
     # hill's own ground, which draws over it where the two meet)
