@@ -46,20 +46,32 @@ bool CameraClearance::Solid(const Vec3& p, float margin) const {
 
 float CameraClearance::Reach(const Vec3& from, const Vec3& to) const {
     if (Solid(from, 0.0f)) return 1.0f;
-    const float len = glm::length(to - from);
+    const auto bores = Bores();
+    // the hills round the bores exactly (a sight line may only graze a portal's lintel)
+    float reach = 1.0f;
+    for (const TunnelBore* b : bores) reach = std::min(reach, b->FirstHill(from, to, kMargin));
+    const TerrainLine* g = Ground();
+    if (!g) return reach;
+    // the ground by steps, then closely between the last clear step and the first in the ground
+    auto inGround = [&](float k) {
+        const Vec3 p = from + (to - from) * k;
+        for (const TunnelBore* b : bores)
+            if (b->InBore(p, kMargin)) return false;
+        return p.y < g->Height(p.x, p.z) + kMargin;
+    };
+    const float len = glm::length(to - from) * reach;
     const int steps = std::clamp(int(std::ceil(len / 0.5f)), 1, 400);
     for (int k = 1; k <= steps; ++k) {
-        float hi = float(k) / float(steps);
-        if (!Solid(from + (to - from) * hi)) continue;
-        // the edge between the last clear step and this one, closely enough that it moves smoothly
-        float lo = float(k - 1) / float(steps);
+        float hi = reach * float(k) / float(steps);
+        if (!inGround(hi)) continue;
+        float lo = reach * float(k - 1) / float(steps);
         for (int n = 0; n < 8; ++n) {
             const float mid = (lo + hi) * 0.5f;
-            (Solid(from + (to - from) * mid) ? hi : lo) = mid;
+            (inGround(mid) ? hi : lo) = mid;
         }
         return lo;
     }
-    return 1.0f;
+    return reach;
 }
 
 Vec3 CameraClearance::Settle(const Vec3& p) const {
@@ -74,6 +86,24 @@ Vec3 CameraClearance::Settle(const Vec3& p) const {
     if (const TerrainLine* g = Ground()) q.y = std::max(q.y, g->Height(q.x, q.z) + kMargin + 0.01f);
     // raised out of a cutting into the cover over a portal's first stretch
     return intoBore(q);
+}
+
+Vec3 CameraClearance::InSight(const Vec3& eye, const Vec3& look) const {
+    if (Reach(look, eye) >= 1.0f) return eye;
+    for (const TunnelBore* b : Bores()) {
+        if (!b->InBore(look, 0.0f)) continue;
+        // in line with the bore, out through the mouth, the way is clear; part way there may do
+        const Vec3 lined = b->IntoBore(eye, kMargin + 0.01f);
+        // a view high over the hill stays there rather than diving into the bore
+        if (glm::length(lined - eye) > kMaxSightShift || Reach(look, lined) < 1.0f) return eye;
+        float lo = 0.0f, hi = 1.0f;
+        for (int n = 0; n < 10; ++n) {
+            const float mid = (lo + hi) * 0.5f;
+            (Reach(look, eye + (lined - eye) * mid) >= 1.0f ? hi : lo) = mid;
+        }
+        return eye + (lined - eye) * hi;
+    }
+    return eye;
 }
 
 float BoomReach::Step(float clear, float ahead, float dt) {

@@ -14,6 +14,8 @@ class CameraClearance {
 public:
     // How near a camera comes to the ground or a bore's faces: over its near plane's corners.
     static constexpr float kMargin = 0.35f;
+    // The furthest InSight moves a view toward a bore's line.
+    static constexpr float kMaxSightShift = 3.0f;
 
     // Looks up the loaded scenes' ground and bores (once: a level's do not change).
     void Find();
@@ -29,6 +31,10 @@ public:
     // The nearest clear place to `p` keeping its place along the line: into the bore from a tunnel's
     // hill, raised over the ground elsewhere.
     engine::Vec3 Settle(const engine::Vec3& p) const;
+    // `eye` moved as little as needed toward the line of the bore that `look` is in so that it sees
+    // `look` through the portal's mouth; unchanged when nothing is in the way, or when that would take
+    // it further than kMaxSightShift.
+    engine::Vec3 InSight(const engine::Vec3& eye, const engine::Vec3& look) const;
 
 private:
     std::vector<const Korvane::Track::TunnelBore*> Bores() const;

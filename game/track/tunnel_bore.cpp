@@ -97,6 +97,66 @@ bool TunnelBore::InHill(const Vec3& p, float margin) const {
     return inBox && !InBore(p, margin);
 }
 
+namespace {
+
+// The share of the way [lo, hi] over which v0 + (v1 - v0) * k lies within [a, b]; empty when lo > hi.
+void ClipSlab(float v0, float v1, float a, float b, float& lo, float& hi) {
+    const float d = v1 - v0;
+    if (std::fabs(d) < 1e-9f) {
+        if (v0 < a || v0 > b) lo = 1.0f, hi = 0.0f;
+        return;
+    }
+    float k0 = (a - v0) / d, k1 = (b - v0) / d;
+    if (k0 > k1) std::swap(k0, k1);
+    lo = std::max(lo, k0);
+    hi = std::min(hi, k1);
+}
+
+}  // namespace
+
+float TunnelBore::FirstHill(const Vec3& a, const Vec3& b, float margin) const {
+    const auto& frames = Frames();
+    if (frames.empty()) return 2.0f;
+    const float total = length();
+    float first = 2.0f;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const Frame& f = frames[i];
+        // the rail is straight over the stretch and level on past the mouths
+        struct Piece {
+            float t0, t1, rise;
+        };
+        std::vector<Piece> pieces{{0.0f, f.length, f.rise}};
+        if (i == 0) pieces.push_back({-portalDepth - margin - 1.0f, 0.0f, 0.0f});
+        if (i + 1 == frames.size()) pieces.push_back({f.length, f.length + portalDepth + margin + 1.0f, 0.0f});
+        auto local = [&](const Vec3& p, float rise, float t0) {
+            const Vec3 d = p - f.origin;
+            const float t = d.x * f.dir.x + d.z * f.dir.z;
+            const float rail = f.origin.y + (rise == 0.0f ? f.rise * std::clamp(t0, 0.0f, f.length) : rise * t);
+            return Vec3(t, d.x * f.right.x + d.z * f.right.z, p.y - rail);
+        };
+        for (const Piece& pc : pieces) {
+            const Vec3 la = local(a, pc.rise, pc.t0), lb = local(b, pc.rise, pc.t0);
+            // the stretch of the piece that belongs to the bore's along range
+            const float t0 = std::max(pc.t0, -portalDepth - margin - f.start);
+            const float t1 = std::min(pc.t1, total + portalDepth + margin - f.start);
+            float outLo = 0.0f, outHi = 1.0f;
+            ClipSlab(la.x, lb.x, t0, t1, outLo, outHi);
+            ClipSlab(la.y, lb.y, -hillWidth - margin, hillWidth + margin, outLo, outHi);
+            ClipSlab(la.z, lb.z, -INFINITY, hillHeight + margin, outLo, outHi);
+            if (outLo > outHi) continue;
+            float inLo = outLo, inHi = outHi;
+            ClipSlab(la.y, lb.y, -(halfWidth - margin), halfWidth - margin, inLo, inHi);
+            ClipSlab(la.z, lb.z, margin, height - margin, inLo, inHi);
+            float hit;
+            if (inLo > inHi || inLo > outLo) hit = outLo;
+            else if (inHi < outHi) hit = inHi;
+            else continue;
+            first = std::min(first, hit);
+        }
+    }
+    return first;
+}
+
 Vec3 TunnelBore::IntoBore(const Vec3& p, float margin) const {
     const auto& frames = Frames();
     if (frames.empty()) return p;

@@ -37,6 +37,9 @@ public:
     bool InBore(const engine::Vec3& p, float margin) const;
     // In the hill round the bore or within `margin` of it (the bore itself, `margin` inside, is not).
     bool InHill(const engine::Vec3& p, float margin) const;
+    // Where the segment from `a` to `b` first enters the hill (InHill with `margin`), as a share of the
+    // way (0..1); above 1 when it never does.
+    float FirstHill(const engine::Vec3& a, const engine::Vec3& b, float margin) const;
     // The point moved into the bore's cross-section (its along-line place kept), `margin` inside.
     engine::Vec3 IntoBore(const engine::Vec3& p, float margin) const;
     // Does the triangle pass through the inside of the bore between portals (above `floor` over the

@@ -87,6 +87,37 @@ TEST_F(ClearanceTest, AViewSettlesIntoTheBoreOrOverTheGround) {
     EXPECT_EQ(clear.Settle(free), free);
 }
 
+TEST_F(ClearanceTest, AViewBeforeTheMouthLinesUpToSeeIntoTheBore) {
+    const Vec3 look(0, 0.7f, 6);
+    struct Case {
+        const char* where;
+        Vec3 eye;
+        bool moves;
+    };
+    for (const Case& c : {
+             Case{"beside the mouth, looking in past the wall", Vec3(-2.5f, 2.6f, -3), true},
+             Case{"far back, looking in through the mouth", Vec3(-2.5f, 2.6f, -40), false},
+             Case{"in line with the bore", Vec3(0, 1, -3), false},
+             Case{"high over the hill", Vec3(7, 18, -1), false},
+         }) {
+        const Vec3 seen = clear.InSight(c.eye, look);
+        EXPECT_EQ(seen != c.eye, c.moves) << c.where;
+        if (c.moves) {
+            EXPECT_FLOAT_EQ(clear.Reach(look, seen), 1.0f) << c.where;
+            EXPECT_FLOAT_EQ(seen.z, c.eye.z) << c.where;
+            EXPECT_LT(glm::length(seen - c.eye), CameraClearance::kMaxSightShift) << c.where;
+        }
+    }
+    // the further the look goes in, the closer the view comes to the bore's line, without a jump
+    float last = 0.0f;
+    for (float z = -3.0f; z < 12.0f; z += 0.25f) {
+        const float shift = glm::length(clear.InSight(Vec3(-2.5f, 2.6f, -3), Vec3(0, 0.7f, z)) - Vec3(-2.5f, 2.6f, -3));
+        EXPECT_GE(shift, last - 1e-3f) << z;
+        EXPECT_LT(shift - last, 0.3f) << z << " " << shift;
+        last = shift;
+    }
+}
+
 TEST(BoomReach, PullsInAtOnceAsFarAsNeededAndLetsOutSlowly) {
     constexpr float dt = 1.0f / 60.0f;
     BoomReach boom;

@@ -52,6 +52,35 @@ TEST_F(TunnelBoreTest, TheCutDropsTheCrossingTrianglesAndKeepsTheRest) {
     EXPECT_EQ(BoreGroundCut::Cut(m, {}, -0.15f), 0);
 }
 
+TEST_F(TunnelBoreTest, ASegmentEntersTheHillWhereItsPointsFirstDo) {
+    // segments from inside the bore and from the open before it, every way, against fine steps
+    std::uint32_t seed = 12345;
+    auto next = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    };
+    int hits = 0;
+    for (int n = 0; n < 300; ++n) {
+        const Vec3 a = n % 2 ? Vec3(next(-1, 1), next(0.5f, 1.5f), next(-6, 46)) : Vec3(next(-3, 3), 1.2f, -8);
+        const Vec3 b = a + Vec3(next(-12, 12), next(-2, 12), next(-25, 25));
+        if (bore.InHill(a, 0.35f)) continue;
+        float sampled = 2.0f;
+        for (int k = 0; k <= 4000; ++k)
+            if (bore.InHill(a + (b - a) * (float(k) / 4000.0f), 0.35f)) {
+                sampled = float(k) / 4000.0f;
+                break;
+            }
+        const float exact = bore.FirstHill(a, b, 0.35f);
+        if (sampled > 1.0f) {
+            EXPECT_GT(exact, 1.0f - 1e-3f) << n;
+        } else {
+            ++hits;
+            EXPECT_NEAR(exact, sampled, 1e-3f) << n;
+        }
+    }
+    EXPECT_GT(hits, 100);
+}
+
 TEST_F(TunnelBoreTest, PlacesAreFoundAlongTheNearestStretch) {
     EXPECT_NEAR(bore.length(), 40.0f, 1e-4f);
     const TunnelBore::Place p = bore.Locate(Vec3(1, 2.5f, 30));
