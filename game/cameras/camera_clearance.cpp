@@ -60,7 +60,7 @@ float CameraClearance::Reach(const Vec3& from, const Vec3& to) const {
         return p.y < g->Height(p.x, p.z) + kMargin;
     };
     const float len = glm::length(to - from) * reach;
-    const int steps = std::clamp(int(std::ceil(len / 0.5f)), 1, 400);
+    const int steps = std::clamp(int(std::ceil(len / kGroundStep)), 1, 400);
     for (int k = 1; k <= steps; ++k) {
         float hi = reach * float(k) / float(steps);
         if (!inGround(hi)) continue;

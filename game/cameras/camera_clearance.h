@@ -16,6 +16,8 @@ public:
     static constexpr float kMargin = 0.35f;
     // The furthest InSight moves a view toward a bore's line.
     static constexpr float kMaxSightShift = 3.0f;
+    // Steps along a boom at which the ground is looked up (the relief and a cutting's sides are broad).
+    static constexpr float kGroundStep = 1.0f;
 
     // Looks up the loaded scenes' ground and bores (once: a level's do not change).
     void Find();
