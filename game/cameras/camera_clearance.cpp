@@ -92,7 +92,7 @@ Vec3 CameraClearance::InSight(const Vec3& eye, const Vec3& look) const {
     if (Reach(look, eye) >= 1.0f) return eye;
     for (const TunnelBore* b : Bores()) {
         if (!b->InBore(look, 0.0f)) continue;
-        // in line with the bore, out through the mouth, the way is clear; part way there may do
+        // in line with the bore, out through the mouth, the way is clear; a point between may do
         const Vec3 lined = b->IntoBore(eye, kMargin + 0.01f);
         // a view high over the hill stays there rather than diving into the bore
         if (glm::length(lined - eye) > kMaxSightShift || Reach(look, lined) < 1.0f) return eye;
