@@ -97,6 +97,20 @@ protected:
         m_constraintSolver->allSolved(info, m_debugDrawer);
     }
 
+    // Bounds of awake objects only, as Bullet does, less those of bodies without a solid collider (a
+    // cart's guide, a body whose colliders are all triggers): an empty compound never touches
+    // anything, so its place in the broadphase only costs the step a tree update and a pair search.
+    // Such a body gets fresh bounds when a collider joins it (RebuildBody puts it back in the world).
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (!o->isActive() && !getForceUpdateAllAabbs()) continue;
+            const btCollisionShape* s = o->getCollisionShape();
+            if (s->isCompound() && static_cast<const btCompoundShape*>(s)->getNumChildShapes() == 0) continue;
+            updateSingleAabb(o);
+        }
+    }
+
 private:
     std::vector<btCollisionObject*> bodies_;
     std::vector<btPersistentManifold*> manifolds_;
@@ -337,11 +351,33 @@ void World::Prepare(float dt, bool forStep) {
         }
     }
     for (JointState* js : jointOrder) BuildJoint(*js, dt);
-    // Triggers follow their holder.
+    // Triggers follow their holder. One on a body is placed every step. A static one (a zone by the
+    // line) sleeps: Bullet leaves its bounds alone, and it is still tested against every awake body.
+    // It is placed, and awake for one step so that resting bodies find it too, only when it enters
+    // the world or its transform (or one above it) moved.
     for (ColliderState* cs : colliderOrder) {
         if (!cs->triggerObject || !cs->holder) continue;
-        cs->triggerObject->setWorldTransform(HolderTransform(*cs->holder));
+        BodyState& h = *cs->holder;
+        btCollisionObject& o = *cs->triggerObject;
+        if (h.rb || h.body) {
+            o.setWorldTransform(HolderTransform(h));
+            SetTriggerInWorld(*cs, true);
+            continue;
+        }
+        const std::uint64_t v = h.owner->transform().version();
+        if (cs->triggerInWorld && v == cs->triggerPlacedVersion) {
+            if (cs->triggerAwake) {
+                o.forceActivationState(ISLAND_SLEEPING);
+                cs->triggerAwake = false;
+            }
+            continue;
+        }
+        o.setWorldTransform(HolderTransform(h));
+        if (cs->triggerInWorld) dynamics->updateSingleAabb(&o);
         SetTriggerInWorld(*cs, true);
+        o.forceActivationState(ACTIVE_TAG);
+        cs->triggerPlacedVersion = v;
+        cs->triggerAwake = true;
     }
 }
 

@@ -121,13 +121,29 @@ float TrackCurve::DistanceFromSegment(const Vec3& point, const Vec3& a, const Ve
     return glm::distance(point, a + (b - a) * t);
 }
 
+const TrackCurve::Chords& TrackCurve::ChordPoints() const {
+    Chords& c = chords_;
+    if (c.made && c.endPosition == end->position && c.endRotation == end->rotation &&
+        c.startStrength == startStrength && c.endStrength == endStrength)
+        return c;
+    c.endPosition = end->position;
+    c.endRotation = end->rotation;
+    c.startStrength = startStrength;
+    c.endStrength = endStrength;
+    c.made = true;
+    for (int i = 0; i <= DistanceQuality; ++i) c.points[i] = PositionAt(static_cast<float>(i) / 10.0f);
+    return c;
+}
+
 float TrackCurve::GetFraction(const Vec3& position) const {
-    // Only positions matter here, so the rotation lookup of GetPointAt is skipped.
+    // Only positions matter here, so the rotation lookup of GetPointAt is skipped; the chord ends
+    // are made once per shape.
+    const Chords& chords = ChordPoints();
     float best = 0.0f;
     float bestDistance = std::numeric_limits<float>::infinity();
-    Vec3 last = PositionAt(0.0f);
+    Vec3 last = chords.points[0];
     for (int i = 1; i <= 10; ++i) {
-        Vec3 current = PositionAt(static_cast<float>(i) / 10.0f);
+        Vec3 current = chords.points[i];
         float t = NearestPartOfSegment(position, last, current);
         float d = DistanceFromSegment(position, last, current);
         if (d < bestDistance) {

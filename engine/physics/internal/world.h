@@ -72,6 +72,10 @@ struct ColliderState {
     std::unique_ptr<btCompoundShape> triggerCompound;
     std::unique_ptr<btCollisionObject> triggerObject;
     bool triggerInWorld = false;
+    // A static trigger: the holder's transform version it was last placed at, and whether it is awake
+    // for the step after that.
+    std::uint64_t triggerPlacedVersion = 0;
+    bool triggerAwake = false;
 };
 
 struct BodyState {
