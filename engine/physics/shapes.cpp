@@ -226,6 +226,7 @@ void World::RefreshCollider(ColliderState& cs) {
     std::erase(h.solids, &cs);
     std::erase(h.triggers, &cs);
     h.dirty = true;
+    holdersDirty = true;
     if (!has) return;
     auto bySerial = [](ColliderState* x, ColliderState* y) { return x->serial < y->serial; };
     if (d.trigger) {

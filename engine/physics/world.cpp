@@ -157,6 +157,7 @@ void World::DetachAll() {
         if (bs->rb) bs->rb->state_ = nullptr;
     }
     for (auto& [c, bs] : staticHolders) RemoveFromWorld(*bs);
+    awakeStatics.clear();
     staticHolders.clear();
     bodies.clear();
     bodyOrder.clear();
@@ -252,10 +253,12 @@ void World::RemoveCollider(Collider* c) {
         std::erase(cs.holder->solids, &cs);
         std::erase(cs.holder->triggers, &cs);
         cs.holder->dirty = true;
+        holdersDirty = true;
     }
     auto sh = staticHolders.find(c);
     if (sh != staticHolders.end()) {
         RemoveFromWorld(*sh->second);
+        ForgetStatic(*sh->second);
         staticHolders.erase(sh);
     }
     std::erase(colliderOrder, &cs);
@@ -303,13 +306,17 @@ void World::CaptureRest(JointState& js) {
 // ---------------------------------------------------------------- step
 
 void World::Prepare(float dt, bool forStep) {
+    if (forStep) SleepStatics();
     if (membershipDirty) ResolveMembership();
     for (ColliderState* cs : colliderOrder)
         if (cs->holder) RefreshCollider(*cs);
-    for (BodyState* bs : bodyOrder)
-        if (bs->dirty) RebuildBody(*bs);
-    for (auto& [c, bs] : staticHolders)
-        if (bs->dirty) RebuildBody(*bs);
+    if (holdersDirty) {
+        holdersDirty = false;
+        for (BodyState* bs : bodyOrder)
+            if (bs->dirty) RebuildBody(*bs);
+        for (auto& [c, bs] : staticHolders)
+            if (bs->dirty) RebuildBody(*bs);
+    }
     for (auto& [c, bs] : staticHolders) SyncFromTransform(*bs);
     for (BodyState* bs : bodyOrder) {
         ApplySettings(*bs);
@@ -389,6 +396,7 @@ void World::Step(float dt) {
         bs->preStepAngular = FromBt(bs->body->getAngularVelocity());
     }
     dynamics->stepSimulation(dt, 0, dt);
+    ++stepIndex;
 
     // Joints Bullet switched off went over their break threshold.
     for (JointState* js : jointOrder) {

@@ -98,6 +98,7 @@ struct BodyState {
     Vec3 gravity{0.0f};
     Vec3 preStepVelocity{0.0f}, preStepAngular{0.0f};
     std::vector<JointState*> joints;  // joints that use this body
+    long long awakeFor = -1;           // a static body: the step it is awake for (-1: asleep)
 };
 
 inline bool IsDynamic(const BodyState* bs) { return bs && bs->rb && !bs->kinematic; }
@@ -161,6 +162,7 @@ struct World {
     std::map<Joint*, std::unique_ptr<JointState>> joints;
     std::vector<JointState*> jointOrder;
     bool membershipDirty = true;
+    bool holdersDirty = true;  // some body or static holder may need rebuilding
 
     std::unordered_set<std::uint64_t> ignoredPairs;  // hashed serial pairs
     std::map<PairKey, PairRecord> pairs;
@@ -177,6 +179,8 @@ struct World {
     std::vector<std::pair<std::shared_ptr<Component>, float>> pendingBreaks;
     int stamp = 0;
     std::uint64_t nextSerial = 1;
+    long long stepIndex = 0;               // steps taken
+    std::vector<BodyState*> awakeStatics;  // static bodies awake for a step (WakeStatic)
 
     // Registration from the components.
     void AddBody(Rigidbody* rb);
@@ -204,6 +208,9 @@ struct World {
     void RemoveFromWorld(BodyState& bs);
     void SetTriggerInWorld(ColliderState& cs, bool on);
     void SyncFromTransform(BodyState& bs);
+    void WakeStatic(BodyState& bs);
+    void SleepStatics();
+    void ForgetStatic(BodyState& bs);
     void ApplySettings(BodyState& bs);
     void BuildJoint(JointState& js, float dt);
     void DropConstraint(JointState& js);
