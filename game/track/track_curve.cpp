@@ -144,8 +144,9 @@ float TrackCurve::GetFraction(const Vec3& position) const {
     Vec3 last = chords.points[0];
     for (int i = 1; i <= 10; ++i) {
         Vec3 current = chords.points[i];
+        // DistanceFromSegment's own nearest part, found once.
         float t = NearestPartOfSegment(position, last, current);
-        float d = DistanceFromSegment(position, last, current);
+        float d = glm::distance(position, last + (current - last) * math::Clamp01(t));
         if (d < bestDistance) {
             bestDistance = d;
             best = static_cast<float>(i - 1) / 10.0f + t / 10.0f;

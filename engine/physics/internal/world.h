@@ -98,7 +98,7 @@ struct BodyState {
     Vec3 gravity{0.0f};
     Vec3 preStepVelocity{0.0f}, preStepAngular{0.0f};
     std::vector<JointState*> joints;  // joints that use this body
-    long long awakeFor = -1;           // a static body: the step it is awake for (-1: asleep)
+    long long awakeFor = -1;          // a static body: the step it is awake for (-1: asleep)
 };
 
 inline bool IsDynamic(const BodyState* bs) { return bs && bs->rb && !bs->kinematic; }
@@ -117,6 +117,8 @@ struct JointState {
     bool builtSwap = false, builtCollide = false;
     // Signature of the settings the constraint was built from.
     std::vector<float> built;
+    ConfigurableJoint* configurable = nullptr;  // the joint as a configurable one (found once)
+    bool kindKnown = false;
 };
 
 // One pair of colliders in contact (or overlapping, for triggers) after a step.
