@@ -179,9 +179,10 @@ bool World::ShouldCollide(const ColliderState& a, const ColliderState& b) const 
     return true;
 }
 
+// A body in this world holds its record (AddBody sets it, RemoveBody and DetachAll clear it).
 BodyState* World::BodyOf(Rigidbody* rb) const {
-    auto it = bodies.find(rb);
-    return it == bodies.end() ? nullptr : it->second.get();
+    BodyState* bs = rb ? rb->state_ : nullptr;
+    return bs && bs->world == this ? bs : nullptr;
 }
 
 // ---------------------------------------------------------------- registration

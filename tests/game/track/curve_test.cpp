@@ -1,5 +1,6 @@
 // Pose algebra and the rail curve: invariants, errors, nearest parameter, walks and banking.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -252,6 +253,32 @@ TEST(TrackCurve, GetFractionFindsPointsOnACurve) {
         // A point above the rail maps to the same place.
         EXPECT_NEAR(c.GetFraction(c.GetPointAt(f).position + Vec3(0, 1, 0)), f, 0.01f);
     }
+}
+
+// The chords GetFraction measures against follow every change of the shape: the end moved or turned
+// in place through its reference, the end replaced, either strength changed.
+TEST(TrackCurve, GetFractionFollowsChangesOfTheShape) {
+    TrackCurve c(CurveType::HermiteV2, End(Vec3(0, 0, 10)), TrackCurve::sqrt2, TrackCurve::sqrt2);
+    const Vec3 probe(-3.0f, 0.5f, 6.0f);
+    const float straight = c.GetFraction(probe);
+    const struct {
+        const char* change;
+        std::function<void(TrackCurve&)> apply;
+    } changes[] = {
+        {"end moved in place", [](TrackCurve& k) { k.end->position = Vec3(-8, 0, 8); }},
+        {"end turned in place", [](TrackCurve& k) { k.end->rotation = math::AngleAxis(-90, Vec3(0, 1, 0)); }},
+        {"end replaced",
+         [](TrackCurve& k) { k.end = MakeRef(End(Vec3(-10, 0, 10), math::AngleAxis(-90, Vec3(0, 1, 0)))); }},
+        {"start strength", [](TrackCurve& k) { k.startStrength = 0.3f; }},
+        {"end strength", [](TrackCurve& k) { k.endStrength = 2.5f; }},
+    };
+    for (const auto& ch : changes) {
+        SCOPED_TRACE(ch.change);
+        ch.apply(c);
+        TrackCurve fresh(c.curveType, MakeRef(*c.end), c.startStrength, c.endStrength);
+        EXPECT_EQ(c.GetFraction(probe), fresh.GetFraction(probe));
+    }
+    EXPECT_NE(c.GetFraction(probe), straight);
 }
 
 TEST(TrackCurve, GetFractionTieGoesToTheEarlierChord) {
