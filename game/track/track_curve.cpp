@@ -132,6 +132,11 @@ const TrackCurve::Chords& TrackCurve::ChordPoints() const {
     c.endStrength = endStrength;
     c.made = true;
     for (int i = 0; i <= DistanceQuality; ++i) c.points[i] = PositionAt(static_cast<float>(i) / 10.0f);
+    for (int i = 0; i < DistanceQuality; ++i) {
+        c.spans[i] = c.points[i + 1] - c.points[i];
+        c.spanSquared[i] = glm::dot(c.spans[i], c.spans[i]);
+        c.spanLength[i] = std::sqrt(c.spanSquared[i]);
+    }
     return c;
 }
 
@@ -141,17 +146,22 @@ float TrackCurve::GetFraction(const Vec3& position) const {
     const Chords& chords = ChordPoints();
     float best = 0.0f;
     float bestDistance = std::numeric_limits<float>::infinity();
-    Vec3 last = chords.points[0];
     for (int i = 1; i <= 10; ++i) {
-        Vec3 current = chords.points[i];
-        // DistanceFromSegment's own nearest part, found once.
-        float t = NearestPartOfSegment(position, last, current);
-        float d = glm::distance(position, last + (current - last) * math::Clamp01(t));
+        // NearestPartOfSegment and DistanceFromSegment of this chord, with its span worked out once.
+        const Vec3& last = chords.points[i - 1];
+        const Vec3& ab = chords.spans[i - 1];
+        const float abab = chords.spanSquared[i - 1];
+        Vec3 proj(0.0f);
+        if (!(abab < std::numeric_limits<float>::min())) proj = ab * (glm::dot(position - last, ab) / abab);
+        float t;
+        if (glm::dot(ab, proj) <= 0.0f) t = 0.0f;
+        else if (glm::dot(proj, proj) > abab) t = 1.0f;
+        else t = glm::length(proj) / chords.spanLength[i - 1];
+        float d = glm::distance(position, last + ab * math::Clamp01(t));
         if (d < bestDistance) {
             bestDistance = d;
             best = static_cast<float>(i - 1) / 10.0f + t / 10.0f;
         }
-        last = current;
     }
     if (best == 0.0f) return -1.0f;
     if (best == 1.0f) return 2.0f;

@@ -82,6 +82,10 @@ private:
         float startStrength = 0.0f, endStrength = 0.0f;
         bool made = false;
         Vec3 points[DistanceQuality + 1];
+        // Each chord's vector, squared length and length, as NearestPartOfSegment works them out.
+        Vec3 spans[DistanceQuality];
+        float spanSquared[DistanceQuality];
+        float spanLength[DistanceQuality];
     };
     const Chords& ChordPoints() const;
     mutable Chords chords_;
