@@ -9,6 +9,7 @@ namespace engine::physics_detail {
 void World::ResolveMembership() {
     membershipDirty = false;
     holdersDirty = true;  // new bodies and holders start dirty
+    listsStale = true;
     for (ColliderState* cs : colliderOrder) {
         Collider* c = cs->collider;
         BodyState* holder = nullptr;

@@ -221,6 +221,7 @@ void World::RefreshCollider(ColliderState& cs) {
     SetTriggerInWorld(cs, false);
     cs.triggerObject.reset();
     cs.triggerCompound.reset();
+    listsStale = true;  // the trigger list may gain or lose it
     bool has = BuildShape(cs);
     BodyState& h = *cs.holder;
     std::erase(h.solids, &cs);

@@ -159,6 +159,9 @@ void World::DetachAll() {
     for (auto& [c, bs] : staticHolders) RemoveFromWorld(*bs);
     awakeStatics.clear();
     staticHolders.clear();
+    staticList.clear();
+    triggerList.clear();
+    listsStale = true;
     bodies.clear();
     bodyOrder.clear();
     colliders.clear();
@@ -240,6 +243,7 @@ void World::AddCollider(Collider* c) {
     auto pos = std::lower_bound(colliderOrder.begin(), colliderOrder.end(), cs->serial,
                                 [](ColliderState* s, std::uint64_t v) { return s->serial < v; });
     colliderOrder.insert(pos, cs.get());
+    listsStale = true;
     colliders[c] = std::move(cs);
     membershipDirty = true;
 }
@@ -263,6 +267,7 @@ void World::RemoveCollider(Collider* c) {
         staticHolders.erase(sh);
     }
     std::erase(colliderOrder, &cs);
+    listsStale = true;
     c->state_ = nullptr;
     colliders.erase(it);
 }
@@ -318,7 +323,16 @@ void World::Prepare(float dt, bool forStep) {
         for (auto& [c, bs] : staticHolders)
             if (bs->dirty) RebuildBody(*bs);
     }
-    for (auto& [c, bs] : staticHolders) SyncFromTransform(*bs);
+    if (listsStale) {
+        // Walked every step: flat lists, in the map's and the colliders' order.
+        listsStale = false;
+        staticList.clear();
+        for (auto& [c, bs] : staticHolders) staticList.push_back(bs.get());
+        triggerList.clear();
+        for (ColliderState* cs : colliderOrder)
+            if (cs->triggerObject) triggerList.push_back(cs);
+    }
+    for (BodyState* bs : staticList) SyncFromTransform(*bs);
     for (BodyState* bs : bodyOrder) {
         ApplySettings(*bs);
         SyncFromTransform(*bs);
@@ -363,7 +377,7 @@ void World::Prepare(float dt, bool forStep) {
     // line) sleeps: Bullet leaves its bounds alone, and it is still tested against every awake body.
     // It is placed, and awake for one step so that resting bodies find it too, only when it enters
     // the world or its transform (or one above it) moved.
-    for (ColliderState* cs : colliderOrder) {
+    for (ColliderState* cs : triggerList) {
         if (!cs->triggerObject || !cs->holder) continue;
         BodyState& h = *cs->holder;
         btCollisionObject& o = *cs->triggerObject;

@@ -165,6 +165,11 @@ struct World {
     std::vector<JointState*> jointOrder;
     bool membershipDirty = true;
     bool holdersDirty = true;  // some body or static holder may need rebuilding
+    // The static holders and the colliders with a trigger object, made again from the map and the
+    // collider order (listsStale) before a step walks them after a change.
+    std::vector<BodyState*> staticList;
+    std::vector<ColliderState*> triggerList;
+    bool listsStale = true;
 
     std::unordered_set<std::uint64_t> ignoredPairs;  // hashed serial pairs
     std::map<PairKey, PairRecord> pairs;
