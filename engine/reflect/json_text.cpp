@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -30,7 +31,17 @@ public:
 
 private:
     void Space() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+        while (p_ < end_) {
+            // Written files indent with runs of spaces: take them eight at a time.
+            std::uint64_t w;
+            if (end_ - p_ >= 8 && (std::memcpy(&w, p_, 8), w == 0x2020202020202020ull)) {
+                p_ += 8;
+                continue;
+            }
+            char c = *p_;
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+            ++p_;
+        }
     }
 
     bool Literal(const char* word, size_t n) {
