@@ -52,7 +52,7 @@ std::vector<GameObject*> CreateObjectsPosed(const SceneDoc& doc, Scene* scene, T
         if (!s.active) g->SetActive(false);
         comps[i].reserve(s.components.size());
         for (const auto& cs : s.components) {
-            Component* c = g->AddComponent(cs.type->name);
+            Component* c = g->AddComponent(*cs.type);
             if (c && !cs.enabled) c->SetEnabled(false);
             comps[i].push_back(c);
         }
