@@ -30,18 +30,22 @@ public:
     }
 
 private:
+    // Works on a local copy of the position: the compiler cannot keep a member in a register across
+    // reads of the text's chars, which may alias anything.
     void Space() {
-        while (p_ < end_) {
+        const char* p = p_;
+        while (p < end_) {
             // Written files indent with runs of spaces: take them eight at a time.
             std::uint64_t w;
-            if (end_ - p_ >= 8 && (std::memcpy(&w, p_, 8), w == 0x2020202020202020ull)) {
-                p_ += 8;
+            if (end_ - p >= 8 && (std::memcpy(&w, p, 8), w == 0x2020202020202020ull)) {
+                p += 8;
                 continue;
             }
-            char c = *p_;
-            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
-            ++p_;
+            char c = *p;
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') break;
+            ++p;
         }
+        p_ = p;
     }
 
     bool Literal(const char* word, size_t n) {
@@ -52,16 +56,15 @@ private:
 
     // A string of printable ASCII without escapes; `p_` is on the opening quote.
     bool String(std::string& out) {
-        const char* start = ++p_;
-        while (p_ < end_) {
-            auto c = static_cast<unsigned char>(*p_);
+        const char* start = p_ + 1;
+        for (const char* p = start; p < end_; ++p) {
+            auto c = static_cast<unsigned char>(*p);
             if (c == '"') {
-                out.assign(start, p_);
-                ++p_;
+                out.assign(start, p);
+                p_ = p + 1;
                 return true;
             }
             if (c == '\\' || c < 0x20 || c >= 0x80) return false;
-            ++p_;
         }
         return false;
     }
