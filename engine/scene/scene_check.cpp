@@ -612,11 +612,11 @@ private:
         bool HasChildPath(const std::string& path, const std::string& type) const override {
             return Note(2, path, type, inner_.HasChildPath(path, type));
         }
-        std::vector<Query> queries;
+        mutable std::vector<Query> queries;
 
     private:
         bool Note(int kind, const std::string& a, const std::string& b, bool answer) const {
-            const_cast<Recorder*>(this)->queries.push_back({kind, a, b, answer});
+            queries.push_back({kind, a, b, answer});
             return answer;
         }
         const CheckContext& inner_;
