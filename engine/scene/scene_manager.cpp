@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "engine/reflect/json_text.h"
 #include "scene_doc.h"
@@ -62,7 +63,11 @@ void SceneManager::FreeOnWorker(std::shared_ptr<const SceneDoc> doc) {
     // the objects exist nothing reads them, so a worker frees them. It starts after the scene's first
     // frame, whose Starts would otherwise wait on the allocator's lock behind it.
     if (disposal_.valid()) disposal_.wait();
-    disposal_ = std::async(std::launch::async, [d = std::move(doc)]() mutable { d.reset(); });
+    try {
+        disposal_ = std::async(std::launch::async, [d = std::move(doc)]() mutable { d.reset(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the document went here, with the task that held it.
+    }
 }
 
 SceneManager& SceneManager::Get() {
