@@ -238,7 +238,7 @@ private:
     }
 
     // The value a field of an instance reads: the prefab's own where it holds no reference, else a copy
-    // with its references renamed. `ptr` and `key` place it (the fields object and the field's name).
+    // with its references renamed. `ptr` and `key` place it (the component and the field's name).
     const Json* ValueIn(const Json& v, const Scope& scope, int file, const std::string& ptr, const std::string& key) {
         if (scope.identity) return &v;
         // Every instance of a prefab meets the same values: count each once per file build.
@@ -246,7 +246,7 @@ private:
         if (fresh) memo->second.values = CountValues(v, memo->second.refs);
         copied_ += memo->second.values;
         if (copied_ > kMaxCopiedValues)
-            Fail(file, ptr + "/" + JsonPointerToken(key),
+            Fail(file, ptr + "/fields/" + JsonPointerToken(key),
                  "prefab instances whose field values come to at most " + std::to_string(kMaxCopiedValues) +
                      " JSON values in all (the prefabs include each other too many times)",
                  nullptr);
@@ -365,11 +365,12 @@ private:
         }
     }
 
+    // `ptr` is the component's pointer; the type's own ("/type") is built for a refusal only.
     const TypeInfo* ComponentType(const Json& type, int file, const std::string& ptr) {
-        if (!type.is_string()) Fail(file, ptr, "a component type name", &type);
-        const TypeInfo* t = Registry::Get().Find(type.get<std::string>());
-        if (!t || !t->isComponent) Fail(file, ptr, "a registered component type", &type);
-        if (!t->create) Fail(file, ptr, "a component type that can be created (this one is abstract)", &type);
+        if (!type.is_string()) Fail(file, ptr + "/type", "a component type name", &type);
+        const TypeInfo* t = Registry::Get().Find(type.get_ref<const std::string&>());
+        if (!t || !t->isComponent) Fail(file, ptr + "/type", "a registered component type", &type);
+        if (!t->create) Fail(file, ptr + "/type", "a component type that can be created (this one is abstract)", &type);
         return t;
     }
 
@@ -379,26 +380,27 @@ private:
         auto type = c.find("type");
         if (type == c.end()) Fail(file, ptr, "a key \"type\" naming the component type", &c);
         ComponentSpec cs;
-        cs.type = ComponentType(*type, file, ptr + "/type");
+        cs.type = ComponentType(*type, file, ptr);
         if (auto en = c.find("enabled"); en != c.end()) {
             if (!en->is_boolean()) Fail(file, ptr + "/enabled", "a boolean", &*en);
             cs.enabled = en->get<bool>();
         }
-        if (auto f = c.find("fields"); f != c.end()) Fields(*f, file, ptr + "/fields", scope, cs);
+        if (auto f = c.find("fields"); f != c.end()) Fields(*f, file, ptr, scope, cs);
         doc_.objects[static_cast<size_t>(object)].components.push_back(std::move(cs));
     }
 
-    // `ptr` is the pointer of the fields object; a field's own pointer is only built for a refusal
-    // (CheckFields finds it again from the value's place in its file).
+    // `ptr` is the pointer of the component (or component override) holding the fields object; the
+    // pointers below it are only built for a refusal (CheckFields finds a field's again from the value's
+    // place in its file).
     void Fields(const Json& f, int file, const std::string& ptr, const Scope& scope, ComponentSpec& cs) {
-        if (!f.is_object()) Fail(file, ptr, "an object of field values", &f);
+        if (!f.is_object()) Fail(file, ptr + "/fields", "an object of field values", &f);
         for (auto it = f.begin(); it != f.end(); ++it) {
             const FieldInfo* info = cs.type->FindField(it.key());
             if (!info) {
                 std::vector<std::string> names;
                 for (const TypeInfo* t = cs.type; t; t = t->base)
                     for (const auto& fi : t->fields) names.push_back(fi.name);
-                Fail(file, ptr + "/" + JsonPointerToken(it.key()),
+                Fail(file, ptr + "/fields/" + JsonPointerToken(it.key()),
                      "a field of " + cs.type->name + " (" +
                          (names.empty() ? std::string("it has none") : JoinKeys(names)) + ")",
                      KeyJson(it.key()));
@@ -532,7 +534,7 @@ private:
                 if (!en->is_boolean()) Fail(file, cptr + "/enabled", "a boolean", &*en);
                 cs->enabled = en->get<bool>();
             }
-            if (auto f = body.find("fields"); f != body.end()) Fields(*f, file, cptr + "/fields", scope, *cs);
+            if (auto f = body.find("fields"); f != body.end()) Fields(*f, file, cptr, scope, *cs);
         }
     }
 
