@@ -149,10 +149,8 @@ private:
     Scene* Activate(const std::string& name, const SceneDoc& doc, LoadSceneMode mode);
     void Unload(Scene* s);
     std::shared_ptr<const SceneDoc> PrefabDoc(const std::string& prefab);
-    // A document no one else holds is kept until the end of the next frame, then freed on a worker
-    // thread (the previous one is waited for first).
+    // Frees a document no one else holds on a worker thread (the previous one is waited for first).
     void Dispose(std::shared_ptr<const SceneDoc> doc);
-    void FreeOnWorker(std::shared_ptr<const SceneDoc> doc);
 
     Engine& engine_;
     std::vector<std::string> buildList_;
@@ -163,7 +161,6 @@ private:
     std::map<int, UnloadedListener> unloadedListeners_;
     int nextListener_ = 1;
     std::map<std::string, std::shared_ptr<const SceneDoc>> prefabCache_;
-    std::shared_ptr<const SceneDoc> held_;
     std::future<void> disposal_;
 };
 

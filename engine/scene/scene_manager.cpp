@@ -47,21 +47,16 @@ SceneManager::SceneManager(Engine& engine) : engine_(engine) {
 SceneManager::~SceneManager() {
     // Background reads and frees finish before the manager goes (their futures wait).
     queue_.clear();
-    held_.reset();
     if (disposal_.valid()) disposal_.wait();
     engine_.RemoveSystem(this);
 }
 
 void SceneManager::Dispose(std::shared_ptr<const SceneDoc> doc) {
-    if (!doc || doc.use_count() > 1) return;
-    if (held_) FreeOnWorker(std::move(held_));
-    held_ = std::move(doc);
-}
-
-void SceneManager::FreeOnWorker(std::shared_ptr<const SceneDoc> doc) {
     // Freeing a level's parsed files (a few hundred thousand JSON values) is a sixth of its load: once
-    // the objects exist nothing reads them, so a worker frees them. It starts after the scene's first
-    // frame, whose Starts would otherwise wait on the allocator's lock behind it.
+    // the objects exist nothing reads them, so a worker frees them. Kept until after the first frame
+    // instead, the first frame's Starts ran sooner (no allocator shared with the free), but the drawn
+    // first frame's allocations could not reuse the freed memory: 7 MB more peak RSS for Level17.
+    if (!doc || doc.use_count() > 1) return;
     if (disposal_.valid()) disposal_.wait();
     try {
         disposal_ = std::async(std::launch::async, [d = std::move(doc)]() mutable { d.reset(); });
@@ -324,7 +319,6 @@ void SceneManager::Unload(Scene* s) {
 }
 
 void SceneManager::EndFrame() {
-    if (held_) FreeOnWorker(std::move(held_));
     int frame = engine_.frameCount();
     // Requests made while these run (by Awake, by listeners) wait for the next frame's end.
     std::uint64_t limit = g_requestSeq;
