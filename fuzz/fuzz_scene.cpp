@@ -11,6 +11,7 @@
 
 #include "app/all_types.h"
 #include "engine/core/core.h"
+#include "engine/reflect/json_text.h"
 #include "engine/scene/scene.h"
 
 namespace {
@@ -51,6 +52,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto path = Root() / "prefabs" / ("P" + std::to_string(i) + ".json");
         if (parts[i + 1].empty()) std::filesystem::remove(path);
         else std::ofstream(path, std::ios::binary | std::ios::trunc) << parts[i + 1];
+    }
+
+    // Well-formed text is read by a reader of our own: whatever the text, it must come out as nlohmann's
+    // parser reads it (the same value, numbers of the same kinds), or be refused as nlohmann refuses it.
+    {
+        Json ours, theirs;
+        JsonTextError err;
+        const bool taken = ParseJsonText(parts[0], ours, err);
+        bool theyTake = true;
+        try {
+            theirs = Json::parse(parts[0]);
+        } catch (const Json::exception&) {
+            theyTake = false;
+        }
+        if (taken && (!theyTake || ours != theirs || ours.dump() != theirs.dump())) __builtin_trap();
+        if (!taken && theyTake && err.detail.find("nested deeper") == std::string::npos) __builtin_trap();
     }
 
     SceneBuild b = BuildSceneText(parts[0], "fuzz.json");

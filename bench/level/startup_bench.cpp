@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,11 +62,18 @@ void BM_FirstDrawnFrame(benchmark::State& state) {
     const bool cold = state.range(0) != 0;
     if (!cold && FirstFrameSeconds(false) < 0.0)  // fills the cache for the warm runs
         return state.SkipWithError("the offscreen run of korvane-rail failed");
+    std::vector<double> ms;
     for (auto _ : state) {
         double s = FirstFrameSeconds(cold);
         if (s < 0.0) return state.SkipWithError("the offscreen run of korvane-rail failed");
         state.SetIterationTime(s);
+        ms.push_back(s * 1e3);
     }
+    // The time column is the mean; on a shared machine one slow launch moves it, the median less.
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["min_ms"] = ms.front();
+    state.counters["max_ms"] = ms.back();
 }
 BENCHMARK(BM_FirstDrawnFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 

@@ -444,12 +444,28 @@ void FieldCodec<std::shared_ptr<const AnimatorController>>::Read(const Json& j,
     // never changed once made), kept while any animator holds it.
     static std::mutex mutex;
     static std::unordered_map<std::string, std::weak_ptr<const AnimatorController>> parsed;
+    // A scene's instances read the very same value one after another: comparing it with the last
+    // controller's source is far cheaper than writing it out as the key.
+    static const Json* lastValue = nullptr;
+    static std::weak_ptr<const AnimatorController> last;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (lastValue == &j) {
+            v = last.lock();
+            if (v && v->source() == j) return;
+            v.reset();
+        }
+    }
     std::string key = j.dump();
     {
         std::lock_guard<std::mutex> lock(mutex);
         auto it = parsed.find(key);
         if (it != parsed.end()) v = it->second.lock();
-        if (v) return;
+        if (v) {
+            lastValue = &j;
+            last = v;
+            return;
+        }
     }
     std::string error;
     v = AnimatorController::Parse(j, error);
@@ -458,6 +474,8 @@ void FieldCodec<std::shared_ptr<const AnimatorController>>::Read(const Json& j,
         for (auto it = parsed.begin(); it != parsed.end();)  // forget the ones nobody holds any more
             it = it->second.expired() ? parsed.erase(it) : std::next(it);
         parsed[std::move(key)] = v;
+        lastValue = &j;
+        last = v;
     }
     // Scene files are checked before they are read; a value that slips past (a script's "set") is logged.
     if (!v) Log::Error("Animator controller refused: " + error);

@@ -93,6 +93,8 @@ public:
 
     // Writes `frames` stereo frames (2 × frames floats).
     void Mix(float* out, int frames);
+    // Moves the voices on by `frames` exactly as Mix would, without making the samples.
+    void Advance(int frames);
     // Releases the clips of voices that ended (game thread; keeps deallocation off the device thread).
     void Collect();
 
@@ -190,7 +192,6 @@ private:
     std::unique_ptr<AudioMixer> mixer_;
     std::unique_ptr<Device> device_;
     std::string deviceName_ = "null";
-    std::vector<float> scratch_;
     double nullCarry_ = 0.0;
 };
 

@@ -186,4 +186,31 @@ void AudioMixer::Mix(float* out, int frames) {
     for (int k = 0; k < count; ++k) out[k] = std::clamp(out[k] * master, -1.0f, 1.0f);
 }
 
+// The voices' places moved on as Mix moves them, step for step, without reading a sample: what a
+// run with no device needs, so that clips end and loops wrap on the same frames as when heard.
+void AudioMixer::Advance(int frames) {
+    if (frames <= 0 || AudioListener::pause()) return;
+    std::lock_guard<std::mutex> g(impl_->m);
+    for (Impl::Voice& v : impl_->voices) {
+        if (!v.active || v.paused) continue;
+        const double step = v.pitch * v.ratio;
+        const double n = static_cast<double>(v.frames);
+        v.gain = v.target;
+        if (step <= 0.0) continue;
+        double pos = v.pos;
+        for (int f = 0; f < frames; ++f) {
+            if (pos >= n) {
+                if (!v.loop) {
+                    v.active = false;
+                    break;
+                }
+                pos = std::fmod(pos, n);
+            }
+            pos += step;
+            if (pos >= n && v.loop) pos = std::fmod(pos, n);
+        }
+        v.pos = pos;
+    }
+}
+
 }  // namespace engine

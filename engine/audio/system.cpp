@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/audio/audio.h"
 
@@ -58,7 +59,6 @@ AudioSystem::AudioSystem(Engine& engine, AudioSettings settings) : engine_(engin
             }
         }
     }
-    scratch_.resize(2 * static_cast<std::size_t>(settings.sampleRate / 10 + 1));
     engine_.AddSystem(this);
 }
 
@@ -77,10 +77,11 @@ void AudioSystem::EndFrame() {
         nullCarry_ += static_cast<double>(engine_.unscaledDeltaTime()) * mixer_->outputRate();
         auto frames = static_cast<long long>(std::floor(nullCarry_ + 1e-6));
         nullCarry_ -= static_cast<double>(frames);
-        const long long chunk = static_cast<long long>(scratch_.size() / 2);
+        // Nobody hears it: the voices only move on (clips end, loops wrap) as a device would have them.
+        const long long chunk = std::numeric_limits<int>::max();
         while (frames > 0) {
             int n = static_cast<int>(std::min(frames, chunk));
-            mixer_->Mix(scratch_.data(), n);
+            mixer_->Advance(n);
             frames -= n;
         }
     }

@@ -65,6 +65,8 @@ public:
     }
     // Adds a component by its registered type name; null (with an error logged) when unknown.
     Component* AddComponent(const std::string& typeName);
+    // The same for a type already looked up (scene files hold thousands of components).
+    Component* AddComponent(const TypeInfo& type);
 
     template <class T>
     T* GetComponent() const {

@@ -329,6 +329,15 @@ Component* GameObject::AddComponent(const std::string& typeName) {
         Log::Error("AddComponent: unknown component type \"" + typeName + "\" on " + name_);
         return nullptr;
     }
+    return AddComponent(*t);
+}
+
+Component* GameObject::AddComponent(const TypeInfo& type) {
+    const TypeInfo* t = &type;
+    if (!t->isComponent || !t->create) {
+        Log::Error("AddComponent: \"" + t->name + "\" is not a component type that can be created, on " + name_);
+        return nullptr;
+    }
     auto c = t->create();
     Component* raw = c.get();
     raw->owner_ = this;

@@ -8,6 +8,8 @@ namespace engine::physics_detail {
 
 void World::ResolveMembership() {
     membershipDirty = false;
+    holdersDirty = true;  // new bodies and holders start dirty
+    listsStale = true;
     for (ColliderState* cs : colliderOrder) {
         Collider* c = cs->collider;
         BodyState* holder = nullptr;
@@ -28,6 +30,7 @@ void World::ResolveMembership() {
             holder = sh.get();
         } else if (auto sh = staticHolders.find(c); sh != staticHolders.end()) {
             RemoveFromWorld(*sh->second);
+            ForgetStatic(*sh->second);
             if (cs->holder == sh->second.get()) cs->holder = nullptr;
             staticHolders.erase(sh);
         }
@@ -72,7 +75,33 @@ void World::AddToWorld(BodyState& bs) {
     if (bs.inWorld || !bs.body) return;
     dynamics->addRigidBody(bs.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     bs.inWorld = true;
-    bs.body->activate(true);
+    if (bs.rb) bs.body->activate(true);
+    else WakeStatic(bs);
+}
+
+// A static body sleeps, so Bullet neither updates its bounds nor tests it against resting bodies;
+// it is awake for the next step after it enters the world, moves or has its pairs dropped, so that
+// bodies resting where it now is find it.
+void World::WakeStatic(BodyState& bs) {
+    if (!bs.body || bs.rb) return;
+    bs.body->forceActivationState(ACTIVE_TAG);
+    if (bs.awakeFor < 0) awakeStatics.push_back(&bs);
+    bs.awakeFor = stepIndex;
+}
+
+void World::SleepStatics() {
+    std::erase_if(awakeStatics, [&](BodyState* bs) {
+        if (bs->awakeFor >= stepIndex) return false;
+        bs->awakeFor = -1;
+        if (bs->body) bs->body->forceActivationState(ISLAND_SLEEPING);
+        return true;
+    });
+}
+
+void World::ForgetStatic(BodyState& bs) {
+    if (bs.awakeFor < 0) return;
+    std::erase(awakeStatics, &bs);
+    bs.awakeFor = -1;
 }
 
 void World::RebuildBody(BodyState& bs) {
@@ -173,8 +202,12 @@ void World::SyncFromTransform(BodyState& bs) {
     btTransform x = ToBt(t.position(), t.rotation());
     bs.body->setWorldTransform(x);
     bs.body->setInterpolationWorldTransform(x);
-    if (bs.rb) bs.body->activate(true);
-    else if (bs.inWorld) dynamics->updateSingleAabb(bs.body.get());
+    if (bs.rb) {
+        bs.body->activate(true);
+    } else if (bs.inWorld) {
+        dynamics->updateSingleAabb(bs.body.get());
+        WakeStatic(bs);
+    }
 }
 
 }  // namespace engine::physics_detail

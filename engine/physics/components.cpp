@@ -91,6 +91,16 @@ void Rigidbody::SetRotation(const Quat& q) {
         state_->syncedVersion = transform().version();
     }
 }
+void Rigidbody::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+    transform().SetPositionAndRotation(p, q);
+    if (btRigidBody* b = BodyOfState(state_)) {
+        btTransform x(ToBt(q), ToBt(p));
+        b->setWorldTransform(x);
+        b->setInterpolationWorldTransform(x);
+        b->activate(true);
+        state_->syncedVersion = transform().version();
+    }
+}
 void Rigidbody::MovePosition(const Vec3& p) {
     if (!isKinematic) {
         SetPosition(p);

@@ -40,7 +40,8 @@ void World::EndPairsOf(ColliderState& cs) {
 void World::CleanPairs(BodyState* bs) {
     if (!bs || !bs->inWorld || !bs->body->getBroadphaseHandle()) return;
     dynamics->getPairCache()->cleanProxyFromPairs(bs->body->getBroadphaseHandle(), dispatcher.get());
-    bs->body->activate(true);
+    if (bs->rb) bs->body->activate(true);
+    else WakeStatic(*bs);
 }
 
 void World::CleanPairsOfCollider(ColliderState& cs) {

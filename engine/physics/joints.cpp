@@ -1,6 +1,7 @@
 // Joints: the six-axis constraint built from a joint's settings, kept in place while its bodies stay,
 // and dropped when one of them goes.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "world.h"
@@ -10,6 +11,9 @@ namespace engine::physics_detail {
 namespace {
 
 constexpr float kJointErp = 0.9f;
+// Both anchors, break force with collision and step, both scales, then a configurable joint's two
+// axes, six motions, five limits and its swap.
+constexpr std::size_t kJointSignatureSize = 3 + 3 + 3 + 3 + 3 + 3 + 3 + 6 + 5 + 1;
 
 Vec3 SafeAxis(const Vec3& v, const Vec3& fallback) {
     float l = glm::length(v);
@@ -52,17 +56,26 @@ void World::BuildJoint(JointState& js, float dt) {
         DropConstraint(js);
         return;
     }
-    auto* cj = dynamic_cast<ConfigurableJoint*>(j);
-    // Built every step for every joint: the buffer is kept (the world steps on one thread).
-    thread_local std::vector<float> sig;
-    sig.clear();
-    sig.reserve(40);
-    auto put = [&](const Vec3& v) { sig.insert(sig.end(), {v.x, v.y, v.z}); };
+    // A joint's type never changes: looked up once.
+    if (!js.kindKnown) {
+        js.configurable = dynamic_cast<ConfigurableJoint*>(j);
+        js.kindKnown = true;
+    }
+    ConfigurableJoint* cj = js.configurable;
+    // The settings the constraint is built from, gathered every step for every joint (on the stack).
+    std::array<float, kJointSignatureSize> sig;
+    std::size_t n = 0;
+    auto put1 = [&](float v) { sig[n++] = v; };
+    auto put = [&](const Vec3& v) {
+        put1(v.x);
+        put1(v.y);
+        put1(v.z);
+    };
     put(j->anchor);
     put(j->connectedAnchor);
-    sig.push_back(j->breakForce);
-    sig.push_back(j->enableCollision ? 1.0f : 0.0f);
-    sig.push_back(dt);
+    put1(j->breakForce);
+    put1(j->enableCollision ? 1.0f : 0.0f);
+    put1(dt);
     put(LossyScaleOf(j->transform()));
     if (conn) put(LossyScaleOf(conn->transform()));
     if (cj) {
@@ -70,15 +83,16 @@ void World::BuildJoint(JointState& js, float dt) {
         put(cj->secondaryAxis);
         for (auto m :
              {cj->xMotion, cj->yMotion, cj->zMotion, cj->angularXMotion, cj->angularYMotion, cj->angularZMotion})
-            sig.push_back(static_cast<float>(m));
+            put1(static_cast<float>(m));
         for (const SoftJointLimit* l :
              {&cj->linearLimit, &cj->lowAngularXLimit, &cj->highAngularXLimit, &cj->angularYLimit, &cj->angularZLimit})
-            sig.push_back(l->limit);
-        sig.push_back(cj->swapBodies ? 1.0f : 0.0f);
+            put1(l->limit);
+        put1(cj->swapBodies ? 1.0f : 0.0f);
     }
-    if (js.constraint && js.a == a && js.b == b && sig == js.built && !js.dirty) return;
+    const bool same = js.built.size() == n && std::equal(sig.begin(), sig.begin() + n, js.built.begin());
+    if (js.constraint && js.a == a && js.b == b && same && !js.dirty) return;
     js.dirty = false;
-    js.built = sig;
+    js.built.assign(sig.begin(), sig.begin() + n);
 
     Vec3 ownScale = LossyScaleOf(j->transform());
     btMatrix3x3 basis = cj ? JointBasis(cj->axis, cj->secondaryAxis) : btMatrix3x3::getIdentity();

@@ -120,6 +120,8 @@ public:
     Quat rotation() const;
     void SetPosition(const Vec3& p);
     void SetRotation(const Quat& q);
+    // Both at once: the same as SetPosition then SetRotation, with one write of the body's pose.
+    void SetPositionAndRotation(const Vec3& p, const Quat& q);
     // Kinematic bodies: reach this pose at the end of the next step, pushing what lies in the way.
     // On a dynamic body these teleport like SetPosition / SetRotation.
     void MovePosition(const Vec3& p);

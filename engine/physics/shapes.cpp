@@ -68,6 +68,38 @@ void DescribeFields(ColliderState& cs, ShapeDesc& d) {
     }
 }
 
+// Whether the collider's own fields still give the description it was built from: the same
+// reads as DescribeFields, compared in place (this runs for every collider every step).
+bool FieldsMatch(const ColliderState& cs) {
+    const Collider* c = cs.collider;
+    const ShapeDesc& d = cs.desc;
+    if (c->isTrigger != d.trigger || c->gameObject().layer() != d.layer) return false;
+    switch (cs.kind) {
+        case ShapeKind::Box: {
+            auto* b = static_cast<const BoxCollider*>(c);
+            return b->size == d.a && b->center == d.center;
+        }
+        case ShapeKind::Sphere: {
+            auto* s = static_cast<const SphereCollider*>(c);
+            return Vec3(s->radius, 0, 0) == d.a && s->center == d.center;
+        }
+        case ShapeKind::Capsule: {
+            auto* k = static_cast<const CapsuleCollider*>(c);
+            return Vec3(k->radius, k->height, static_cast<float>(std::clamp(k->direction, 0, 2))) == d.a &&
+                   k->center == d.center;
+        }
+        case ShapeKind::Mesh:
+        case ShapeKind::ConvexMesh: {
+            auto* m = static_cast<const MeshCollider*>(c);
+            const Mesh* mesh = m->sharedMesh();
+            return (m->convex ? ShapeKind::ConvexMesh : ShapeKind::Mesh) == d.kind && mesh == d.mesh &&
+                   (mesh ? mesh->version() : 0) == d.meshVersion;
+        }
+        case ShapeKind::None: return true;
+    }
+    return false;
+}
+
 // Pose in the holder's frame from local transforms, so it stays bit-stable while nothing moves locally.
 void DescribePose(const ColliderState& cs, ShapeDesc& d) {
     const Transform* top = &cs.holder->owner->transform();
@@ -139,11 +171,19 @@ bool World::BuildShape(ColliderState& cs) {
                 hull->setMargin(0.005f);
                 cs.shape = std::move(hull);
             } else {
-                auto tm = std::make_unique<btTriangleMesh>(true, false);
-                for (size_t i = 0; i + 2 < m->indices.size(); i += 3)
-                    tm->addTriangle(bake(m->vertices[m->indices[i]]), bake(m->vertices[m->indices[i + 1]]),
-                                    bake(m->vertices[m->indices[i + 2]]), false);
-                auto shape = std::make_unique<btBvhTriangleMeshShape>(tm.get(), true, true);
+                // The same triangles, in the same order, as three baked vertices each would give.
+                auto tm = std::make_unique<MeshTriangles>();
+                tm->vertices.reserve(m->vertices.size() * 3);
+                for (const Vec3& v : m->vertices) {
+                    btVector3 b = bake(v);
+                    tm->vertices.insert(tm->vertices.end(), {b.x(), b.y(), b.z()});
+                }
+                const size_t count = m->indices.size() / 3 * 3;
+                tm->indices.assign(m->indices.begin(), m->indices.begin() + std::ptrdiff_t(count));
+                tm->array = std::make_unique<btTriangleIndexVertexArray>(
+                    int(count / 3), tm->indices.data(), int(3 * sizeof(int)), int(m->vertices.size()),
+                    tm->vertices.data(), int(3 * sizeof(btScalar)));
+                auto shape = std::make_unique<btBvhTriangleMeshShape>(tm->array.get(), true, true);
                 shape->setMargin(0.01f);
                 cs.shape = std::move(shape);
                 cs.triangles = std::move(tm);
@@ -159,11 +199,13 @@ bool World::BuildShape(ColliderState& cs) {
 }
 
 void World::RefreshCollider(ColliderState& cs) {
-    ShapeDesc d = cs.desc;
-    DescribeFields(cs, d);
     // The pose walk is only needed when a transform on the way up (or the holder) changed.
     const std::uint64_t version = cs.collider->transform().version();
-    if (!cs.built || version != cs.poseVersion || cs.holder != cs.poseHolder) {
+    const bool poseCurrent = cs.built && version == cs.poseVersion && cs.holder == cs.poseHolder;
+    if (poseCurrent && FieldsMatch(cs)) return;
+    ShapeDesc d = cs.desc;
+    DescribeFields(cs, d);
+    if (!poseCurrent) {
         DescribePose(cs, d);
         cs.poseVersion = version;
         cs.poseHolder = cs.holder;
@@ -187,11 +229,13 @@ void World::RefreshCollider(ColliderState& cs) {
     SetTriggerInWorld(cs, false);
     cs.triggerObject.reset();
     cs.triggerCompound.reset();
+    listsStale = true;  // the trigger list may gain or lose it
     bool has = BuildShape(cs);
     BodyState& h = *cs.holder;
     std::erase(h.solids, &cs);
     std::erase(h.triggers, &cs);
     h.dirty = true;
+    holdersDirty = true;
     if (!has) return;
     auto bySerial = [](ColliderState* x, ColliderState* y) { return x->serial < y->serial; };
     if (d.trigger) {
@@ -205,6 +249,8 @@ void World::RefreshCollider(ColliderState& cs) {
         cs.triggerObject->setUserPointer(&cs);
         cs.triggerObject->setUserIndex(kTriggerTag);
         cs.triggerObject->setWorldTransform(HolderTransform(h));
+        cs.triggerPlacedVersion = 0;
+        cs.triggerAwake = false;
         h.triggers.insert(std::upper_bound(h.triggers.begin(), h.triggers.end(), &cs, bySerial), &cs);
     } else {
         h.solids.insert(std::upper_bound(h.solids.begin(), h.solids.end(), &cs, bySerial), &cs);

@@ -97,6 +97,20 @@ protected:
         m_constraintSolver->allSolved(info, m_debugDrawer);
     }
 
+    // Bounds of awake objects only, as Bullet does, less those of bodies without a solid collider (a
+    // cart's guide, a body whose colliders are all triggers): an empty compound never touches
+    // anything, so its place in the broadphase only costs the step a tree update and a pair search.
+    // Such a body gets fresh bounds when a collider joins it (RebuildBody puts it back in the world).
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (!o->isActive() && !getForceUpdateAllAabbs()) continue;
+            const btCollisionShape* s = o->getCollisionShape();
+            if (s->isCompound() && static_cast<const btCompoundShape*>(s)->getNumChildShapes() == 0) continue;
+            updateSingleAabb(o);
+        }
+    }
+
 private:
     std::vector<btCollisionObject*> bodies_;
     std::vector<btPersistentManifold*> manifolds_;
@@ -106,7 +120,13 @@ private:
 }  // namespace
 
 World::World(PhysicsSystem* sys) : system(sys) {
-    config = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4,096 contact manifolds and as many pair algorithms (4.4 MB made up
+    // front); a level keeps a few dozen at a time (Level17 peaks at 21). More than the pools hold are
+    // allocated one by one, as Bullet does when a pool runs out.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 256;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -143,7 +163,11 @@ void World::DetachAll() {
         if (bs->rb) bs->rb->state_ = nullptr;
     }
     for (auto& [c, bs] : staticHolders) RemoveFromWorld(*bs);
+    awakeStatics.clear();
     staticHolders.clear();
+    staticList.clear();
+    triggerList.clear();
+    listsStale = true;
     bodies.clear();
     bodyOrder.clear();
     colliders.clear();
@@ -164,9 +188,10 @@ bool World::ShouldCollide(const ColliderState& a, const ColliderState& b) const 
     return true;
 }
 
+// A body in this world holds its record (AddBody sets it, RemoveBody and DetachAll clear it).
 BodyState* World::BodyOf(Rigidbody* rb) const {
-    auto it = bodies.find(rb);
-    return it == bodies.end() ? nullptr : it->second.get();
+    BodyState* bs = rb ? rb->state_ : nullptr;
+    return bs && bs->world == this ? bs : nullptr;
 }
 
 // ---------------------------------------------------------------- registration
@@ -224,6 +249,7 @@ void World::AddCollider(Collider* c) {
     auto pos = std::lower_bound(colliderOrder.begin(), colliderOrder.end(), cs->serial,
                                 [](ColliderState* s, std::uint64_t v) { return s->serial < v; });
     colliderOrder.insert(pos, cs.get());
+    listsStale = true;
     colliders[c] = std::move(cs);
     membershipDirty = true;
 }
@@ -238,13 +264,16 @@ void World::RemoveCollider(Collider* c) {
         std::erase(cs.holder->solids, &cs);
         std::erase(cs.holder->triggers, &cs);
         cs.holder->dirty = true;
+        holdersDirty = true;
     }
     auto sh = staticHolders.find(c);
     if (sh != staticHolders.end()) {
         RemoveFromWorld(*sh->second);
+        ForgetStatic(*sh->second);
         staticHolders.erase(sh);
     }
     std::erase(colliderOrder, &cs);
+    listsStale = true;
     c->state_ = nullptr;
     colliders.erase(it);
 }
@@ -289,14 +318,27 @@ void World::CaptureRest(JointState& js) {
 // ---------------------------------------------------------------- step
 
 void World::Prepare(float dt, bool forStep) {
+    if (forStep) SleepStatics();
     if (membershipDirty) ResolveMembership();
     for (ColliderState* cs : colliderOrder)
         if (cs->holder) RefreshCollider(*cs);
-    for (BodyState* bs : bodyOrder)
-        if (bs->dirty) RebuildBody(*bs);
-    for (auto& [c, bs] : staticHolders)
-        if (bs->dirty) RebuildBody(*bs);
-    for (auto& [c, bs] : staticHolders) SyncFromTransform(*bs);
+    if (holdersDirty) {
+        holdersDirty = false;
+        for (BodyState* bs : bodyOrder)
+            if (bs->dirty) RebuildBody(*bs);
+        for (auto& [c, bs] : staticHolders)
+            if (bs->dirty) RebuildBody(*bs);
+    }
+    if (listsStale) {
+        // Walked every step: flat lists, in the map's and the colliders' order.
+        listsStale = false;
+        staticList.clear();
+        for (auto& [c, bs] : staticHolders) staticList.push_back(bs.get());
+        triggerList.clear();
+        for (ColliderState* cs : colliderOrder)
+            if (cs->triggerObject) triggerList.push_back(cs);
+    }
+    for (BodyState* bs : staticList) SyncFromTransform(*bs);
     for (BodyState* bs : bodyOrder) {
         ApplySettings(*bs);
         SyncFromTransform(*bs);
@@ -337,11 +379,33 @@ void World::Prepare(float dt, bool forStep) {
         }
     }
     for (JointState* js : jointOrder) BuildJoint(*js, dt);
-    // Triggers follow their holder.
-    for (ColliderState* cs : colliderOrder) {
+    // Triggers follow their holder. One on a body is placed every step. A static one (a zone by the
+    // line) sleeps: Bullet leaves its bounds alone, and it is still tested against every awake body.
+    // It is placed, and awake for one step so that resting bodies find it too, only when it enters
+    // the world or its transform (or one above it) moved.
+    for (ColliderState* cs : triggerList) {
         if (!cs->triggerObject || !cs->holder) continue;
-        cs->triggerObject->setWorldTransform(HolderTransform(*cs->holder));
+        BodyState& h = *cs->holder;
+        btCollisionObject& o = *cs->triggerObject;
+        if (h.rb || h.body) {
+            o.setWorldTransform(HolderTransform(h));
+            SetTriggerInWorld(*cs, true);
+            continue;
+        }
+        const std::uint64_t v = h.owner->transform().version();
+        if (cs->triggerInWorld && v == cs->triggerPlacedVersion) {
+            if (cs->triggerAwake) {
+                o.forceActivationState(ISLAND_SLEEPING);
+                cs->triggerAwake = false;
+            }
+            continue;
+        }
+        o.setWorldTransform(HolderTransform(h));
+        if (cs->triggerInWorld) dynamics->updateSingleAabb(&o);
         SetTriggerInWorld(*cs, true);
+        o.forceActivationState(ACTIVE_TAG);
+        cs->triggerPlacedVersion = v;
+        cs->triggerAwake = true;
     }
 }
 
@@ -353,6 +417,7 @@ void World::Step(float dt) {
         bs->preStepAngular = FromBt(bs->body->getAngularVelocity());
     }
     dynamics->stepSimulation(dt, 0, dt);
+    ++stepIndex;
 
     // Joints Bullet switched off went over their break threshold.
     for (JointState* js : jointOrder) {

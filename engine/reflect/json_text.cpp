@@ -2,11 +2,200 @@
 // any kind (syntax, a number out of range, nesting too deep) names where it happened.
 #include "engine/reflect/json_text.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace engine {
 
 namespace {
+
+// The parser for text that is well formed, the common case by far: it builds the same value as
+// nlohmann's parser (unsigned, signed and floating numbers alike; the last of two equal keys wins)
+// without its per-character bookkeeping. Anything it is not sure of (an escape or a byte outside ASCII
+// in a string, a number it cannot hold exactly as nlohmann would, any error, nesting past the cap)
+// gives up, and nlohmann's parser reads the text instead and decides.
+class FastParser {
+public:
+    FastParser(const std::string& text, int maxDepth)
+        : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
+
+    bool Parse(Json& out) {
+        Space();
+        if (!Value(out, 0)) return false;
+        Space();
+        return p_ == end_;
+    }
+
+private:
+    // Works on a local copy of the position: the compiler cannot keep a member in a register across
+    // reads of the text's chars, which may alias anything.
+    void Space() {
+        const char* p = p_;
+        while (p < end_) {
+            // Written files indent with runs of spaces: take them eight at a time.
+            std::uint64_t w;
+            if (end_ - p >= 8 && (std::memcpy(&w, p, 8), w == 0x2020202020202020ull)) {
+                p += 8;
+                continue;
+            }
+            char c = *p;
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') break;
+            ++p;
+        }
+        p_ = p;
+    }
+
+    bool Literal(const char* word, size_t n) {
+        if (static_cast<size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0) return false;
+        p_ += n;
+        return true;
+    }
+
+    // A string of printable ASCII without escapes; `p_` is on the opening quote.
+    bool String(std::string& out) {
+        const char* start = p_ + 1;
+        for (const char* p = start; p < end_; ++p) {
+            auto c = static_cast<unsigned char>(*p);
+            if (c == '"') {
+                out.assign(start, p);
+                p_ = p + 1;
+                return true;
+            }
+            if (c == '\\' || c < 0x20 || c >= 0x80) return false;
+        }
+        return false;
+    }
+
+    bool Number(Json& out) {
+        const char* start = p_;
+        bool negative = false;
+        if (*p_ == '-') {
+            negative = true;
+            ++p_;
+        }
+        const char* digits = p_;
+        if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+        if (*p_ == '0') ++p_;
+        else
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        const size_t intDigits = static_cast<size_t>(p_ - digits);
+        bool isFloat = false;
+        if (p_ < end_ && *p_ == '.') {
+            isFloat = true;
+            ++p_;
+            if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            isFloat = true;
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        }
+        if (!isFloat) {
+            // Up to 18 digits always fit a 64-bit integer; longer ones are left to nlohmann.
+            if (intDigits > 18) return false;
+            if (negative) {
+                long long v = 0;
+                if (std::from_chars(start, p_, v).ec != std::errc()) return false;
+                out = static_cast<Json::number_integer_t>(v);
+            } else {
+                unsigned long long v = 0;
+                if (std::from_chars(start, p_, v).ec != std::errc()) return false;
+                out = static_cast<Json::number_unsigned_t>(v);
+            }
+            return true;
+        }
+        double d = 0.0;
+        auto r = std::from_chars(start, p_, d);
+        if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(d)) return false;
+        out = static_cast<Json::number_float_t>(d);
+        return true;
+    }
+
+    bool Value(Json& out, int depth) {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{': {
+                if (depth >= maxDepth_) return false;
+                ++p_;
+                out = Json::object();
+                auto& obj = out.get_ref<Json::object_t&>();
+                Space();
+                if (p_ < end_ && *p_ == '}') {
+                    ++p_;
+                    return true;
+                }
+                for (;;) {
+                    if (p_ == end_ || *p_ != '"') return false;
+                    if (!String(key_)) return false;
+                    Space();
+                    if (p_ == end_ || *p_ != ':') return false;
+                    ++p_;
+                    Space();
+                    // As nlohmann's parser: a key met again takes the later value.
+                    Json& slot = obj[key_];
+                    slot = Json();
+                    if (!Value(slot, depth + 1)) return false;
+                    Space();
+                    if (p_ == end_) return false;
+                    if (*p_ == ',') {
+                        ++p_;
+                        Space();
+                        continue;
+                    }
+                    if (*p_ != '}') return false;
+                    ++p_;
+                    return true;
+                }
+            }
+            case '[': {
+                if (depth >= maxDepth_) return false;
+                ++p_;
+                out = Json::array();
+                auto& arr = out.get_ref<Json::array_t&>();
+                Space();
+                if (p_ < end_ && *p_ == ']') {
+                    ++p_;
+                    return true;
+                }
+                for (;;) {
+                    arr.emplace_back();
+                    if (!Value(arr.back(), depth + 1)) return false;
+                    Space();
+                    if (p_ == end_) return false;
+                    if (*p_ == ',') {
+                        ++p_;
+                        Space();
+                        continue;
+                    }
+                    if (*p_ != ']') return false;
+                    ++p_;
+                    return true;
+                }
+            }
+            case '"': {
+                std::string s;
+                if (!String(s)) return false;
+                out = std::move(s);
+                return true;
+            }
+            case 't': out = true; return Literal("true", 4);
+            case 'f': out = false; return Literal("false", 5);
+            case 'n': out = nullptr; return Literal("null", 4);
+            default: return Number(out);
+        }
+    }
+
+    const char* p_;
+    const char* end_;
+    int maxDepth_;
+    std::string key_;
+};
 
 // nlohmann's texts read "[json.exception.parse_error.101] parse error at line 3, column 5: <detail>";
 // keep the detail, the place is given our own way.
@@ -41,9 +230,11 @@ size_t TooDeepAt(const std::string& text, int maxDepth) {
     return std::string::npos;
 }
 
+// With `track` off the reader only counts the nesting: keeping the path (a copy of every key) is a
+// sixth of the parse, and it is only needed to place a refusal, so a refused text is read again with it.
 class Reader {
 public:
-    Reader(Json& out, int maxDepth) : dom_(out, false), maxDepth_(maxDepth) {}
+    Reader(Json& out, int maxDepth, bool track) : dom_(out, false), maxDepth_(maxDepth), track_(track) {}
 
     bool null() { return Scalar(dom_.null()); }
     bool boolean(bool v) { return Scalar(dom_.boolean(v)); }
@@ -54,8 +245,10 @@ public:
     bool binary(Json::binary_t& v) { return Scalar(dom_.binary(v)); }
     bool start_object(std::size_t n) { return Open(false) && dom_.start_object(n); }
     bool key(Json::string_t& k) {
-        path_.back().key = k;
-        path_.back().hasKey = true;
+        if (track_) {
+            path_.back().key = k;
+            path_.back().hasKey = true;
+        }
         return dom_.key(k);
     }
     bool end_object() { return Close(dom_.end_object()); }
@@ -94,28 +287,32 @@ private:
     }
     // A value is complete: the next one in an array has the next index, in an object a key of its own.
     bool Scalar(bool ok) {
-        if (!path_.empty()) {
+        if (track_ && !path_.empty()) {
             if (path_.back().array) ++path_.back().index;
             else path_.back().hasKey = false;
         }
         return ok;
     }
     bool Open(bool array) {
-        if (static_cast<int>(path_.size()) >= maxDepth_) {
+        if (depth_ >= maxDepth_) {
             tooDeep_ = true;
             pointer_ = Pointer();
             return false;
         }
-        path_.push_back(Level{array, 0, false, {}});
+        ++depth_;
+        if (track_) path_.push_back(Level{array, 0, false, {}});
         return true;
     }
     bool Close(bool ok) {
-        path_.pop_back();
+        --depth_;
+        if (track_) path_.pop_back();
         return Scalar(ok);
     }
 
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
     int maxDepth_;
+    bool track_;
+    int depth_ = 0;
     std::vector<Level> path_;
     bool tooDeep_ = false;
     bool failed_ = false;
@@ -176,8 +373,30 @@ void JsonLineColumn(const std::string& text, size_t byte, int& line, int& column
 }
 
 bool ParseJsonText(const std::string& text, Json& out, JsonTextError& error, int maxDepth) {
+    {
+        Json value;
+        if (FastParser(text, maxDepth).Parse(value)) {
+            out = std::move(value);
+            return true;
+        }
+    }
+    {
+        Json value;
+        Reader plain(value, maxDepth, false);
+        bool ok = false;
+        try {
+            ok = Json::sax_parse(text, &plain, Json::input_format_t::json, true, false);
+        } catch (const Json::exception&) {
+            ok = false;
+        }
+        if (ok) {
+            out = std::move(value);
+            return true;
+        }
+    }
+    // Refused: read it again, keeping the path, to say where.
     Json value;
-    Reader reader(value, maxDepth);
+    Reader reader(value, maxDepth, true);
     bool ok = false;
     try {
         ok = Json::sax_parse(text, &reader, Json::input_format_t::json, true, false);
@@ -217,7 +436,9 @@ std::string JsonPreview(const Json& value, size_t maxChars) {
 }
 
 std::string JsonPointerToken(const std::string& key) {
+    if (key.find_first_of("~/") == std::string::npos) return key;
     std::string out;
+    out.reserve(key.size() + 2);
     for (char c : key) {
         if (c == '~') out += "~0";
         else if (c == '/') out += "~1";

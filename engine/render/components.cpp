@@ -144,10 +144,40 @@ Ray Camera::ScreenPointToRay(const Vec2& screen) const {
 
 // ---------------------------------------------------------------- mesh renderer, light, settings
 
-MeshRenderer::~MeshRenderer() { RemoveActive(this); }
-void MeshRenderer::OnEnable() { AddActive(this); }
-void MeshRenderer::OnDisable() { RemoveActive(this); }
-const std::vector<MeshRenderer*>& MeshRenderer::active() { return ActiveList<MeshRenderer>(); }
+// Renderers know their slot, so switching one on or off costs no search of the list; one switched off
+// leaves a hole, and the list closes up (keeping the enable order) the next time it is read.
+namespace {
+std::size_t g_rendererHoles = 0;
+constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+}  // namespace
+
+MeshRenderer::~MeshRenderer() { MeshRenderer::OnDisable(); }
+void MeshRenderer::OnEnable() {
+    if (activeSlot_ != kNoSlot) return;
+    auto& l = ActiveList<MeshRenderer>();
+    activeSlot_ = l.size();
+    l.push_back(this);
+}
+void MeshRenderer::OnDisable() {
+    if (activeSlot_ == kNoSlot) return;
+    ActiveList<MeshRenderer>()[activeSlot_] = nullptr;
+    activeSlot_ = kNoSlot;
+    ++g_rendererHoles;
+}
+const std::vector<MeshRenderer*>& MeshRenderer::active() {
+    auto& l = ActiveList<MeshRenderer>();
+    if (g_rendererHoles > 0) {
+        std::size_t kept = 0;
+        for (MeshRenderer* r : l) {
+            if (!r) continue;
+            r->activeSlot_ = kept;
+            l[kept++] = r;
+        }
+        l.resize(kept);
+        g_rendererHoles = 0;
+    }
+    return l;
+}
 
 Light::~Light() { RemoveActive(this); }
 void Light::OnEnable() { AddActive(this); }

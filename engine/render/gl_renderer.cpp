@@ -60,9 +60,15 @@ public:
             return false;
         }
         meshProg_ = LinkMeshProgram(es_, err);
-        if (!meshProg_) return false;
+        if (!meshProg_) {
+            err = "the mesh program did not build: " + err;
+            return false;
+        }
         uiProg_ = LinkUiProgram(es_, err);
-        if (!uiProg_) return false;
+        if (!uiProg_) {
+            err = "the interface program did not build: " + err;
+            return false;
+        }
         auto loc = [&](const char* n) { return glGetUniformLocation(meshProg_, n); };
         uModel_ = loc("uModel");
         uViewProj_ = loc("uViewProj");
@@ -117,8 +123,12 @@ public:
         glGenTextures(1, &whiteTex_);
         glBindTexture(GL_TEXTURE_2D, whiteTex_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // Sampled as the interface's own textures are (linear, clamped; white all the same), so that
+        // plain and textured interface triangles share one compiled shader on a software rasteriser.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
         version_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         rendererName_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -255,6 +265,12 @@ public:
         }
         Camera::AllCameras(cameras_);
         for (Camera* cam : cameras_) DrawCamera(*cam);
+        // Nothing drawn into the 3D frame (a screen of interface only, such as the splash): it holds the
+        // last solid clear, which the FXAA pass would copy unchanged.
+        const bool sceneDrawn = stats_.drawCalls > 0;
+        Vec4 sceneClear(0.0f, 0.0f, 0.0f, 1.0f);
+        for (const Camera* cam : cameras_)
+            if (cam->clearFlags == CameraClearFlags::SolidColor) sceneClear = Vec4(Vec3(cam->backgroundColor), 1.0f);
 
         Mat4 ortho = glm::ortho(0.0f, float(fbW_), 0.0f, float(fbH_), -1.0f, 1.0f);
         if (sceneW_ != fbW_ || sceneH_ != fbH_) {
@@ -278,7 +294,14 @@ public:
         } else if (fxaa_) {
             // The pass smooths the 3D frame into the resolve target; the interface goes on top, sharp.
             glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-            world_.DrawFxaa(sceneColorTex_, fbW_, fbH_);
+            if (sceneDrawn) {
+                world_.DrawFxaa(sceneColorTex_, fbW_, fbH_);
+            } else {
+                // The same pixels without the pass, whose first use costs a software rasteriser a long
+                // shader compile (about 40 % of the cold start): the splash's first frame waited for it.
+                glClearColor(sceneClear.r, sceneClear.g, sceneClear.b, sceneClear.a);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
             DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
         } else {
             DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);

@@ -7,6 +7,12 @@ namespace engine::render_detail {
 
 namespace {
 
+// The program the tests asked to be refused (empty: none). Set before a renderer starts linking.
+std::string& RefusedProgram() {
+    static std::string name;
+    return name;
+}
+
 // Shader bodies are GLSL 3.30 core and GLSL ES 3.00 alike; only the first lines differ.
 constexpr const char* kDesktopHeader = "#version 330 core\n";
 constexpr const char* kEsHeader = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
@@ -264,7 +270,9 @@ GLuint Compile(GLenum kind, const std::string& src, std::string& err) {
     return s;
 }
 
-GLuint Link(const char* header, const char* vs, const char* fs, std::string& err) {
+GLuint Link(const char* name, const char* header, const char* vs, const char* fs, std::string& err) {
+    // A body the compiler refuses, so that the driver itself reports the failure.
+    if (RefusedProgram() == name) fs = "\nout vec4 fragColor;\nvoid main() { fragColor = refusedForTests; }\n";
     GLuint v = Compile(GL_VERTEX_SHADER, std::string(header) + vs, err);
     if (!v) return 0;
     GLuint f = Compile(GL_FRAGMENT_SHADER, std::string(header) + fs, err);
@@ -292,26 +300,30 @@ GLuint Link(const char* header, const char* vs, const char* fs, std::string& err
 
 }  // namespace
 
+void RefuseProgramForTests(const std::string& name) { RefusedProgram() = name; }
+
 GLuint LinkMeshProgram(bool es, std::string& err) {
-    return Link(es ? kEsHeader : kDesktopHeader, kMeshVs, kMeshFs, err);
+    return Link("mesh", es ? kEsHeader : kDesktopHeader, kMeshVs, kMeshFs, err);
 }
 
-GLuint LinkUiProgram(bool es, std::string& err) { return Link(es ? kEsHeader : kDesktopHeader, kUiVs, kUiFs, err); }
+GLuint LinkUiProgram(bool es, std::string& err) {
+    return Link("interface", es ? kEsHeader : kDesktopHeader, kUiVs, kUiFs, err);
+}
 
 GLuint LinkDepthProgram(bool es, std::string& err) {
-    return Link(es ? kEsHeader : kDesktopHeader, kDepthVs, kDepthFs, err);
+    return Link("shadow depth", es ? kEsHeader : kDesktopHeader, kDepthVs, kDepthFs, err);
 }
 
 GLuint LinkSkyProgram(bool es, std::string& err) {
-    return Link(es ? kEsHeader : kDesktopHeader, kFullscreenVs, kSkyFs, err);
+    return Link("sky", es ? kEsHeader : kDesktopHeader, kFullscreenVs, kSkyFs, err);
 }
 
 GLuint LinkFallProgram(bool es, std::string& err) {
-    return Link(es ? kEsHeader : kDesktopHeader, kFallVs, kFallFs, err);
+    return Link("rain and snow", es ? kEsHeader : kDesktopHeader, kFallVs, kFallFs, err);
 }
 
 GLuint LinkFxaaProgram(bool es, std::string& err) {
-    return Link(es ? kEsHeader : kDesktopHeader, kFullscreenVs, kFxaaFs, err);
+    return Link("FXAA", es ? kEsHeader : kDesktopHeader, kFullscreenVs, kFxaaFs, err);
 }
 
 }  // namespace engine::render_detail

@@ -12,10 +12,14 @@ namespace engine::render_detail {
 bool GlWorld::Init(bool es, bool software, std::string& err) {
     es_ = es;
     software_ = software;
-    // FXAA is the first frame's on software GL; the sky, shadow and rain programs and the ground
-    // textures are made when a scene first needs them, so start-up does not wait for them.
+    // FXAA is linked here, so that a program that does not build fails the renderer at once (its first
+    // draw, and a software rasteriser's compile, waits for a frame that shows the world); the sky,
+    // shadow and rain programs and the ground textures are made when a scene first needs them.
     fxaaProg_ = LinkFxaaProgram(es_, err);
-    if (!fxaaProg_) return false;
+    if (!fxaaProg_) {
+        err = "the FXAA program did not build: " + err;
+        return false;
+    }
     uFxaaTexel_ = glGetUniformLocation(fxaaProg_, "uTexel");
     glUseProgram(fxaaProg_);
     glUniform1i(glGetUniformLocation(fxaaProg_, "uScene"), 0);

@@ -92,6 +92,10 @@ public:
 
     // Enabled renderers on active objects, in the order they were enabled.
     static const std::vector<MeshRenderer*>& active();
+
+private:
+    // Where this renderer sits in the active list (levels enable and disable thousands of them at once).
+    std::size_t activeSlot_ = static_cast<std::size_t>(-1);
 };
 
 // The directional light: shines along its object's +Z. The first active one lights the scene.

@@ -6,16 +6,18 @@
 namespace engine {
 
 namespace {
+// References resolve through the document's own id index to the objects made for it.
 class IdMap : public ReadContext {
 public:
-    explicit IdMap(std::unordered_map<std::string, GameObject*> m) : m_(std::move(m)) {}
+    IdMap(const SceneDoc& doc, const std::vector<GameObject*>& made) : doc_(doc), made_(made) {}
     GameObject* ResolveObject(const std::string& id) const override {
-        auto it = m_.find(id);
-        return it == m_.end() ? nullptr : it->second;
+        auto it = doc_.ids.find(id);
+        return it == doc_.ids.end() ? nullptr : made_[static_cast<size_t>(it->second)];
     }
 
 private:
-    std::unordered_map<std::string, GameObject*> m_;
+    const SceneDoc& doc_;
+    const std::vector<GameObject*>& made_;
 };
 }  // namespace
 
@@ -29,15 +31,12 @@ std::vector<GameObject*> CreateObjectsPosed(const SceneDoc& doc, Scene* scene, T
     if (parent) scene = parent->gameObject().scene();
     std::vector<GameObject*> made(doc.objects.size(), nullptr);
     std::vector<std::vector<Component*>> comps(doc.objects.size());
-    std::unordered_map<std::string, GameObject*> byId;
-    byId.reserve(doc.objects.size());
     std::vector<GameObject*> roots;
     e.BeginBatch();
     for (size_t i = 0; i < doc.objects.size(); ++i) {
         const ObjectSpec& s = doc.objects[i];
         GameObject* g = e.CreateObject(s.name, scene);
         made[i] = g;
-        byId[s.id] = g;
         g->SetTag(s.tag);
         g->SetLayer(s.layer);
         if (s.parent >= 0) {
@@ -51,13 +50,14 @@ std::vector<GameObject*> CreateObjectsPosed(const SceneDoc& doc, Scene* scene, T
         g->transform().SetLocalScale(s.scale);
         if (s.parent < 0 && position) g->transform().SetPositionAndRotation(*position, *rotation);
         if (!s.active) g->SetActive(false);
+        comps[i].reserve(s.components.size());
         for (const auto& cs : s.components) {
-            Component* c = g->AddComponent(cs.type->name);
+            Component* c = g->AddComponent(*cs.type);
             if (c && !cs.enabled) c->SetEnabled(false);
             comps[i].push_back(c);
         }
     }
-    IdMap ctx(std::move(byId));
+    IdMap ctx(doc, made);
     for (size_t i = 0; i < doc.objects.size(); ++i) {
         const auto& declared = doc.objects[i].components;
         for (size_t k = 0; k < declared.size(); ++k) {

@@ -149,6 +149,8 @@ private:
     Scene* Activate(const std::string& name, const SceneDoc& doc, LoadSceneMode mode);
     void Unload(Scene* s);
     std::shared_ptr<const SceneDoc> PrefabDoc(const std::string& prefab);
+    // Frees a document no one else holds on a worker thread (the previous one is waited for first).
+    void Dispose(std::shared_ptr<const SceneDoc> doc);
 
     Engine& engine_;
     std::vector<std::string> buildList_;
@@ -159,6 +161,7 @@ private:
     std::map<int, UnloadedListener> unloadedListeners_;
     int nextListener_ = 1;
     std::map<std::string, std::shared_ptr<const SceneDoc>> prefabCache_;
+    std::future<void> disposal_;
 };
 
 // Creates the objects of a checked scene or prefab: roots go under `parent`, or into `scene`.

@@ -237,32 +237,41 @@ private:
         return *r;
     }
 
-    const Json* ValueIn(const Json& v, const Scope& scope, int file, const std::string& ptr) {
+    // The value a field of an instance reads: the prefab's own where it holds no reference, else a copy
+    // with its references renamed. `ptr` and `key` place it (the component and the field's name).
+    const Json* ValueIn(const Json& v, const Scope& scope, int file, const std::string& ptr, const std::string& key) {
         if (scope.identity) return &v;
-        bool refs = false;
-        copied_ += CountValues(v, refs);
+        // Every instance of a prefab meets the same values: count each once per file build.
+        auto [memo, fresh] = counted_.try_emplace(&v);
+        if (fresh) memo->second.values = CountValues(v, memo->second.refs);
+        copied_ += memo->second.values;
         if (copied_ > kMaxCopiedValues)
-            Fail(file, ptr,
+            Fail(file, ptr + "/fields/" + JsonPointerToken(key),
                  "prefab instances whose field values come to at most " + std::to_string(kMaxCopiedValues) +
                      " JSON values in all (the prefabs include each other too many times)",
                  nullptr);
         // A value without references reads the same in every instance: the prefab's own copy serves.
-        if (!refs) return &v;
+        if (!memo->second.refs) return &v;
         doc_.owned.push_back(v);
         Rescope(doc_.owned.back(), scope);
         return &doc_.owned.back();
     }
 
-    void AddId(const std::string& id, int index, int file, const std::string& ptr, const Json* found) {
+    // `e` is the object as written in `file` at `ptr`; the first holder of an id is found again from it
+    // only when a second one is refused.
+    void AddId(const std::string& id, int index, int file, const std::string& ptr, const Json* found, const Json& e) {
         auto [it, fresh] = doc_.ids.emplace(id, index);
         if (!fresh) {
-            const auto& first = where_[id];
-            Fail(file, ptr,
+            const auto& first = placed_[static_cast<size_t>(it->second)];
+            std::string firstPtr;
+            FindPointer(*doc_.sources[static_cast<size_t>(first.first)], first.second, firstPtr);
+            Fail(file, ptr + "/id",
                  "an id unique in the file (\"" + id + "\" is already the id of " +
-                     doc_.files[static_cast<size_t>(first.first)] + " " + first.second + ")",
+                     doc_.files[static_cast<size_t>(first.first)] + " " + firstPtr + "/id)",
                  found);
         }
-        where_[id] = {file, ptr};
+        placed_.resize(std::max(placed_.size(), static_cast<size_t>(index) + 1));
+        placed_[static_cast<size_t>(index)] = {file, &e};
     }
 
     int Element(const Json& e, int file, const std::string& ptr, int parent, const Scope& scope,
@@ -290,7 +299,7 @@ private:
         } else {
             o->id = forcedId ? *forcedId : "#" + std::to_string(++autoId_);
         }
-        AddId(o->id, index, file, ptr + "/id", e.contains("id") ? &e["id"] : nullptr);
+        AddId(o->id, index, file, ptr, e.contains("id") ? &e["id"] : nullptr, e);
         Properties(e, file, ptr, *o);
         if (auto comps = e.find("components"); comps != e.end()) {
             if (!comps->is_array()) Fail(file, ptr + "/components", "an array of components", &*comps);
@@ -337,28 +346,31 @@ private:
         public:
             GameObject* ResolveObject(const std::string&) const override { return nullptr; }
         } noRefs;
+        // The codecs of vectors and rotations never read the path: it is built for a refusal only.
+        static const std::string kUnused;
         if (auto p = t.find("position"); p != t.end()) {
-            std::string err = FieldCodec<Vec3>::Check(*p, none, ptr + "/position");
+            std::string err = FieldCodec<Vec3>::Check(*p, none, kUnused);
             if (!err.empty()) Fail(file, ptr + "/position", err, &*p);
             FieldCodec<Vec3>::Read(*p, o.position, noRefs);
         }
         if (auto r = t.find("rotation"); r != t.end()) {
-            std::string err = FieldCodec<Quat>::Check(*r, none, ptr + "/rotation");
+            std::string err = FieldCodec<Quat>::Check(*r, none, kUnused);
             if (!err.empty()) Fail(file, ptr + "/rotation", err, &*r);
             FieldCodec<Quat>::Read(*r, o.rotation, noRefs);
         }
         if (auto s = t.find("scale"); s != t.end()) {
-            std::string err = FieldCodec<Vec3>::Check(*s, none, ptr + "/scale");
+            std::string err = FieldCodec<Vec3>::Check(*s, none, kUnused);
             if (!err.empty()) Fail(file, ptr + "/scale", err, &*s);
             FieldCodec<Vec3>::Read(*s, o.scale, noRefs);
         }
     }
 
+    // `ptr` is the component's pointer; the type's own ("/type") is built for a refusal only.
     const TypeInfo* ComponentType(const Json& type, int file, const std::string& ptr) {
-        if (!type.is_string()) Fail(file, ptr, "a component type name", &type);
-        const TypeInfo* t = Registry::Get().Find(type.get<std::string>());
-        if (!t || !t->isComponent) Fail(file, ptr, "a registered component type", &type);
-        if (!t->create) Fail(file, ptr, "a component type that can be created (this one is abstract)", &type);
+        if (!type.is_string()) Fail(file, ptr + "/type", "a component type name", &type);
+        const TypeInfo* t = Registry::Get().Find(type.get_ref<const std::string&>());
+        if (!t || !t->isComponent) Fail(file, ptr + "/type", "a registered component type", &type);
+        if (!t->create) Fail(file, ptr + "/type", "a component type that can be created (this one is abstract)", &type);
         return t;
     }
 
@@ -368,37 +380,39 @@ private:
         auto type = c.find("type");
         if (type == c.end()) Fail(file, ptr, "a key \"type\" naming the component type", &c);
         ComponentSpec cs;
-        cs.type = ComponentType(*type, file, ptr + "/type");
+        cs.type = ComponentType(*type, file, ptr);
         if (auto en = c.find("enabled"); en != c.end()) {
             if (!en->is_boolean()) Fail(file, ptr + "/enabled", "a boolean", &*en);
             cs.enabled = en->get<bool>();
         }
-        if (auto f = c.find("fields"); f != c.end()) Fields(*f, file, ptr + "/fields", scope, cs);
+        if (auto f = c.find("fields"); f != c.end()) Fields(*f, file, ptr, scope, cs);
         doc_.objects[static_cast<size_t>(object)].components.push_back(std::move(cs));
     }
 
+    // `ptr` is the pointer of the component (or component override) holding the fields object; the
+    // pointers below it are only built for a refusal (CheckFields finds a field's again from the value's
+    // place in its file).
     void Fields(const Json& f, int file, const std::string& ptr, const Scope& scope, ComponentSpec& cs) {
-        if (!f.is_object()) Fail(file, ptr, "an object of field values", &f);
+        if (!f.is_object()) Fail(file, ptr + "/fields", "an object of field values", &f);
         for (auto it = f.begin(); it != f.end(); ++it) {
-            std::string fptr = ptr + "/" + JsonPointerToken(it.key());
             const FieldInfo* info = cs.type->FindField(it.key());
             if (!info) {
                 std::vector<std::string> names;
                 for (const TypeInfo* t = cs.type; t; t = t->base)
                     for (const auto& fi : t->fields) names.push_back(fi.name);
-                Fail(file, fptr,
+                Fail(file, ptr + "/fields/" + JsonPointerToken(it.key()),
                      "a field of " + cs.type->name + " (" +
                          (names.empty() ? std::string("it has none") : JoinKeys(names)) + ")",
                      KeyJson(it.key()));
             }
-            FieldSpec fs{info, ValueIn(it.value(), scope, file, fptr), file, fptr};
+            FieldSpec fs{info, ValueIn(it.value(), scope, file, ptr, it.key()), &it.value(), file};
             bool replaced = false;
             for (auto& old : cs.fields)
                 if (old.info == info) {
                     old = fs;
                     replaced = true;
                 }
-            if (!replaced) cs.fields.push_back(std::move(fs));
+            if (!replaced) cs.fields.push_back(fs);
         }
     }
 
@@ -520,7 +534,7 @@ private:
                 if (!en->is_boolean()) Fail(file, cptr + "/enabled", "a boolean", &*en);
                 cs->enabled = en->get<bool>();
             }
-            if (auto f = body.find("fields"); f != body.end()) Fields(*f, file, cptr + "/fields", scope, *cs);
+            if (auto f = body.find("fields"); f != body.end()) Fields(*f, file, cptr, scope, *cs);
         }
     }
 
@@ -560,25 +574,106 @@ private:
         return v;
     }
 
+    // The pointer of `target` inside `root` ("" for the root itself), found by walking the tree: only
+    // refusals need it, so no field carries its pointer while the file is checked.
+    static bool FindPointer(const Json& at, const Json* target, std::string& ptr) {
+        if (&at == target) return true;
+        const size_t keep = ptr.size();
+        if (at.is_object()) {
+            for (auto it = at.begin(); it != at.end(); ++it) {
+                ptr += "/" + JsonPointerToken(it.key());
+                if (FindPointer(it.value(), target, ptr)) return true;
+                ptr.resize(keep);
+            }
+        } else if (at.is_array()) {
+            for (size_t i = 0; i < at.size(); ++i) {
+                ptr += "/" + std::to_string(i);
+                if (FindPointer(at[i], target, ptr)) return true;
+                ptr.resize(keep);
+            }
+        }
+        return false;
+    }
+
+    // The answers a check got from its context, so that a value met again (the same prefab value in
+    // another instance) needs the check run again only when one of the answers would differ.
+    struct Query {
+        int kind;  // 0 object, 1 asset, 2 child path
+        std::string a, b;
+        bool answer;
+    };
+    class Recorder : public CheckContext {
+    public:
+        explicit Recorder(const CheckContext& inner) : inner_(inner) {}
+        bool HasObject(const std::string& id, const std::string& type) const override {
+            return Note(0, id, type, inner_.HasObject(id, type));
+        }
+        bool HasAsset(const std::string& kind, const std::string& name) const override {
+            return Note(1, kind, name, inner_.HasAsset(kind, name));
+        }
+        bool HasChildPath(const std::string& path, const std::string& type) const override {
+            return Note(2, path, type, inner_.HasChildPath(path, type));
+        }
+        mutable std::vector<Query> queries;
+
+    private:
+        bool Note(int kind, const std::string& a, const std::string& b, bool answer) const {
+            queries.push_back({kind, a, b, answer});
+            return answer;
+        }
+        const CheckContext& inner_;
+    };
+    static bool SameAnswers(const std::vector<Query>& qs, const CheckContext& ctx) {
+        for (const Query& q : qs) {
+            bool now = q.kind == 0   ? ctx.HasObject(q.a, q.b)
+                       : q.kind == 1 ? ctx.HasAsset(q.a, q.b)
+                                     : ctx.HasChildPath(q.a, q.b);
+            if (now != q.answer) return false;
+        }
+        return true;
+    }
+
     void CheckFields() {
         DocCheck ctx(doc_);
+        // Checks are pure functions of the value and of what the context answers: an object value
+        // (a record, an event, an animator controller) that passed once passes again with the same
+        // answers. Scalars and arrays are cheaper to check than to look up.
+        std::unordered_map<const Json*, std::vector<std::vector<Query>>> passed;
+        static const std::string kNoPath;
         for (size_t i = 0; i < doc_.objects.size(); ++i) {
             ctx.SetCurrent(static_cast<int>(i));
             for (const auto& c : doc_.objects[i].components)
                 for (const auto& f : c.fields) {
-                    std::string err = f.info->check(*f.value, ctx, f.pointer);
-                    if (!err.empty()) {
-                        uses_.clear();
-                        std::string ptr = f.pointer;
-                        const Json* v = Narrow(*f.value, ptr, err);
-                        Fail(f.file, ptr, err, v);
+                    std::vector<std::vector<Query>>* seen = nullptr;
+                    if (f.value->is_object() && !f.value->empty()) {
+                        seen = &passed[f.value];
+                        bool same = false;
+                        for (const auto& qs : *seen)
+                            if (SameAnswers(qs, ctx)) {
+                                same = true;
+                                break;
+                            }
+                        if (same) continue;
                     }
+                    Recorder rec(ctx);
+                    std::string err = f.info->check(*f.value, rec, kNoPath);
+                    if (err.empty()) {
+                        if (seen && seen->size() < 4) seen->push_back(std::move(rec.queries));
+                        continue;
+                    }
+                    uses_.clear();
+                    std::string ptr;
+                    FindPointer(*doc_.sources[static_cast<size_t>(f.file)], f.origin, ptr);
+                    // The same check with the value's place, for codecs that name it.
+                    err = f.info->check(*f.value, ctx, ptr);
+                    const Json* v = Narrow(*f.value, ptr, err);
+                    Fail(f.file, ptr, err, v);
                 }
         }
     }
 
     SceneDoc& doc_;
-    std::unordered_map<std::string, std::pair<int, std::string>> where_;
+    std::vector<std::pair<int, const Json*>> placed_;  // by object index: the file and the object as written
     std::vector<std::string> stack_;
     std::vector<std::pair<int, std::string>> uses_;
     std::map<std::string, int> prefabFiles_;
@@ -587,6 +682,11 @@ private:
     int autoId_ = 0;
     std::vector<int> depths_;  // by object index: 1 for a root
     size_t copied_ = 0;
+    struct Counted {
+        size_t values = 0;
+        bool refs = false;
+    };
+    std::unordered_map<const Json*, Counted> counted_;
 };
 
 SceneBuild Build(const std::string& label, const std::string* text, bool prefab) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "engine/reflect/json_text.h"
 #include "scene_doc.h"
@@ -44,9 +45,24 @@ SceneManager::SceneManager(Engine& engine) : engine_(engine) {
 }
 
 SceneManager::~SceneManager() {
-    // Background reads finish before the manager goes (their futures wait).
+    // Background reads and frees finish before the manager goes (their futures wait).
     queue_.clear();
+    if (disposal_.valid()) disposal_.wait();
     engine_.RemoveSystem(this);
+}
+
+void SceneManager::Dispose(std::shared_ptr<const SceneDoc> doc) {
+    // Freeing a level's parsed files (a few hundred thousand JSON values) is a sixth of its load: once
+    // the objects exist nothing reads them, so a worker frees them. Kept until after the first frame
+    // instead, the first frame's Starts ran sooner (no allocator shared with the free), but the drawn
+    // first frame's allocations could not reuse the freed memory: 7 MB more peak RSS for Level17.
+    if (!doc || doc.use_count() > 1) return;
+    if (disposal_.valid()) disposal_.wait();
+    try {
+        disposal_ = std::async(std::launch::async, [d = std::move(doc)]() mutable { d.reset(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the document went here, with the task that held it.
+    }
 }
 
 SceneManager& SceneManager::Get() {
@@ -261,7 +277,9 @@ Scene* SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
         Log::Error(lastError_);
         return nullptr;
     }
-    return Activate(name, *b.doc, mode);
+    Scene* s = Activate(name, *b.doc, mode);
+    Dispose(std::move(b.doc));
+    return s;
 }
 
 // ---------------------------------------------------------------- carrying out
@@ -332,6 +350,7 @@ void SceneManager::EndFrame() {
             // A held load blocks the requests behind it, as their order must stay.
             if (r.op && !r.op->allowSceneActivation) break;
             Scene* s = Activate(r.name, *r.built->doc, r.mode);
+            Dispose(std::move(r.built->doc));
             if (r.op) {
                 r.op->sceneId_ = s ? s->id() : 0;
                 r.op->done_ = true;

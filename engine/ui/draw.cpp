@@ -200,9 +200,8 @@ constexpr int kFirst = 32, kLast = 255;  // printable ASCII and Latin-1
 struct Font {
     bool tried = false;
     bool ok = false;
-    std::vector<unsigned char> ttf;
     std::vector<stbtt_packedchar> chars;
-    std::vector<std::uint8_t> atlas;
+    std::vector<std::uint8_t> atlas;             // until the texture holds it
     float ascent = 0, descent = 0, lineGap = 0;  // at kBakePx
     TextureId texture = 0;
 
@@ -216,12 +215,20 @@ struct Font {
             Log::Error("Text: cannot open the font " + path + " (install fonts-dejavu-core); labels stay empty");
             return;
         }
-        ttf.assign(std::istreambuf_iterator<char>(f), {});
+        // The file is only read while packing; the glyphs' boxes and the atlas are all that stay. One
+        // read, not byte by byte (1.5 ms of the first frame otherwise).
+        std::vector<unsigned char> ttf;
+        f.seekg(0, std::ios::end);
+        const std::streamoff size = f.tellg();
+        f.seekg(0, std::ios::beg);
+        if (size > 0) {
+            ttf.resize(size_t(size));
+            if (!f.read(reinterpret_cast<char*>(ttf.data()), size)) ttf.clear();
+        }
         // stb_truetype trusts every offset in the file: a damaged or truncated font is refused first,
         // and the labels stay empty as for a missing one.
         if (std::string why = CheckTrueTypeFont(ttf.data(), ttf.size(), kFirst, kLast); !why.empty()) {
             Log::Error("Text: the font " + path + " cannot be used (" + why + "); labels stay empty");
-            ttf.clear();
             return;
         }
         stbtt_fontinfo info;
@@ -249,7 +256,11 @@ struct Font {
         ok = true;
     }
     TextureId Texture() {
-        if (ok && !texture) texture = UiDraw::CreateTexture(kAtlas, kAtlas, 1, atlas.data());
+        if (ok && !texture) {
+            texture = UiDraw::CreateTexture(kAtlas, kAtlas, 1, atlas.data());
+            // The texture store keeps its own copy.
+            if (texture) std::vector<std::uint8_t>().swap(atlas);
+        }
         return texture;
     }
     const stbtt_packedchar* Glyph(std::uint32_t cp) const {

@@ -121,13 +121,22 @@ void TrainView::Place(bool snap) {
     fwd.y = 0.0f;
     fwd = glm::length(fwd) > 1e-4f ? glm::normalize(fwd) : Vec3(0, 0, 1);
     const Quat yaw = math::LookRotation(fwd);
-    const Vec3 goal = base + yaw * offset;
+    Vec3 goal = base + yaw * offset;
+    const Vec3 aimAt = base + yaw * lookOffset;
+    if (keepClear) {
+        clearance_.Find();
+        goal = clearance_.Settle(goal);
+        if (look) goal = clearance_.InSight(goal, aimAt);
+    }
     // Real time: the view still settles while the game is frozen.
     const float dt = Time::unscaledDeltaTime();
     const float t = snap || stiffness <= 0.0f ? 1.0f : 1.0f - std::exp(-stiffness * dt);
-    const Vec3 at = transform().position() + (goal - transform().position()) * t;
+    Vec3 at = transform().position() + (goal - transform().position()) * t;
+    // on its way to the goal the view may cut through a portal's wall or a cutting's side
+    if (keepClear && clearance_.Solid(at)) at = clearance_.Settle(at);
+    if (keepClear && look) at = clearance_.InSight(at, aimAt);
     if (look) {
-        const Vec3 aim = base + yaw * lookOffset - at;
+        const Vec3 aim = aimAt - at;
         transform().SetPositionAndRotation(
             at, glm::length(aim) > 1e-5f ? math::LookRotation(glm::normalize(aim)) : transform().rotation());
     } else {

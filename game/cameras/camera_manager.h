@@ -8,6 +8,7 @@
 
 #include "engine/campath/campath.h"
 #include "engine/core/core.h"
+#include "game/cameras/camera_clearance.h"
 
 // The driving views, by their index in CameraManager::Cameras.
 enum class GameCameras { OrbitCam = 0, FrontCam = 1, ArialViewCam = 2, EndCam = 3 };
@@ -44,7 +45,8 @@ private:
 // Places its object on the selected player train every frame: the lead cart ("first"), the last cart
 // ("last") or halfway between them ("middle", turned as the lead cart), at `offset` in that frame, facing along the
 // cart (yaw only) or, with `look`, toward `lookOffset` in the cart's frame. The driving views from the cab, above and
-// behind are such objects with a camera; the orbit camera's target is one without.
+// behind are such objects with a camera; the orbit camera's target is one without. With `keepClear` the view
+// moves into a tunnel's bore or over the ground where its place would be inside them.
 class TrainView : public engine::Component {
 public:
     std::string cart = "first";
@@ -53,6 +55,8 @@ public:
     engine::Vec3 lookOffset{0.0f, 0.0f, 10.0f};
     // How fast the view closes on its goal, per second (0: it sits there rigidly).
     float stiffness = 0.0f;
+    // Keeps out of the ground and the hills over tunnels: into the bore, or over the ground.
+    bool keepClear = false;
 
     void Start() override;
     void Update() override;
@@ -64,4 +68,5 @@ private:
     void Place(bool snap);
     bool placed_ = false;
     engine::Handle<engine::Transform> lead_, tail_;  // the carts found last, while they still qualify
+    CameraClearance clearance_;
 };

@@ -36,7 +36,8 @@ void RegisterCameraTypes() {
         .Field("offset", &TrainView::offset)
         .Field("look", &TrainView::look)
         .Field("lookOffset", &TrainView::lookOffset)
-        .Field("stiffness", &TrainView::stiffness);
+        .Field("stiffness", &TrainView::stiffness)
+        .Field("keepClear", &TrainView::keepClear);
     engine::TypeBuilder<OrbitCamera>("OrbitCamera")
         .Field("target", &OrbitCamera::target)
         .Field("distance", &OrbitCamera::distance)

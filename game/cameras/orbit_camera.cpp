@@ -68,7 +68,26 @@ void OrbitCamera::LateUpdate() {
     const Quat r = math::FromEuler(pitch, x, 0.0f);
     const Vec3 offset = r * Vec3(0.0f, 0.0f, TrainSelection ? -distance : distance);
     transform().SetLocalPosition(t->localPosition() + offset + Shake);
+    if (!TrainSelection) KeepClear(*t);
     transform().LookAt(t->position());
+}
+
+void OrbitCamera::KeepClear(const Transform& t) {
+    clearance_.Find();
+    if (clearance_.empty()) return;
+    const Vec3 pivot = t.position();
+    const Vec3 goal = transform().position();
+    const float dt = Time::deltaTime();
+    // The target's motion, to see a portal or a cutting coming; not over a jump (a respawn).
+    Vec3 ahead(0.0f);
+    if (havePivot_ && dt > 0.0f && glm::length(pivot - lastPivot_) < 2.0f)
+        ahead = (pivot - lastPivot_) * (kLookAhead / dt);
+    lastPivot_ = pivot;
+    havePivot_ = true;
+    const float clear = clearance_.Reach(pivot, goal);
+    const float soon = glm::length(ahead) > 1e-4f ? clearance_.Reach(pivot + ahead, goal + ahead) : clear;
+    const float reach = boom_.Step(clear, soon, dt);
+    if (reach < 1.0f) transform().SetPosition(pivot + (goal - pivot) * reach);
 }
 
 void PinchZoom::Update() {

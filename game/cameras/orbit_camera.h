@@ -1,10 +1,12 @@
 // The orbit camera circles its target at `distance`, steered by one finger on the touch pad
 // "Touchpad"; PinchZoom changes the distance with two fingers. In a level it is the first driving view
 // and plays a short automatic swing at the start and after each respawn (ResetCam); in the train
-// showroom (TrainSelection) it only swings sideways within a fixed arc.
+// showroom (TrainSelection) it only swings sideways within a fixed arc. In a level it pulls in along its
+// boom toward the target where the ground or a tunnel's hill lies between (CameraClearance).
 #pragma once
 
 #include "engine/core/core.h"
+#include "game/cameras/camera_clearance.h"
 
 namespace engine {
 class Rigidbody;
@@ -40,6 +42,18 @@ public:
 
     void Start() override;
     void LateUpdate() override;
+
+    // The share of the boom in use (1: the whole `distance`).
+    float boomReach() const { return boom_.value(); }
+
+private:
+    // How far ahead of the target's motion the boom looks for what is coming, seconds.
+    static constexpr float kLookAhead = 0.6f;
+    void KeepClear(const engine::Transform& target);
+    CameraClearance clearance_;
+    BoomReach boom_;
+    engine::Vec3 lastPivot_{0.0f};
+    bool havePivot_ = false;
 };
 
 class PinchZoom : public engine::Component {

@@ -24,13 +24,11 @@ void RemoveJoint(engine::Handle<J>& h) {
     h.Reset();
 }
 
-// Moves the guide object and its body together, so a joint re-captured now sees the new pose.
+// Moves the guide object and its body together, so a joint re-captured now sees the new pose (the
+// body writes the transform too).
 void PlaceGuide(engine::GameObject& g, const SimpleTransform& pose) {
-    pose.ApplyTo(g);
-    if (auto* rb = g.GetComponent<Rigidbody>()) {
-        rb->SetPosition(pose.position);
-        rb->SetRotation(pose.rotation);
-    }
+    if (auto* rb = g.GetComponent<Rigidbody>()) rb->SetPositionAndRotation(pose.position, pose.rotation);
+    else pose.ApplyTo(g);
 }
 
 Vec3 Project(const Vec3& v, const Vec3& onto) {

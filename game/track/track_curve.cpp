@@ -121,20 +121,47 @@ float TrackCurve::DistanceFromSegment(const Vec3& point, const Vec3& a, const Ve
     return glm::distance(point, a + (b - a) * t);
 }
 
+const TrackCurve::Chords& TrackCurve::ChordPoints() const {
+    Chords& c = chords_;
+    if (c.made && c.endPosition == end->position && c.endRotation == end->rotation &&
+        c.startStrength == startStrength && c.endStrength == endStrength)
+        return c;
+    c.endPosition = end->position;
+    c.endRotation = end->rotation;
+    c.startStrength = startStrength;
+    c.endStrength = endStrength;
+    c.made = true;
+    for (int i = 0; i <= DistanceQuality; ++i) c.points[i] = PositionAt(static_cast<float>(i) / 10.0f);
+    for (int i = 0; i < DistanceQuality; ++i) {
+        c.spans[i] = c.points[i + 1] - c.points[i];
+        c.spanSquared[i] = glm::dot(c.spans[i], c.spans[i]);
+        c.spanLength[i] = std::sqrt(c.spanSquared[i]);
+    }
+    return c;
+}
+
 float TrackCurve::GetFraction(const Vec3& position) const {
-    // Only positions matter here, so the rotation lookup of GetPointAt is skipped.
+    // Only positions matter here, so the rotation lookup of GetPointAt is skipped; the chord ends
+    // are made once per shape.
+    const Chords& chords = ChordPoints();
     float best = 0.0f;
     float bestDistance = std::numeric_limits<float>::infinity();
-    Vec3 last = PositionAt(0.0f);
     for (int i = 1; i <= 10; ++i) {
-        Vec3 current = PositionAt(static_cast<float>(i) / 10.0f);
-        float t = NearestPartOfSegment(position, last, current);
-        float d = DistanceFromSegment(position, last, current);
+        // NearestPartOfSegment and DistanceFromSegment of this chord, with its span worked out once.
+        const Vec3& last = chords.points[i - 1];
+        const Vec3& ab = chords.spans[i - 1];
+        const float abab = chords.spanSquared[i - 1];
+        Vec3 proj(0.0f);
+        if (!(abab < std::numeric_limits<float>::min())) proj = ab * (glm::dot(position - last, ab) / abab);
+        float t;
+        if (glm::dot(ab, proj) <= 0.0f) t = 0.0f;
+        else if (glm::dot(proj, proj) > abab) t = 1.0f;
+        else t = glm::length(proj) / chords.spanLength[i - 1];
+        float d = glm::distance(position, last + ab * math::Clamp01(t));
         if (d < bestDistance) {
             bestDistance = d;
             best = static_cast<float>(i - 1) / 10.0f + t / 10.0f;
         }
-        last = current;
     }
     if (best == 0.0f) return -1.0f;
     if (best == 1.0f) return 2.0f;

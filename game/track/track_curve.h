@@ -74,6 +74,22 @@ protected:
     Quat GetRotation(const Moment& moment, float percent) const;
 
 private:
+    // The eleven chord ends GetFraction measures against, kept with what they were made from (the
+    // end pose and both strengths are open to change, the end even in place through its reference).
+    struct Chords {
+        Vec3 endPosition{0.0f};
+        Quat endRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        float startStrength = 0.0f, endStrength = 0.0f;
+        bool made = false;
+        Vec3 points[DistanceQuality + 1];
+        // Each chord's vector, squared length and length, as NearestPartOfSegment works them out.
+        Vec3 spans[DistanceQuality];
+        float spanSquared[DistanceQuality];
+        float spanLength[DistanceQuality];
+    };
+    const Chords& ChordPoints() const;
+    mutable Chords chords_;
+
     Vec3 PositionAt(float percent) const;
     Vec3 StartTangent() const;
     Vec3 EndTangent() const;

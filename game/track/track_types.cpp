@@ -10,6 +10,7 @@
 #include "game/track/track_components.h"
 #include "game/track/track_manager.h"
 #include "game/track/train_driver.h"
+#include "game/track/tunnel_bore.h"
 
 namespace Korvane::Track {
 
@@ -184,6 +185,16 @@ void RegisterTrackTypes() {
         .Field("cart", &SpeedControl::cart)
         .Field("followDistance", &SpeedControl::followDistance)
         .Field("followHeight", &SpeedControl::followHeight);
+    engine::TypeBuilder<TunnelBore>("TunnelBore")
+        .Field("points", &TunnelBore::points)
+        .Field("halfWidth", &TunnelBore::halfWidth)
+        .Field("height", &TunnelBore::height)
+        .Field("hillWidth", &TunnelBore::hillWidth)
+        .Field("hillHeight", &TunnelBore::hillHeight)
+        .Field("portalDepth", &TunnelBore::portalDepth);
+    engine::TypeBuilder<BoreGroundCut>("BoreGroundCut")
+        .Field("bores", &BoreGroundCut::bores)
+        .Field("floor", &BoreGroundCut::floor);
 }
 
 }  // namespace Korvane::Track

@@ -1,6 +1,8 @@
 // The ground of every level as the game meshes it, against what runs on it: nowhere on the open line
-// does it rise through the ballast, under a bridge it stays below the deck, and over a tunnel (past the
-// stretch inside each portal where it turns from cutting to hill) it stays above the bore's roof.
+// does it rise through the ballast, under a bridge it stays below the deck, over a tunnel it stays above
+// the bore's roof, and inside each portal, where it turns from cutting to hill, it shows nowhere in the
+// bore (the triangles that would are left out, only where a portal's cover hides the gap).
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -60,32 +62,72 @@ struct Box {
     }
 };
 
-// The ground as drawn: the chunks' meshes, two triangles a cell, as TerrainChunk builds them.
+// The ground as drawn: the chunks' meshes, two triangles a cell as TerrainChunk builds them, less those
+// a BoreGroundCut left out (no ground there).
 class Ground {
 public:
-    void Add(const TerrainChunk& c, const Mesh& m) { chunks_.push_back({&c, &m}); }
+    void Add(const TerrainChunk& c, const Mesh& m) {
+        Chunk k{&c,
+                &m,
+                std::clamp(int(std::ceil(c.size.x / c.cellSize)), 1, 512),
+                std::clamp(int(std::ceil(c.size.y / c.cellSize)), 1, 512),
+                {}};
+        k.drawn.assign(size_t(k.nx) * size_t(k.nz) * 2, false);
+        const int row = k.nx + 1;
+        for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+            int i = row, j = k.nz + 1;
+            bool upper = false;
+            for (size_t n = 0; n < 3; ++n) {
+                i = std::min(i, int(m.indices[t + n]) % row);
+                j = std::min(j, int(m.indices[t + n]) / row);
+            }
+            for (size_t n = 0; n < 3; ++n) upper = upper || int(m.indices[t + n]) == (j + 1) * row + i + 1;
+            if (i < k.nx && j < k.nz) k.drawn[(size_t(j) * size_t(k.nx) + size_t(i)) * 2 + (upper ? 1 : 0)] = true;
+        }
+        chunks_.push_back(std::move(k));
+    }
     bool empty() const { return chunks_.empty(); }
+    // The height of the ground drawn over (x, z); none where no chunk reaches or a triangle was left out.
     std::optional<float> At(float x, float z) const {
-        for (const auto& chunk : chunks_) {
-            const TerrainChunk* c = chunk.first;
-            const Mesh* m = chunk.second;
-            int nx = std::clamp(int(std::ceil(c->size.x / c->cellSize)), 1, 512);
-            int nz = std::clamp(int(std::ceil(c->size.y / c->cellSize)), 1, 512);
-            float sx = c->size.x / float(nx), sz = c->size.y / float(nz);
-            float u = (x - c->origin.x) / sx, v = (z - c->origin.y) / sz;
-            if (u < 0 || v < 0 || u > float(nx) || v > float(nz)) continue;
-            int i = std::min(int(u), nx - 1), j = std::min(int(v), nz - 1);
+        for (const Chunk& c : chunks_) {
+            float sx = c.chunk->size.x / float(c.nx), sz = c.chunk->size.y / float(c.nz);
+            float u = (x - c.chunk->origin.x) / sx, v = (z - c.chunk->origin.y) / sz;
+            if (u < 0 || v < 0 || u > float(c.nx) || v > float(c.nz)) continue;
+            int i = std::min(int(u), c.nx - 1), j = std::min(int(v), c.nz - 1);
             u -= float(i);
             v -= float(j);
-            auto h = [&](int di, int dj) { return m->vertices[size_t((j + dj) * (nx + 1) + i + di)].y; };
-            if (u + v <= 1.0f) return h(0, 0) + (h(1, 0) - h(0, 0)) * u + (h(0, 1) - h(0, 0)) * v;
+            const bool upper = u + v > 1.0f;
+            if (!c.drawn[(size_t(j) * size_t(c.nx) + size_t(i)) * 2 + (upper ? 1 : 0)]) return std::nullopt;
+            auto h = [&](int di, int dj) { return c.mesh->vertices[size_t((j + dj) * (c.nx + 1) + i + di)].y; };
+            if (!upper) return h(0, 0) + (h(1, 0) - h(0, 0)) * u + (h(0, 1) - h(0, 0)) * v;
             return h(1, 1) + (h(0, 1) - h(1, 1)) * (1.0f - u) + (h(1, 0) - h(1, 1)) * (1.0f - v);
         }
         return std::nullopt;
     }
+    // The middle of every triangle left out of the ground.
+    std::vector<Vec2> Gaps() const {
+        std::vector<Vec2> out;
+        for (const Chunk& c : chunks_) {
+            float sx = c.chunk->size.x / float(c.nx), sz = c.chunk->size.y / float(c.nz);
+            for (size_t k = 0; k < c.drawn.size(); ++k) {
+                if (c.drawn[k]) continue;
+                const size_t cell = k / 2;
+                const float third = k % 2 ? 2.0f / 3.0f : 1.0f / 3.0f;
+                out.emplace_back(c.chunk->origin.x + (float(cell % size_t(c.nx)) + third) * sx,
+                                 c.chunk->origin.y + (float(cell / size_t(c.nx)) + third) * sz);
+            }
+        }
+        return out;
+    }
 
 private:
-    std::vector<std::pair<const TerrainChunk*, const Mesh*>> chunks_;
+    struct Chunk {
+        const TerrainChunk* chunk;
+        const Mesh* mesh;
+        int nx, nz;
+        std::vector<bool> drawn;  // per cell, its lower and upper triangle
+    };
+    std::vector<Chunk> chunks_;
 };
 
 class LevelGroundTest : public ::testing::TestWithParam<int> {
@@ -133,7 +175,7 @@ TEST_P(LevelGroundTest, GroundStaysClearOfTheLineTheDecksAndTheBores) {
     ASSERT_FALSE(ground.empty()) << name << " has no ground";
 
     const std::vector<Box> ballast = Named("Ballast"), decks = Named("BridgeDeck"), abutments = Named("Abutment"),
-                           roofs = Named("BoreRoof"), portals = Named("Portal", false);
+                           roofs = Named("BoreRoof"), portals = Named("Portal", false), covers = Named("PortalCover");
     auto nearPortal = [&](const Vec3& p) {
         for (const Box& b : portals)
             if (glm::length(Vec2(p.x - b.centre.x, p.z - b.centre.z)) < kPortalStretch) return true;
@@ -160,12 +202,28 @@ TEST_P(LevelGroundTest, GroundStaysClearOfTheLineTheDecksAndTheBores) {
     }
     for (const Box& r : roofs) {
         for (const Vec3& p : r.Samples(1.4f)) {
-            if (nearPortal(p)) continue;
             std::optional<float> y = ground.At(p.x, p.z);
-            ASSERT_TRUE(y);
-            ASSERT_GE(*y, r.Top()) << name << ": the ground sinks into a tunnel at " << p.x << ", " << p.z;
+            if (!y) {
+                // left out: checked against the covers with the other gaps below
+            } else if (!nearPortal(p)) {
+                ASSERT_GE(*y, r.Top()) << name << ": the ground sinks into a tunnel at " << p.x << ", " << p.z;
+            } else if (*y < r.Top()) {
+                // where the ground turns from cutting to hill it keeps below the ballast, or is left out
+                // (the ballast under the middle of the bore: the samples at the sides lie on its edges)
+                const Vec3 mid = p - r.right * glm::dot(p - r.centre, r.right);
+                float floor = -INFINITY;
+                for (const Box& b : ballast)
+                    if (b.Covers(mid.x, mid.z)) floor = std::max(floor, b.Top());
+                ASSERT_GT(floor, -INFINITY) << name << ": no ballast in the bore at " << p.x << ", " << p.z;
+                ASSERT_LE(*y, floor) << name << ": the ground shows inside a tunnel's portal at " << p.x << ", " << p.z
+                                     << " (" << *y - floor << " over the ballast)";
+            }
             ++checked;
         }
+    }
+    for (const Vec2& g : ground.Gaps()) {
+        ASSERT_TRUE(AnyCovers(covers, Vec3(g.x, 0.0f, g.y)))
+            << name << ": a gap in the ground at " << g.x << ", " << g.y << " that no portal's cover hides";
     }
     EXPECT_GT(checked, 1000) << name;
     if (!decks.empty()) {

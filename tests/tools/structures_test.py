@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The level builder's bridges and tunnels: the ground's polylines they give the terrain (the open line
 left out under a deck, a channel cut below it and a river across, a cover over a bore that leaves the
-stretch inside each portal to the cutting), their parts, and the route errors they report."""
+stretch inside each portal to the cutting), their parts (a tunnel's bore and the ground chunks that cut
+it), and the route errors they report."""
 
 import math
 import os
@@ -89,6 +90,25 @@ class Ground(unittest.TestCase):
         self.assertEqual(len(by_name["Portal"]), 2)
         self.assertEqual(len(by_name["PortalCover"]), 2)
         self.assertGreaterEqual(len(by_name["Pier"]), 2)
+        # the tunnel carries its bore, mouth to mouth, and the ground chunks over it (only those) cut it
+        (bore,) = [c["fields"] for c in by_name["Tunnel"][0]["components"] if c["type"] == "TunnelBore"]
+        ends = [along(r, bore["points"][0]), along(r, bore["points"][-1])]
+        self.assertEqual([round(d, 3) for d in ends], [260.0, 310.0])
+        self.assertEqual((bore["halfWidth"], bore["height"]), (structures.BORE, structures.BORE_HEIGHT))
+        cutting, plain_chunks = [], []
+        for chunk in by_name["TerrainChunk"]:
+            types = [c["type"] for c in chunk["components"]]
+            (cut,) = [c["fields"] for c in chunk["components"] if c["type"] == "BoreGroundCut"] or [None]
+            (cutting if cut else plain_chunks).append(chunk)
+            if cut:
+                self.assertEqual(cut["bores"], [{"ref": by_name["Tunnel"][0]["id"]}])
+                self.assertGreater(types.index("BoreGroundCut"), types.index("TerrainChunk"), "after the ground is meshed")
+                o = next(c["fields"]["origin"] for c in chunk["components"] if c["type"] == "TerrainChunk")
+                self.assertTrue(o[1] <= 310.0 and o[1] + terrain.CHUNK >= 260.0, "the chunk reaches over the bore")
+        self.assertTrue(cutting and plain_chunks)
+        for name in ("PortalCover",):
+            for slab in by_name[name]:
+                self.assertAlmostEqual(slab["transform"]["scale"][2], structures.PORTAL_COVER, places=3)
         # a route without them gives the terrain no kinds at all
         plain = level_builder.build_scene(route("straight 40"))
         terr = next(o for o in plain["objects"] if o["name"] == "Terrain")

@@ -94,11 +94,13 @@ def camera_objects(train_length, start_middle, pickup_middle, drop_middle):
         ]),
         obj("arialviewcam", "ArialViewCam", tag="MainCamera", active=False, components=[
             view_camera(50.0),
-            comp("TrainView", cart="middle", offset=[7.0, 18.0, -7.0], look=True, lookOffset=[0.0, 0.0, 1.0], stiffness=3.0),
+            comp("TrainView", cart="middle", offset=[7.0, 18.0, -7.0], look=True, lookOffset=[0.0, 0.0, 1.0], stiffness=3.0,
+                 keepClear=True),
         ]),
         obj("endcam", "EndCam", tag="MainCamera", active=False, components=[
             view_camera(),
-            comp("TrainView", cart="last", offset=[-2.5, 2.6, -8.0], look=True, lookOffset=[0.0, 0.7, 4.0], stiffness=4.0),
+            comp("TrainView", cart="last", offset=[-2.5, 2.6, -8.0], look=True, lookOffset=[0.0, 0.7, 4.0], stiffness=4.0,
+                 keepClear=True),
         ]),
     ]
     action = obj("actioncam", "ActionCam", tag="MainCamera", active=False, components=[view_camera(50.0)])

@@ -7,7 +7,9 @@ filled to its formation as everywhere; under a bridge a channel is only ever cut
 floor, and across the line as a river or a gully), so no ground rises to the deck; over a tunnel the
 ground is only ever raised (to the hill's cover above the bore), so none sinks into the line. A
 portal's first and last stretch stay in the approach's cutting, so that the ground's mesh, a cell
-wide, turns from cutting to hill behind the portal wall and never across the open line.
+wide, turns from cutting to hill inside the portal and never across the open line; the chunks a bore
+runs through leave that turn out where it would show in the bore (`BoreGroundCut`, from the tunnel's
+`TunnelBore`), and a slab of cover closes the top over it.
 
 The level builder calls `own_options` while reading the commands, `place` once the route's length is
 known (the checks that need the whole route), `terrain_lines` for the terrain's polylines and
@@ -15,7 +17,7 @@ known (the checks that need the whole route), `terrain_lines` for the terrain's 
 
 import math
 
-from .objects import obj
+from .objects import comp, obj
 from .pose import Quat, vadd, vscale, vsub
 from .scenery import THEMES, visual
 
@@ -30,8 +32,13 @@ DEPTH_RANGE = (3.0, 40.0)
 LINE, CARVE, COVER = 0, 1, 2
 
 PORTAL_RUN = 9.0  # the stretch inside each portal that stays in the approach's cutting
+PORTAL_DEPTH = 1.2  # thickness of a portal's wall, in front of the mouth
+# The cover over the stretch inside each portal reaches this far in: over the cutting, and over the
+# mesh cells (diagonal ones too) where the ground turns to the hill, which the bore leaves out.
+PORTAL_COVER = PORTAL_RUN + 15.0
 BORE = 1.5  # half width of the bore, rail to wall
 BORE_HEIGHT = 2.0  # rail to the underside of the roof
+LAP = 0.1  # the bore's faces overlap by this much, along and at the corners
 COVER_HEIGHT = 8.5  # least ground above the rail over a tunnel: over a following camera's height
 ABUTMENT_BACK = 8.0  # an abutment reaches this far back under the approach (a cell and a half)
 ABUTMENT_IN = 3.0  # and this far out under the deck
@@ -219,9 +226,10 @@ def _face(oid, name, a, b, width, rise, roll):
     """One face of a bore from point a to point b, `width` across, `rise` above the line, turned by
     `roll` about the line from facing up (-90: facing right, 90: left, 180: down)."""
     mid, yaw, pitch, length = _span(a, b)
-    # the built-in plane is 10 units a side
-    return visual(oid, name, "plane", BORE_WALL, pos=(mid[0], mid[1] + rise, mid[2]), scale=(width / 10, 1, length / 10),
-                  rot=[pitch, yaw, roll])
+    # the built-in plane is 10 units a side; each face laps over the next, so that no seam between them
+    # shows the hill's gaps behind
+    return visual(oid, name, "plane", BORE_WALL, pos=(mid[0], mid[1] + rise, mid[2]),
+                  scale=((width + LAP) / 10, 1, (length + LAP) / 10), rot=[pitch, yaw, roll])
 
 
 def _offset(pose, across):
@@ -267,19 +275,23 @@ def _tunnel(route, point_at, s):
     a, b = s["start"], s["end"]
     out = []
     ds = _samples(a, b, 12.0)
-    # The bore's walls and roof face inwards only: a camera following the train over the hill (under
-    # its ground, which is not drawn from below) sees the train in the bore through them.
+    # The bore's walls, roof and floor face inwards only (the driving views keep inside the bore). The
+    # floor, under the ballast and showing only beside it, closes the gaps the ground leaves where it
+    # turns from cutting to hill (BoreGroundCut).
     for k in range(len(ds) - 1):
         p, q = point_at(route, ds[k]), point_at(route, ds[k + 1])
         for side, x, roll in (("l", -BORE, -90), ("r", BORE, 90)):
             out.append(_face(f"{tid}_wall{side}{k + 1}", "BoreWall", _offset(p, x), _offset(q, x), BORE_HEIGHT + 0.3,
                              BORE_HEIGHT / 2 - 0.15, roll))
         out.append(_face(f"{tid}_roof{k + 1}", "BoreRoof", p.pos, q.pos, 2 * BORE, BORE_HEIGHT, 180))
-    # over the stretch inside each portal, where the ground is still the approach's cutting, a slab of
-    # the hill's ground closes the top up to the cover
+        out.append(_face(f"{tid}_floor{k + 1}", "BoreFloor", p.pos, q.pos, 2 * BORE, -0.2, 0))
+    # over the stretch inside each portal, where the ground is still the approach's cutting and then
+    # turns to the hill, a slab of the hill's ground closes the top up to the cover (a little under the
+    # hill's own ground, which draws over it where the two meet)
     ground = THEMES[route.theme]["grass"]
-    top = COVER_HEIGHT - 0.3
-    for k, (d0, d1) in enumerate(((a, a + PORTAL_RUN + 9.0), (b - PORTAL_RUN - 9.0, b))):
+    top = COVER_HEIGHT - 0.35
+    run = min(PORTAL_COVER, (b - a) / 2)  # the two never overlap
+    for k, (d0, d1) in enumerate(((a, a + run), (b - run, b))):
         p, q = point_at(route, d0), point_at(route, d1)
         slab = _box(f"{tid}_cover{k + 1}", "PortalCover", ground, p.pos, q.pos, 2 * (2.6 + 1.6 * COVER_HEIGHT), top - BORE_HEIGHT - 0.4,
                     -top, texture="grass")
@@ -304,7 +316,24 @@ def _tunnel(route, point_at, s):
             visual(f"{pid}_dark", "BoreDark", "plane", DARK, pos=(0, BORE_HEIGHT / 2, 0.5), scale=(2 * BORE / 10, 1, BORE_HEIGHT / 10),
                    rot=[-90, 0, 0], unlit=True),
         ]))
-    return obj(tid, "Tunnel", children=out)
+    # The bore as the cameras and the ground see it (game/track/tunnel_bore.h): the cameras keep inside
+    # it, and the ground chunks it runs through leave out what would show inside (BoreGroundCut).
+    bore = comp("TunnelBore", points=[[round(c, 3) for c in point_at(route, d).pos] for d in ds], halfWidth=BORE,
+                height=BORE_HEIGHT, hillWidth=round(2.6 + 1.6 * COVER_HEIGHT, 3), hillHeight=COVER_HEIGHT, portalDepth=PORTAL_DEPTH)
+    return obj(tid, "Tunnel", components=[bore], children=out)
+
+
+def bore_footprints(route, point_at):
+    """(id, lo, hi) of every tunnel's bore: its object's id and the x, z box round its line."""
+    out = []
+    for s in spans(route):
+        if s["kind"] != "tunnel":
+            continue
+        pts = [point_at(route, d).pos for d in _samples(s["start"], s["end"], 12.0)]
+        lo = (min(p[0] for p in pts) - BORE, min(p[2] for p in pts) - BORE)
+        hi = (max(p[0] for p in pts) + BORE, max(p[2] for p in pts) + BORE)
+        out.append((f"tunnel{s['number']}", lo, hi))
+    return out
 
 
 def build(route, point_at):

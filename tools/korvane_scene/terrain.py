@@ -38,17 +38,25 @@ def terrain_objects(route, point_at, snap_ids):
     nx = max(1, math.ceil((hi[0] - lo[0]) / CHUNK))
     nz = max(1, math.ceil((hi[1] - lo[1]) / CHUNK))
     relief = theme["relief"] if route.relief is None else route.relief
+    bores = structures.bore_footprints(route, point_at)
     chunks = []
     for iz in range(nz):
         for ix in range(nx):
             x0, z0 = lo[0] + ix * CHUNK, lo[1] + iz * CHUNK
             cid = f"terrain_{ix}_{iz}"
-            chunks.append(obj(cid, "TerrainChunk", components=[
+            parts = [
                 comp("TerrainChunk", line=ref("terrain"), origin=[round(x0, 2), round(z0, 2)],
                      size=[CHUNK, CHUNK], cellSize=CELL),
                 comp("MeshFilter"),
                 comp("MeshRenderer", color=[1.0, 1.0, 1.0, 1.0], texture="grass", textureScale=6.0),
-            ]))
+            ]
+            # where a bore runs through the chunk, the ground turning from cutting to hill over it is
+            # left out of the mesh (it comes after the TerrainChunk, which meshes the ground first)
+            through = [bid for bid, blo, bhi in bores
+                       if blo[0] < x0 + CHUNK and bhi[0] > x0 and blo[1] < z0 + CHUNK and bhi[1] > z0]
+            if through:
+                parts.append(comp("BoreGroundCut", bores=[ref(b) for b in through]))
+            chunks.append(obj(cid, "TerrainChunk", components=parts))
     fields = dict(points=pts, starts=starts)
     if any(k != structures.LINE for k in kinds):
         fields["kinds"] = kinds

@@ -51,6 +51,15 @@ struct ShapeDesc {
 
 struct BodyState;
 
+// A mesh shape's triangles: every vertex baked into the holder's frame once and the triangles by
+// index, in arrays exactly as long as the mesh needs (Bullet's own btTriangleMesh stores three
+// vertices per triangle, in arrays that grow by doubling).
+struct MeshTriangles {
+    std::vector<btScalar> vertices;  // x, y, z
+    std::vector<int> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+};
+
 struct ColliderState {
     Collider* collider = nullptr;
     std::uint64_t serial = 0;
@@ -65,13 +74,17 @@ struct ColliderState {
     std::uint64_t poseVersion = 0;
     const BodyState* poseHolder = nullptr;
     int layer = 0;
-    std::unique_ptr<btCollisionShape> shape;    // the child shape (null: no shape)
-    std::unique_ptr<btTriangleMesh> triangles;  // mesh data of a mesh shape
+    std::unique_ptr<btCollisionShape> shape;   // the child shape (null: no shape)
+    std::unique_ptr<MeshTriangles> triangles;  // mesh data of a mesh shape
     btTransform childTransform = btTransform::getIdentity();
     // Triggers live apart from their body, as a no-response object with the shape as the only child.
     std::unique_ptr<btCompoundShape> triggerCompound;
     std::unique_ptr<btCollisionObject> triggerObject;
     bool triggerInWorld = false;
+    // A static trigger: the holder's transform version it was last placed at, and whether it is awake
+    // for the step after that.
+    std::uint64_t triggerPlacedVersion = 0;
+    bool triggerAwake = false;
 };
 
 struct BodyState {
@@ -94,6 +107,7 @@ struct BodyState {
     Vec3 gravity{0.0f};
     Vec3 preStepVelocity{0.0f}, preStepAngular{0.0f};
     std::vector<JointState*> joints;  // joints that use this body
+    long long awakeFor = -1;          // a static body: the step it is awake for (-1: asleep)
 };
 
 inline bool IsDynamic(const BodyState* bs) { return bs && bs->rb && !bs->kinematic; }
@@ -112,6 +126,8 @@ struct JointState {
     bool builtSwap = false, builtCollide = false;
     // Signature of the settings the constraint was built from.
     std::vector<float> built;
+    ConfigurableJoint* configurable = nullptr;  // the joint as a configurable one (found once)
+    bool kindKnown = false;
 };
 
 // One pair of colliders in contact (or overlapping, for triggers) after a step.
@@ -157,6 +173,12 @@ struct World {
     std::map<Joint*, std::unique_ptr<JointState>> joints;
     std::vector<JointState*> jointOrder;
     bool membershipDirty = true;
+    bool holdersDirty = true;  // some body or static holder may need rebuilding
+    // The static holders and the colliders with a trigger object, made again from the map and the
+    // collider order (listsStale) before a step walks them after a change.
+    std::vector<BodyState*> staticList;
+    std::vector<ColliderState*> triggerList;
+    bool listsStale = true;
 
     std::unordered_set<std::uint64_t> ignoredPairs;  // hashed serial pairs
     std::map<PairKey, PairRecord> pairs;
@@ -173,6 +195,8 @@ struct World {
     std::vector<std::pair<std::shared_ptr<Component>, float>> pendingBreaks;
     int stamp = 0;
     std::uint64_t nextSerial = 1;
+    long long stepIndex = 0;               // steps taken
+    std::vector<BodyState*> awakeStatics;  // static bodies awake for a step (WakeStatic)
 
     // Registration from the components.
     void AddBody(Rigidbody* rb);
@@ -200,6 +224,9 @@ struct World {
     void RemoveFromWorld(BodyState& bs);
     void SetTriggerInWorld(ColliderState& cs, bool on);
     void SyncFromTransform(BodyState& bs);
+    void WakeStatic(BodyState& bs);
+    void SleepStatics();
+    void ForgetStatic(BodyState& bs);
     void ApplySettings(BodyState& bs);
     void BuildJoint(JointState& js, float dt);
     void DropConstraint(JointState& js);

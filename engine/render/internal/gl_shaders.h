@@ -21,4 +21,9 @@ GLuint LinkSkyProgram(bool es, std::string& err);
 GLuint LinkFallProgram(bool es, std::string& err);
 GLuint LinkFxaaProgram(bool es, std::string& err);
 
+// Tests: every later link of the program called `name` ("mesh", "interface", "FXAA", "sky", ...) gets
+// a body the compiler refuses, so that the paths reporting a program that did not build can run on a
+// working driver. An empty name stops it. Call it before the renderer that should see it is made.
+void RefuseProgramForTests(const std::string& name);
+
 }  // namespace engine::render_detail

@@ -16,9 +16,9 @@ namespace engine {
 
 struct FieldSpec {
     const FieldInfo* info = nullptr;
-    const Json* value = nullptr;  // points into SceneDoc::sources or SceneDoc::owned
-    int file = 0;                 // index into SceneDoc::files
-    std::string pointer;
+    const Json* value = nullptr;   // points into SceneDoc::sources or SceneDoc::owned
+    const Json* origin = nullptr;  // the value as written, inside SceneDoc::sources[file]
+    int file = 0;                  // index into SceneDoc::files
 };
 
 struct ComponentSpec {

@@ -148,5 +148,34 @@ TEST_F(AnimatorSceneTest, AClipAimedAtAMissingChildIsRefusedWithItsPlace) {
     EXPECT_FALSE(ctx_.engine().FindObject("Gate")) << "nothing of a refused scene is created";
 }
 
+// Instances of one prefab share the controller value; its child paths are checked for each instance,
+// whose own children may differ (an override renames one).
+TEST_F(AnimatorSceneTest, EachInstanceOfAPrefabControllerFindsItsOwnTarget) {
+    WriteGate("Arm");
+    Json gate = Json::parse(std::ifstream(ctx_.dir().File("scenes/Gate.json")))["objects"][0];
+    std::ofstream(ctx_.dir().File("prefabs/Gate.json")) << Json{{"root", gate}}.dump(1);
+    // The instance whose Arm is renamed, -1 for none.
+    for (int renamed : {-1, 0, 1, 2}) {
+        Json objects = Json::array();
+        for (int i = 0; i < 3; ++i) {
+            Json inst = {{"prefab", "Gate"}, {"id", "g" + std::to_string(i)}, {"name", "Gate" + std::to_string(i)}};
+            if (i == renamed) inst["overrides"] = {{"arm", {{"name", "Leg"}}}};
+            objects.push_back(inst);
+        }
+        std::ofstream(ctx_.dir().File("scenes/Gates.json")) << Json{{"objects", objects}}.dump(1);
+        Scene* s = scenes_->LoadSceneNow("Gates");
+        if (renamed < 0) {
+            EXPECT_TRUE(s) << scenes_->lastError();
+            continue;
+        }
+        EXPECT_FALSE(s) << "instance " << renamed << " has no Arm";
+        const std::string& e = scenes_->lastError();
+        EXPECT_NE(e.find("Gate.json refused at /root/components/0/fields/controller/states/1/clips/0/target"),
+                  std::string::npos)
+            << e;
+        EXPECT_NE(e.find("an object below the animator's object"), std::string::npos) << e;
+    }
+}
+
 }  // namespace
 }  // namespace animtest

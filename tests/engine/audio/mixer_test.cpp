@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -180,6 +181,46 @@ TEST(AudioMixer, FullPoolAndEmptyClipsGiveNoVoice) {
     MixFrames(m, 20);  // all end
     m.Collect();
     EXPECT_NE(m.Play(clip, {}), 0u);
+}
+
+// A run with no device only moves the voices on: one-shots at a pitch that does not divide the clip,
+// loops that wrap, a paused and a silent (pitch 0) voice end and stand exactly where mixing leaves them.
+TEST(AudioMixer, AdvanceMovesVoicesOnAsMixingDoes) {
+    struct Case {
+        int frames, rate;
+        VoiceParams params;
+        bool paused;
+    };
+    const Case cases[] = {
+        {1000, 48000, {1.0f, 1.0f, false}, false}, {997, 44100, {0.5f, 1.37f, false}, false},
+        {300, 8000, {1.0f, 0.73f, true}, false},   {500, 48000, {1.0f, 2.9f, true}, false},
+        {800, 48000, {1.0f, 1.0f, false}, true},   {800, 48000, {1.0f, 0.0f, false}, false},
+    };
+    AudioMixer mixed(48000), advanced(48000);
+    std::vector<VoiceId> a, b;
+    for (const Case& c : cases) {
+        auto clip = Constant(0.1f, c.frames, c.rate);
+        a.push_back(mixed.Play(clip, c.params));
+        b.push_back(advanced.Play(clip, c.params));
+        mixed.SetPaused(a.back(), c.paused);
+        advanced.SetPaused(b.back(), c.paused);
+    }
+    // Uneven chunks, as frames of different lengths hand them out.
+    for (int chunk : {1, 735, 17, 800, 4410, 3}) {
+        MixFrames(mixed, chunk);
+        advanced.Advance(chunk);
+        for (size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE("voice " + std::to_string(i) + " after a chunk of " + std::to_string(chunk));
+            EXPECT_EQ(mixed.IsActive(a[i]), advanced.IsActive(b[i]));
+            EXPECT_EQ(mixed.Position(a[i]), advanced.Position(b[i]));
+        }
+    }
+    EXPECT_FALSE(advanced.IsActive(b[0]));  // the one-shots ended on the way
+    EXPECT_FALSE(advanced.IsActive(b[1]));
+    EXPECT_TRUE(advanced.IsActive(b[2]));  // loops, the paused and the silent one play on
+    EXPECT_TRUE(advanced.IsActive(b[4]));
+    EXPECT_EQ(advanced.Position(b[4]), 0.0f);
+    EXPECT_EQ(advanced.Position(b[5]), 0.0f);
 }
 
 TEST(AudioClip, Int16AndBadSamplesConvert) {

@@ -140,6 +140,28 @@ INSTANTIATE_TEST_SUITE_P(Core, LifecycleOrder, ::testing::ValuesIn(kLifecycleCas
 
 // ---------------------------------------------------------------- activation
 
+// A component added by its registered type (as scene files add them) is the one added by its name, and
+// knows its type; a type that cannot be created is refused with an error.
+TEST_F(EngineTest, ComponentsAddedByTypeOrByNameAreTheSame) {
+    struct Plain {};
+    TypeBuilder<Plain>("PlainRecord");
+    auto& g = ctx.Make("G");
+    const TypeInfo* recorder = Registry::Get().Find("Recorder");
+    ASSERT_TRUE(recorder);
+    Component* byType = g.AddComponent(*recorder);
+    Component* byName = g.AddComponent("Recorder");
+    ASSERT_TRUE(byType && byName);
+    EXPECT_EQ(byType->typeInfo(), recorder);
+    EXPECT_EQ(byName->typeInfo(), recorder);
+    EXPECT_TRUE(dynamic_cast<Recorder*>(byType) && dynamic_cast<Recorder*>(byName));
+    EXPECT_EQ(g.AddComponent(*Registry::Get().Find("PlainRecord")), nullptr);
+    EXPECT_TRUE(ctx.log().Contains(LogLevel::Error,
+                                   "AddComponent: \"PlainRecord\" is not a component type that can be created, on G"));
+    EXPECT_EQ(g.AddComponent("NoSuchType"), nullptr);
+    EXPECT_TRUE(ctx.log().Contains(LogLevel::Error, "AddComponent: unknown component type \"NoSuchType\" on G"));
+    EXPECT_EQ(g.components().size(), 2u);
+}
+
 TEST_F(EngineTest, DeactivatingAParentCascadesAndKeepsChildrenOwnFlags) {
     auto& p = ctx.MakeWith<Recorder>("P");
     auto& c = ctx.MakeWith<Recorder>("C", &p.gameObject());

@@ -56,6 +56,63 @@ TEST_F(PhysicsTest, TriggersUseTheExactShapeNotTheBounds) {
     EXPECT_EQ(inLog.triggerExit, 1);
 }
 
+// Static triggers and colliders sleep between moves: a zone moved onto a resting (sleeping) box still
+// reports it on the next step and every step after while it stays, and its exit when moved off; a
+// platform moved under a falling ball catches it.
+TEST_F(PhysicsTest, RestingBodiesMeetStaticsWhereverTheyAreMoved) {
+    Ground();
+    auto& box = Box("Box", Vec3(0, 0.5f, 0), Vec3(1), 1.0f);
+    auto* rb = box.GetComponent<Rigidbody>();
+    auto& zone = TriggerBox(*this, ctx, "Zone", Vec3(10, 0.5f, 0), Vec3(2));
+    auto& boxLog = Watch(box);
+    Steps(200);
+    ASSERT_TRUE(rb->IsSleeping());
+    EXPECT_EQ(boxLog.triggerEnter, 0);
+
+    zone.transform().SetPosition(Vec3(0, 0.5f, 0));
+    Steps(1);
+    EXPECT_EQ(boxLog.triggerEnter, 1);
+    Steps(10);
+    EXPECT_EQ(boxLog.triggerStay, 10);
+    EXPECT_EQ(boxLog.triggerExit, 0);
+    EXPECT_TRUE(rb->IsSleeping());  // a trigger does not wake what it finds
+
+    zone.transform().SetPosition(Vec3(0, 0.5f, 1.55f));  // bounds still overlap, shapes do not
+    Steps(1);
+    EXPECT_EQ(boxLog.triggerExit, 1);
+
+    auto& platform = Box("Platform", Vec3(40, 0, 0), Vec3(4, 1, 4), 0.0f);
+    auto& ball = Ball("Ball", Vec3(20, 5, 0), 0.5f, 1.0f);
+    Steps(1);
+    platform.transform().SetPosition(Vec3(20, 0, 0));
+    Steps(100);
+    EXPECT_NEAR(ball.transform().position().y, 1.0f, 0.05f);
+}
+
+// A body whose only collider is a trigger (no solid shape of its own) still carries it: moved by code
+// across a resting ball, it reports the ball in and out once each.
+TEST_F(PhysicsTest, ABodyWithOnlyATriggerCarriesItAcrossRestingBodies) {
+    Ground();
+    auto& ball = Ball("Ball", Vec3(0, 0.5f, 0), 0.5f, 1.0f);
+    auto& sweeper = At("Sweeper", Vec3(-5, 0.5f, 0));
+    auto* body = sweeper.AddComponent<Rigidbody>();
+    body->isKinematic = true;
+    auto& sensor = ctx.Make("Sensor", &sweeper);
+    auto* box = sensor.AddComponent<BoxCollider>();
+    box->size = Vec3(1);
+    box->isTrigger = true;
+    auto& ballLog = Watch(ball);
+    Steps(200);
+    ASSERT_TRUE(ball.GetComponent<Rigidbody>()->IsSleeping());
+    for (int i = 1; i <= 100; ++i) {
+        body->MovePosition(Vec3(-5.0f + 0.1f * static_cast<float>(i), 0.5f, 0));
+        Steps(1);
+    }
+    EXPECT_EQ(ballLog.triggerEnter, 1);
+    EXPECT_EQ(ballLog.triggerExit, 1);
+    EXPECT_GT(ballLog.triggerStay, 5);
+}
+
 TEST_F(PhysicsTest, ContactsReachColliderObjectThenBodyObjectOnBothSidesInOrder) {
     auto& gate = TriggerBox(*this, ctx, "Gate", Vec3(0), Vec3(2));
     auto& car = At("Car", Vec3(-3.05f, 0, 0));

@@ -156,6 +156,31 @@ TEST_F(CameraMaths, ActiveCamerasDrawByDepthAndMainPrefersTheTaggedOne) {
     EXPECT_EQ(Camera::main(), nullptr);
 }
 
+// The renderers a frame draws: enabled ones on active objects, in the order they were switched on,
+// however often they are switched off and on or destroyed in between.
+TEST_F(CameraMaths, ActiveRenderersKeepTheOrderTheyWereSwitchedOnIn) {
+    auto box = Mesh::CreateBox();
+    MeshRenderer& a = scene.MakeMesh("A", box, Vec3(0.0f), Vec4(1.0f));
+    MeshRenderer& b = scene.MakeMesh("B", box, Vec3(0.0f), Vec4(1.0f));
+    MeshRenderer& c = scene.MakeMesh("C", box, Vec3(0.0f), Vec4(1.0f));
+    MeshRenderer& d = scene.MakeMesh("D", box, Vec3(0.0f), Vec4(1.0f));
+    using List = std::vector<const MeshRenderer*>;
+    auto active = [] { return List(MeshRenderer::active().begin(), MeshRenderer::active().end()); };
+    EXPECT_EQ(active(), (List{&a, &b, &c, &d}));
+    b.SetEnabled(false);
+    c.gameObject().SetActive(false);
+    EXPECT_EQ(active(), (List{&a, &d}));
+    c.gameObject().SetActive(true);
+    b.SetEnabled(true);
+    b.SetEnabled(true);  // on twice is listed once
+    EXPECT_EQ(active(), (List{&a, &d, &c, &b}));
+    scene.engine().DestroyImmediate(&d.gameObject());
+    a.SetEnabled(false);
+    EXPECT_EQ(active(), (List{&c, &b}));
+    a.SetEnabled(true);
+    EXPECT_EQ(active(), (List{&c, &b, &a}));
+}
+
 TEST_F(CameraMaths, NullRendererTakesInterfaceCallsAndDropsScreenshots) {
     std::vector<std::uint8_t> px(4 * 4, 255);
     TextureId t = UiDraw::CreateTexture(2, 2, 4, px.data());

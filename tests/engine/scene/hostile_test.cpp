@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/reflect/json_text.h"
 #include "scene_fixture.h"
 
 namespace scenetest {
@@ -32,6 +33,86 @@ struct Hostile {
 };
 
 class HostileSceneTest : public SceneTest, public ::testing::WithParamInterface<Hostile> {};
+
+// Numbers keep their kind (unsigned, signed, floating) as nlohmann's own parser gives them.
+bool SameKinds(const Json& a, const Json& b) {
+    if (a.type() != b.type()) return false;
+    if (a.is_object()) {
+        for (auto it = a.begin(); it != a.end(); ++it)
+            if (!b.contains(it.key()) || !SameKinds(it.value(), b[it.key()])) return false;
+    } else if (a.is_array()) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!SameKinds(a[i], b[i])) return false;
+    }
+    return true;
+}
+
+// Data files are read by a parser of our own for well-formed text, falling back on nlohmann's for the
+// rest: whatever the text, the outcome is nlohmann's (the same value, or a refusal).
+TEST(JsonText, ReadsEveryTextAsNlohmannDoes) {
+    const std::string deepest = Nested(128, "[", "1", "]");
+    const std::vector<std::string> texts = {
+        R"({"a": [1, -2, 3.5, -0, -0.0, 0, 1e5, 1E-3, 2.5e+2, true, false, null, "", "x y"], "b": {}, "c": []})",
+        " \t\r\n{ \"k\" : [ ] , \"l\":{\"m\":[[],[{}]]} } \n",
+        R"({"big": [999999999999999999, 9999999999999999999, 18446744073709551615, 18446744073709551616,
+                    -999999999999999999, -9223372036854775808, -9223372036854775809]})",
+        R"({"tiny": [1e-320, 4.9e-324, 1e-400, 0.1, 0.30000000000000004, 1.7976931348623157e308]})",
+        R"({"a": 1, "a": {"b": 2}, "c": 3, "a": [4]})",
+        "{\"esc\": \"a\\nb\\t\\\"q\\\" \\u00e9 \\ud83d\\ude00 \\/\"}",
+        "{\"utf8\": \"caf\xc3\xa9\"}",
+        "\xef\xbb\xbf{\"bom\": 1}",
+        "\"top\"",
+        "42",
+        deepest,
+        // Refused, by both.
+        Nested(129, "[", "1", "]"),
+        "01",
+        "1.",
+        ".5",
+        "-",
+        "1e",
+        "+1",
+        "[1,]",
+        "{\"a\" 1}",
+        "{\"a\": 1,}",
+        "{a: 1}",
+        "tru",
+        "nul",
+        "1 2",
+        "[1] x",
+        "\"tab\there\"",
+        "\"open",
+        "[",
+        "{",
+        "",
+        "   ",
+        "1e400",
+        "[-1e400]",
+        "\"\xff\"",
+        "{\"a\": 1} // no comments",
+    };
+    for (const std::string& text : texts) {
+        Json want;
+        bool nlohmannTakes = true;
+        try {
+            want = Json::parse(text);
+        } catch (const Json::exception&) {
+            nlohmannTakes = false;
+        }
+        if (text == Nested(129, "[", "1", "]")) nlohmannTakes = false;  // past our depth cap
+        Json got;
+        JsonTextError err;
+        bool ok = ParseJsonText(text, got, err);
+        ASSERT_EQ(ok, nlohmannTakes) << text.substr(0, 80) << "\n" << err.Where();
+        if (!ok) {
+            EXPECT_FALSE(err.detail.empty()) << text.substr(0, 80);
+            continue;
+        }
+        EXPECT_EQ(got, want) << text.substr(0, 80);
+        EXPECT_TRUE(SameKinds(got, want)) << text.substr(0, 80) << "\ngot  " << got.dump() << "\nwant " << want.dump();
+        EXPECT_EQ(got.dump(), want.dump()) << text.substr(0, 80);
+    }
+}
 
 TEST_P(HostileSceneTest, RefusedWithPlaceAndNothingCreated) {
     const Hostile& h = GetParam();

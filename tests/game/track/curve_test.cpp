@@ -1,5 +1,6 @@
 // Pose algebra and the rail curve: invariants, errors, nearest parameter, walks and banking.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -252,6 +253,62 @@ TEST(TrackCurve, GetFractionFindsPointsOnACurve) {
         // A point above the rail maps to the same place.
         EXPECT_NEAR(c.GetFraction(c.GetPointAt(f).position + Vec3(0, 1, 0)), f, 0.01f);
     }
+}
+
+// GetFraction is the nearest of the ten chords between the samples at tenths, exactly: the same
+// search written out with the public pieces gives bit-equal answers round a turn, an s-bend, a ramp.
+TEST(TrackCurve, GetFractionIsTheNearestChordSearch) {
+    const TrackCurve curves[] = {
+        {CurveType::HermiteV2, End(Vec3(-10, 0, 10), math::AngleAxis(-90, Vec3(0, 1, 0))), TrackCurve::sqrt2,
+         TrackCurve::sqrt2},
+        {CurveType::Hermite, End(Vec3(4, 0, 20)), 0.7f, 1.3f},
+        {CurveType::HermiteV2, End(Vec3(0, 3, 12), math::AngleAxis(-14, Vec3(1, 0, 0))), 1.0f, 1.0f},
+    };
+    for (const TrackCurve& c : curves) {
+        Vec3 chord[11];
+        for (int i = 0; i <= 10; ++i) chord[i] = c.GetPointAt(static_cast<float>(i) / 10.0f).position;
+        for (float x = -12.0f; x <= 6.0f; x += 1.7f)
+            for (float z = -3.0f; z <= 23.0f; z += 1.3f) {
+                const Vec3 p(x, 0.4f, z);
+                float best = 0.0f, bestDistance = std::numeric_limits<float>::infinity();
+                for (int i = 1; i <= 10; ++i) {
+                    float t = TrackCurve::NearestPartOfSegment(p, chord[i - 1], chord[i]);
+                    float d = TrackCurve::DistanceFromSegment(p, chord[i - 1], chord[i]);
+                    if (d < bestDistance) {
+                        bestDistance = d;
+                        best = static_cast<float>(i - 1) / 10.0f + t / 10.0f;
+                    }
+                }
+                const float expected = best == 0.0f ? -1.0f : best == 1.0f ? 2.0f : best;
+                ASSERT_EQ(c.GetFraction(p), expected) << "at " << x << ", " << z;
+            }
+    }
+}
+
+// The chords GetFraction measures against follow every change of the shape: the end moved or turned
+// in place through its reference, the end replaced, either strength changed.
+TEST(TrackCurve, GetFractionFollowsChangesOfTheShape) {
+    TrackCurve c(CurveType::HermiteV2, End(Vec3(0, 0, 10)), TrackCurve::sqrt2, TrackCurve::sqrt2);
+    const Vec3 probe(-3.0f, 0.5f, 6.0f);
+    const float straight = c.GetFraction(probe);
+    const struct {
+        const char* change;
+        std::function<void(TrackCurve&)> apply;
+    } changes[] = {
+        {"end moved in place", [](TrackCurve& k) { k.end->position = Vec3(-8, 0, 8); }},
+        {"end turned in place", [](TrackCurve& k) { k.end->rotation = math::AngleAxis(-90, Vec3(0, 1, 0)); }},
+        {"end replaced",
+         [](TrackCurve& k) { k.end = MakeRef(End(Vec3(-10, 0, 10), math::AngleAxis(-90, Vec3(0, 1, 0)))); }},
+        {"start strength", [](TrackCurve& k) { k.startStrength = 0.3f; }},
+        {"end strength", [](TrackCurve& k) { k.endStrength = 2.5f; }},
+    };
+    for (const auto& ch : changes) {
+        SCOPED_TRACE(ch.change);
+        ch.apply(c);
+        TrackCurve fresh(c.curveType, MakeRef(*c.end), c.startStrength, c.endStrength);
+        EXPECT_EQ(c.GetFraction(probe), fresh.GetFraction(probe));
+    }
+    EXPECT_NE(c.GetFraction(probe), straight);
 }
 
 TEST(TrackCurve, GetFractionTieGoesToTheEarlierChord) {
