@@ -24,18 +24,7 @@ using namespace engine;
 constexpr int kLevels = 20;
 constexpr int kTrains = 3;  // the trains tried in every level: each level holds at least these
 
-class LevelFileTest : public ::testing::TestWithParam<std::tuple<int, int>> {
-protected:
-    LevelFileTest() { test::StartLevelSystems(ctx, audio, physics); }
-    ~LevelFileTest() override { test::StopLevelSystems(audio, physics); }
-
-    test::TestContext ctx;
-    InputSystem input{ctx.engine()};
-    UiSystem ui{ctx.engine()};
-    std::unique_ptr<AudioSystem> audio;
-    std::unique_ptr<PhysicsSystem> physics;
-    SceneManager scenes{ctx.engine()};
-};
+class LevelFileTest : public ::testing::TestWithParam<std::tuple<int, int>>, protected test::LevelWorld {};
 
 TEST(LevelBuildList, HoldsEveryLevel) {
     std::ifstream in(Assets::BuildListPath());

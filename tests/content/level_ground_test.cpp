@@ -130,11 +130,8 @@ private:
     std::vector<Chunk> chunks_;
 };
 
-class LevelGroundTest : public ::testing::TestWithParam<int> {
+class LevelGroundTest : public ::testing::TestWithParam<int>, protected test::LevelWorld {
 protected:
-    LevelGroundTest() { test::StartLevelSystems(ctx, audio, physics); }
-    ~LevelGroundTest() override { test::StopLevelSystems(audio, physics); }
-
     // The boxes drawn under that name (a group object of the same name has no mesh of its own).
     std::vector<Box> Named(const std::string& name, bool drawn = true) {
         std::vector<Box> out;
@@ -145,13 +142,6 @@ protected:
             true);
         return out;
     }
-
-    test::TestContext ctx;
-    InputSystem input{ctx.engine()};
-    UiSystem ui{ctx.engine()};
-    std::unique_ptr<AudioSystem> audio;
-    std::unique_ptr<PhysicsSystem> physics;
-    SceneManager scenes{ctx.engine()};
 };
 
 bool AnyCovers(const std::vector<Box>& boxes, const Vec3& p) {

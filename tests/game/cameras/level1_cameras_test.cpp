@@ -20,10 +20,8 @@ namespace {
 
 using namespace engine;
 
-class Level1Test : public ::testing::Test {
+class Level1Test : public ::testing::Test, protected test::LevelWorld {
 protected:
-    Level1Test() { test::StartLevelSystems(ctx, audio, physics); }
-    ~Level1Test() override { test::StopLevelSystems(audio, physics); }
     // True when the world point is on screen in front of `cam`.
     static bool InView(const Camera& cam, const Vec3& p) {
         const Vec3 v = cam.WorldToViewportPoint(p);
@@ -37,13 +35,6 @@ protected:
         if (!lead || !tail) return {};
         return {lead->TransformPoint(Vec3(0, 0.97f, 1.0f)), tail->TransformPoint(Vec3(0, 0.6f, -1.0f))};
     }
-
-    test::TestContext ctx;
-    InputSystem input{ctx.engine()};
-    UiSystem ui{ctx.engine()};
-    std::unique_ptr<AudioSystem> audio;
-    std::unique_ptr<PhysicsSystem> physics;
-    SceneManager scenes{ctx.engine()};
 };
 
 TEST_F(Level1Test, TheSceneFileIsAccepted) {

@@ -20,18 +20,7 @@ namespace {
 using namespace engine;
 using Korvane::Track::TunnelBore;
 
-class TunnelViewTest : public ::testing::TestWithParam<const char*> {
-protected:
-    TunnelViewTest() { test::StartLevelSystems(ctx, audio, physics); }
-    ~TunnelViewTest() override { test::StopLevelSystems(audio, physics); }
-
-    test::TestContext ctx;
-    InputSystem input{ctx.engine()};
-    UiSystem ui{ctx.engine()};
-    std::unique_ptr<AudioSystem> audio;
-    std::unique_ptr<PhysicsSystem> physics;
-    SceneManager scenes{ctx.engine()};
-};
+class TunnelViewTest : public ::testing::TestWithParam<const char*>, protected test::LevelWorld {};
 
 TEST_P(TunnelViewTest, TheViewStaysOutOfTheHillThroughTheTunnel) {
     const std::string view = GetParam();
