@@ -59,10 +59,18 @@ TEST_F(TunnelBoreTest, ASegmentEntersTheHillWhereItsPointsFirstDo) {
         seed = seed * 1664525u + 1013904223u;
         return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
     };
+    // One draw a statement: the order of a call's arguments differs between compilers.
+    auto draw = [&](Vec3 lo, Vec3 hi) {
+        Vec3 v;
+        v.x = next(lo.x, hi.x);
+        v.y = next(lo.y, hi.y);
+        v.z = next(lo.z, hi.z);
+        return v;
+    };
     int hits = 0;
-    for (int n = 0; n < 300; ++n) {
-        const Vec3 a = n % 2 ? Vec3(next(-1, 1), next(0.5f, 1.5f), next(-6, 46)) : Vec3(next(-3, 3), 1.2f, -8);
-        const Vec3 b = a + Vec3(next(-12, 12), next(-2, 12), next(-25, 25));
+    for (int n = 0; n < 400; ++n) {
+        const Vec3 a = n % 2 ? draw(Vec3(-1, 0.5f, -6), Vec3(1, 1.5f, 46)) : Vec3(next(-3, 3), 1.2f, -8);
+        const Vec3 b = a + draw(Vec3(-12, -2, -25), Vec3(12, 12, 25));
         if (bore.InHill(a, 0.35f)) continue;
         float sampled = 2.0f;
         for (int k = 0; k <= 4000; ++k)
