@@ -266,14 +266,24 @@ public:
         Camera::AllCameras(cameras_);
         for (Camera* cam : cameras_) DrawCamera(*cam);
         // Nothing drawn into the 3D frame (a screen of interface only, such as the splash): it holds the
-        // last solid clear, which the FXAA pass would copy unchanged.
+        // last solid clear, which the FXAA pass and the scale-up would copy unchanged.
         const bool sceneDrawn = stats_.drawCalls > 0;
         Vec4 sceneClear(0.0f, 0.0f, 0.0f, 1.0f);
         for (const Camera* cam : cameras_)
             if (cam->clearFlags == CameraClearFlags::SolidColor) sceneClear = Vec4(Vec3(cam->backgroundColor), 1.0f);
 
         Mat4 ortho = glm::ortho(0.0f, float(fbW_), 0.0f, float(fbH_), -1.0f, 1.0f);
-        if (sceneW_ != fbW_ || sceneH_ != fbH_) {
+        const bool scaled = sceneW_ != fbW_ || sceneH_ != fbH_;
+        if (!sceneDrawn && (fxaa_ || scaled)) {
+            // The same pixels without the FXAA pass or the scale-up, whose first use costs a software
+            // rasteriser a long shader compile (about 40 % of the cold start): the splash's first frame
+            // waited for it.
+            glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+            glViewport(0, 0, fbW_, fbH_);
+            glClearColor(sceneClear.r, sceneClear.g, sceneClear.b, sceneClear.a);
+            glClear(GL_COLOR_BUFFER_BIT);
+            DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
+        } else if (scaled) {
             // The smaller 3D picture: smoothed (or resolved) at its own size, then scaled up to the
             // frame; the interface goes on top at full size.
             GLuint picture = sceneColorTex_;
@@ -294,14 +304,7 @@ public:
         } else if (fxaa_) {
             // The pass smooths the 3D frame into the resolve target; the interface goes on top, sharp.
             glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-            if (sceneDrawn) {
-                world_.DrawFxaa(sceneColorTex_, fbW_, fbH_);
-            } else {
-                // The same pixels without the pass, whose first use costs a software rasteriser a long
-                // shader compile (about 40 % of the cold start): the splash's first frame waited for it.
-                glClearColor(sceneClear.r, sceneClear.g, sceneClear.b, sceneClear.a);
-                glClear(GL_COLOR_BUFFER_BIT);
-            }
+            world_.DrawFxaa(sceneColorTex_, fbW_, fbH_);
             DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
         } else {
             DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);

@@ -63,17 +63,18 @@ void Quad(std::vector<UiVertex>& out, Vec2 a, Vec2 b, Vec4 color) {
 
 class InterfaceOnlyFrame : public GlRenderTest {};
 
-// The FXAA pass is left out of such frames (its first use costs a long shader compile on software
-// GL); the picture must not notice, whatever the cameras cleared to.
-TEST_F(InterfaceOnlyFrame, LooksTheSameWithAndWithoutFxaa) {
+// The FXAA pass and the scale-up are left out of such frames (their first use costs a long shader
+// compile on software GL); the picture must not notice, whatever the cameras cleared to.
+TEST_F(InterfaceOnlyFrame, LooksTheSameWithAndWithoutFxaaAtEveryScale) {
     if (!renderer_->SetAntiAliasing(AntiAliasing::Fxaa)) GTEST_SKIP() << "FXAA is not offered";
     Camera& back = scene.MakeCamera("Back", Vec3(0.0f));
     back.backgroundColor = Vec4(0.2f, 0.45f, 0.7f, 1.0f);
     Camera& front = scene.MakeCamera("Front", Vec3(0.0f));
     front.depth = 1.0f;
     front.clearFlags = CameraClearFlags::DepthOnly;
-    auto frame = [&](AntiAliasing aa) {
+    auto frame = [&](AntiAliasing aa, float scale) {
         EXPECT_TRUE(renderer_->SetAntiAliasing(aa));
+        EXPECT_TRUE(renderer_->SetRenderScale(scale));
         std::vector<UiVertex> v;
         Quad(v, Vec2(20, 20), Vec2(60, 50), Vec4(1, 0.5f, 0, 1));
         Quad(v, Vec2(40, 30), Vec2(120, 70), Vec4(0, 0, 0, 0.5f));
@@ -83,8 +84,10 @@ TEST_F(InterfaceOnlyFrame, LooksTheSameWithAndWithoutFxaa) {
         EXPECT_EQ(renderer_->lastFrame().drawCalls, 1);  // the interface batch alone
         return pixels_;
     };
-    std::vector<std::uint8_t> plain = frame(AntiAliasing::Off), smoothed = frame(AntiAliasing::Fxaa);
-    EXPECT_TRUE(plain == smoothed) << "FXAA on changed an interface-only frame";
+    std::vector<std::uint8_t> plain = frame(AntiAliasing::Off, 1.0f);
+    EXPECT_TRUE(plain == frame(AntiAliasing::Fxaa, 1.0f)) << "FXAA on changed an interface-only frame";
+    EXPECT_TRUE(plain == frame(AntiAliasing::Fxaa, 0.5f)) << "FXAA at half scale changed it";
+    EXPECT_TRUE(plain == frame(AntiAliasing::Off, 0.5f)) << "the half scale changed it";
     EXPECT_TRUE(Near(Pixel(150, 150), ToRgb(Vec3(back.backgroundColor)), 1)) << Pixel(150, 150);
     EXPECT_TRUE(Near(Pixel(25, 25), Rgb{255, 128, 0}, 1)) << Pixel(25, 25);
 }
