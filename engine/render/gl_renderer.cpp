@@ -281,7 +281,6 @@ public:
             // frame; the interface goes on top at full size.
             GLuint picture = sceneColorTex_;
             if (fxaa_) {
-                CopyScene(scaledFbo_, sceneW_, sceneH_);
                 glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo_);
                 world_.DrawFxaa(sceneColorTex_, sceneW_, sceneH_);
                 picture = scaledTex_;
@@ -299,8 +298,6 @@ public:
             // The pass smooths the 3D frame into the resolve target; the interface goes on top, sharp.
             glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
             if (sceneDrawn) {
-                CopyScene(resolveFbo_, fbW_, fbH_);
-                glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
                 world_.DrawFxaa(sceneColorTex_, fbW_, fbH_);
             } else {
                 // The same pixels without the pass, whose first use costs a software rasteriser a long
@@ -654,14 +651,6 @@ private:
         if (rs->precipitation != Precipitation::None)
             world_.DrawFalling(*rs, viewProj, camPos, lightColor, ambient, double(engine_.time()), stats_);
         DrawUi(Ui().world, uiWorldVao_, 0, viewProj, true);
-    }
-
-    // The 3D frame copied as it is into `fbo` (the same size), under the FXAA pass, which writes only
-    // the pixels on an edge.
-    void CopyScene(GLuint fbo, int w, int h) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
 
     // The smaller 3D picture over the whole frame as a textured quad (the interface program, linear

@@ -209,8 +209,7 @@ out vec4 fragColor;
 void main() { fragColor = uColor; }
 )";
 
-// The fast approximate anti-aliasing pass: blurs along the edges it finds in the luma of the frame,
-// drawn over a copy of the frame and writing only the pixels on an edge.
+// The fast approximate anti-aliasing pass: blurs along the edges it finds in the luma of the frame.
 constexpr const char* kFxaaFs = R"(
 in vec2 vNdc;
 uniform sampler2D uScene;
@@ -232,10 +231,10 @@ void main() {
     float lnw = Luma(nw), lne = Luma(ne), lsw = Luma(sw), lse = Luma(se), lm = Luma(m);
     float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
     float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
-    // No edge: the target already holds this pixel (a copy of the frame). A software rasteriser runs
-    // both sides of a branch, but skips the rest of the program for a block where every pixel is
-    // discarded, so most blocks never pay for the four filtered taps below.
-    if (hi - lo < max(0.0312, hi * 0.125)) discard;
+    if (hi - lo < max(0.0312, hi * 0.125)) {
+        fragColor = vec4(m, 1.0);
+        return;
+    }
     vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
     float reduce = max((lnw + lne + lsw + lse) * 0.03125, 1.0 / 128.0);
     float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);

@@ -93,8 +93,7 @@ public:
     // `time`: run time in seconds, which moves the particles.
     void DrawFalling(const RenderSettings& rs, const Mat4& viewProj, const Vec3& camPos, const Vec3& lightColor,
                      const Vec3& ambient, double time, Renderer::Stats& stats);
-    // Smooths `sceneColor` (w×h) into the bound framebuffer, which holds a copy of it: only the pixels
-    // on an edge are written.
+    // Smooths `sceneColor` (w×h) into the bound framebuffer.
     void DrawFxaa(GLuint sceneColor, int w, int h);
 
 private:

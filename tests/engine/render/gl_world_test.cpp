@@ -291,8 +291,8 @@ TEST_F(GlWorld, AntiAliasingModesSmoothASlantedEdge) {
     EXPECT_NE(renderer_->antiAliasing(), AntiAliasing::Auto);
 }
 
-// FXAA writes only the pixels on an edge over a copy of the frame: away from the edges the picture
-// is the frame as drawn, this frame's and not an earlier one's, at full size and scaled up.
+// FXAA changes only the pixels on an edge: away from the edges the picture is the frame as drawn,
+// this frame's and not an earlier one's, at full size and scaled up.
 TEST_F(GlWorld, FxaaLeavesThePixelsAwayFromEdgesAsDrawn) {
     if (!renderer_->SetAntiAliasing(AntiAliasing::Fxaa)) GTEST_SKIP() << "FXAA is not offered";
     MeshRenderer& m = scene.MakeMesh("Wedge", Mesh::CreateBox(), Vec3(0, 0, 6), Vec4(1, 1, 1, 1), Vec3(3, 3, 0.1f));
@@ -314,7 +314,7 @@ TEST_F(GlWorld, FxaaLeavesThePixelsAwayFromEdgesAsDrawn) {
         SCOPED_TRACE(c.scale);
         ASSERT_TRUE(renderer_->SetRenderScale(c.scale));
         m.color = Vec4(1, 1, 1, 1);
-        frame(AntiAliasing::Fxaa);  // a white wedge first, so that a stale copy would show
+        frame(AntiAliasing::Fxaa);  // a white wedge first, so that a stale picture would show
         m.color = Vec4(1, 0.2f, 0.1f, 1);
         std::vector<Rgb> off = frame(AntiAliasing::Off), fxaa = frame(AntiAliasing::Fxaa);
         int flat = 0, changed = 0, smoothed = 0;
