@@ -39,7 +39,7 @@ public:
         GLuint vaos[3] = {uiScreenVao_, uiWorldVao_, scaleUpVao_}, vbos[3] = {uiScreenVbo_, uiWorldVbo_, scaleUpVbo_};
         glDeleteVertexArrays(3, vaos);
         glDeleteBuffers(3, vbos);
-        for (GLuint p : {meshProg_, uiProg_})
+        for (GLuint p : {meshProgs_[0].prog, meshProgs_[1].prog, uiProg_})
             if (p) glDeleteProgram(p);
         SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
@@ -59,38 +59,41 @@ public:
                   std::to_string(ver / 10) + "." + std::to_string(ver % 10);
             return false;
         }
-        meshProg_ = LinkMeshProgram(es_, err);
-        if (!meshProg_) {
-            err = "the mesh program did not build: " + err;
-            return false;
-        }
         uiProg_ = LinkUiProgram(es_, err);
         if (!uiProg_) {
             err = "the interface program did not build: " + err;
             return false;
         }
-        auto loc = [&](const char* n) { return glGetUniformLocation(meshProg_, n); };
-        uModel_ = loc("uModel");
-        uViewProj_ = loc("uViewProj");
-        uNormalMat_ = loc("uNormalMat");
-        uColor_ = loc("uColor");
-        uLit_ = loc("uLit");
-        uLightDir_ = loc("uLightDir");
-        uLightColor_ = loc("uLightColor");
-        uAmbient_ = loc("uAmbient");
-        uCameraPos_ = loc("uCameraPos");
-        uFogColor_ = loc("uFogColor");
-        uFog_ = loc("uFog");
-        uTexScale_ = loc("uTexScale");
-        uShadowMat_ = loc("uShadowMat");
-        uShadow_ = loc("uShadow");
-        uPointCount_ = loc("uPointCount");
-        uPointPos_ = loc("uPointPos");
-        uPointColor_ = loc("uPointColor");
-        uPointRange_ = loc("uPointRange");
-        glUseProgram(meshProg_);
-        glUniform1i(loc("uTex"), 0);
-        glUniform1i(loc("uShadowMap"), 1);
+        for (bool shadowed : {false, true}) {
+            MeshProgram& m = meshProgs_[shadowed ? 1 : 0];
+            m.prog = LinkMeshProgram(es_, shadowed, err);
+            if (!m.prog) {
+                err = "the mesh program did not build: " + err;
+                return false;
+            }
+            auto loc = [&](const char* n) { return glGetUniformLocation(m.prog, n); };
+            m.uModel = loc("uModel");
+            m.uViewProj = loc("uViewProj");
+            m.uNormalMat = loc("uNormalMat");
+            m.uColor = loc("uColor");
+            m.uLit = loc("uLit");
+            m.uLightDir = loc("uLightDir");
+            m.uLightColor = loc("uLightColor");
+            m.uAmbient = loc("uAmbient");
+            m.uCameraPos = loc("uCameraPos");
+            m.uFogColor = loc("uFogColor");
+            m.uFog = loc("uFog");
+            m.uTexScale = loc("uTexScale");
+            m.uShadowMat = loc("uShadowMat");
+            m.uShadow = loc("uShadow");
+            m.uPointCount = loc("uPointCount");
+            m.uPointPos = loc("uPointPos");
+            m.uPointColor = loc("uPointColor");
+            m.uPointRange = loc("uPointRange");
+            glUseProgram(m.prog);
+            glUniform1i(loc("uTex"), 0);
+            if (shadowed) glUniform1i(loc("uShadowMap"), 1);
+        }
         uUiMatrix_ = glGetUniformLocation(uiProg_, "uMatrix");
         glUseProgram(uiProg_);
         glUniform1i(glGetUniformLocation(uiProg_, "uTex"), 0);
@@ -501,11 +504,11 @@ private:
             range[size_t(n)] = pointRange_[size_t(i)];
             ++n;
         }
-        glUniform1i(uPointCount_, GLint(n));
+        glUniform1i(mesh_->uPointCount, GLint(n));
         if (n == 0) return;
-        glUniform3fv(uPointPos_, n, &pos[0][0]);
-        glUniform3fv(uPointColor_, n, &col[0][0]);
-        glUniform1fv(uPointRange_, n, range.data());
+        glUniform3fv(mesh_->uPointPos, n, &pos[0][0]);
+        glUniform3fv(mesh_->uPointColor, n, &col[0][0]);
+        glUniform1fv(mesh_->uPointRange, n, range.data());
     }
 
     void DrawMesh(const Pending& p) {
@@ -515,13 +518,13 @@ private:
         UseLightsReaching(p.center, p.radius);
         Mat3 m3(model);
         Mat3 normalMat = glm::transpose(glm::inverse(m3));
-        glUniformMatrix4fv(uModel_, 1, GL_FALSE, &model[0][0]);
-        glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, &normalMat[0][0]);
-        glUniform4fv(uColor_, 1, &mr.color[0]);
-        glUniform1f(uLit_, mr.unlit ? 0.0f : 1.0f);
+        glUniformMatrix4fv(mesh_->uModel, 1, GL_FALSE, &model[0][0]);
+        glUniformMatrix3fv(mesh_->uNormalMat, 1, GL_FALSE, &normalMat[0][0]);
+        glUniform4fv(mesh_->uColor, 1, &mr.color[0]);
+        glUniform1f(mesh_->uLit, mr.unlit ? 0.0f : 1.0f);
         GLuint tex = mr.texture.empty() ? 0 : world_.BuiltinTexture(mr.texture);
         float scale = std::isfinite(mr.textureScale) && mr.textureScale > 1e-3f ? mr.textureScale : 2.0f;
-        glUniform1f(uTexScale_, tex ? scale : 0.0f);
+        glUniform1f(mesh_->uTexScale, tex ? scale : 0.0f);
         if (tex != boundTex_) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTex_);
@@ -576,24 +579,25 @@ private:
             shadowMat = bias * sunMat;
         }
 
-        glUseProgram(meshProg_);
-        glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, &viewProj[0][0]);
-        glUniformMatrix4fv(uShadowMat_, 1, GL_FALSE, &shadowMat[0][0]);
-        glUniform2f(uShadow_, shadows ? 1.0f : 0.0f, 1.0f / float(world_.shadowSize()));
+        mesh_ = &meshProgs_[shadows ? 1 : 0];
+        glUseProgram(mesh_->prog);
+        glUniformMatrix4fv(mesh_->uViewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniformMatrix4fv(mesh_->uShadowMat, 1, GL_FALSE, &shadowMat[0][0]);
+        glUniform2f(mesh_->uShadow, shadows ? 1.0f : 0.0f, 1.0f / float(world_.shadowSize()));
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadows ? world_.shadowTexture() : 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, whiteTex_);
         boundTex_ = 0;
         ChoosePointLights(camPos);
-        glUniform3fv(uLightDir_, 1, &lightDir[0]);
-        glUniform3fv(uLightColor_, 1, &lightColor[0]);
+        glUniform3fv(mesh_->uLightDir, 1, &lightDir[0]);
+        glUniform3fv(mesh_->uLightColor, 1, &lightColor[0]);
         Vec3 ambient(rs->ambientColor);
-        glUniform3fv(uAmbient_, 1, &ambient[0]);
-        glUniform3fv(uCameraPos_, 1, &camPos[0]);
+        glUniform3fv(mesh_->uAmbient, 1, &ambient[0]);
+        glUniform3fv(mesh_->uCameraPos, 1, &camPos[0]);
         Vec3 fogColor(rs->fogColor);
-        glUniform3fv(uFogColor_, 1, &fogColor[0]);
-        glUniform3f(uFog_, rs->fogStart, rs->fogEnd, rs->fog ? 1.0f : 0.0f);
+        glUniform3fv(mesh_->uFogColor, 1, &fogColor[0]);
+        glUniform3f(mesh_->uFog, rs->fogStart, rs->fogEnd, rs->fog ? 1.0f : 0.0f);
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -632,7 +636,7 @@ private:
         // The sky behind everything, only where nothing opaque was drawn.
         if (rs->sky && cam.clearFlags == CameraClearFlags::SolidColor) {
             world_.DrawSky(*rs, viewProj, lightDir, lightColor, stats_);
-            glUseProgram(meshProg_);
+            glUseProgram(mesh_->prog);
         }
         if (!transparent_.empty()) {
             std::stable_sort(transparent_.begin(), transparent_.end(),
@@ -718,8 +722,6 @@ private:
     bool wantFxaa_ = false, fxaa_ = false, software_ = false;
     GLuint sceneColorTex_ = 0;
     GLuint boundTex_ = 0;
-    GLint uTexScale_ = -1, uShadowMat_ = -1, uShadow_ = -1, uPointCount_ = -1, uPointPos_ = -1, uPointColor_ = -1,
-          uPointRange_ = -1;
     std::vector<NearLight> nearLights_;
     // The frame's nearest lights, and which of them the program holds now (a bit each).
     int pointCount_ = 0;
@@ -733,9 +735,18 @@ private:
     GLuint scaledFbo_ = 0, scaledTex_ = 0;
     ShadowQuality shadowQuality_ = ShadowQuality::High;
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
-    GLuint meshProg_ = 0, uiProg_ = 0;
-    GLint uModel_ = -1, uViewProj_ = -1, uNormalMat_ = -1, uColor_ = -1, uLit_ = -1, uLightDir_ = -1, uLightColor_ = -1,
-          uAmbient_ = -1, uCameraPos_ = -1, uFogColor_ = -1, uFog_ = -1, uUiMatrix_ = -1;
+    // The mesh program without and with the sun's shadow taps: a software rasteriser runs both sides
+    // of a branch, so shadows off would still pay for the taps in a single program.
+    struct MeshProgram {
+        GLuint prog = 0;
+        GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uLit = -1, uLightDir = -1, uLightColor = -1,
+              uAmbient = -1, uCameraPos = -1, uFogColor = -1, uFog = -1, uTexScale = -1, uShadowMat = -1, uShadow = -1,
+              uPointCount = -1, uPointPos = -1, uPointColor = -1, uPointRange = -1;
+    };
+    MeshProgram meshProgs_[2];
+    const MeshProgram* mesh_ = &meshProgs_[0];  // the one the camera being drawn uses
+    GLuint uiProg_ = 0;
+    GLint uUiMatrix_ = -1;
     GLuint uiScreenVao_ = 0, uiScreenVbo_ = 0, uiWorldVao_ = 0, uiWorldVbo_ = 0, whiteTex_ = 0;
     GLuint scaleUpVao_ = 0, scaleUpVbo_ = 0;
     GlResources resources_;

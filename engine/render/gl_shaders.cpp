@@ -64,6 +64,7 @@ uniform vec3 uPointPos[8];
 uniform vec3 uPointColor[8];
 uniform float uPointRange[8];
 out vec4 fragColor;
+#ifdef SUN_SHADOWS
 float Shadowed(vec3 n) {
     vec3 p = vShadow.xyz / vShadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
@@ -75,6 +76,7 @@ float Shadowed(vec3 n) {
     s += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * t, p.z - bias));
     return s * 0.25;
 }
+#endif
 void main() {
     vec4 base = uColor * vColor;
     vec3 n = dot(vNormal, vNormal) > 1e-12 ? normalize(vNormal) : -uLightDir;
@@ -87,7 +89,9 @@ void main() {
     if (uLit > 0.5) {
         if (!gl_FrontFacing) n = -n;
         float d = max(dot(n, -uLightDir), 0.0);
+#ifdef SUN_SHADOWS
         if (uShadow.x > 0.5 && d > 0.0) d *= Shadowed(n);
+#endif
         vec3 light = uAmbient + uLightColor * d;
         for (int i = 0; i < uPointCount; ++i) {
             vec3 l = uPointPos[i] - vWorld;
@@ -119,8 +123,7 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// One triangle over the whole screen, on the far plane (depth 1, so the sky can be drawn last
-// behind everything); vNdc runs -1..1 across it.
+// One triangle over the whole screen (the FXAA pass); vNdc runs -1..1 across it.
 constexpr const char* kFullscreenVs = R"(
 out vec2 vNdc;
 void main() {
@@ -130,37 +133,49 @@ void main() {
 }
 )";
 
-constexpr const char* kSkyFs = R"(
-in vec2 vNdc;
+// The sky's triangle over the whole screen, on the far plane (depth 1, so it can be drawn after
+// the opaque meshes, behind everything), with the view ray at each corner: the ray from the near
+// plane to the far plane is linear across the screen, so interpolating it gives each pixel its own
+// without two matrix products a pixel. `MOON` (defined or not) picks the night or the day sky.
+constexpr const char* kSkyVs = R"(
 uniform mat4 uInvViewProj;
+out vec3 vRay;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = b.xyz / b.w - a.xyz / a.w;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFs = R"(
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-uniform float uMoon;
 out vec4 fragColor;
 void main() {
-    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    vec3 dir = normalize(vRay);
     float up = clamp(dir.y, 0.0, 1.0);
     vec3 col = mix(uHorizon, uTop, pow(up, 0.55));
     if (dir.y < 0.0) col = uHorizon * (1.0 - 0.15 * clamp(-dir.y * 4.0, 0.0, 1.0));
     float s = dot(dir, uSunDir);
-    if (uMoon > 0.5) {
-        vec3 cell = floor(dir * 260.0);
-        float h = fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
-        if (h > 0.9975 && dir.y > 0.02) col += vec3(0.75) * (h - 0.9975) * 400.0;
-        float disc = smoothstep(0.99955, 0.99975, s);
-        vec3 off = normalize(uSunDir + vec3(0.012, 0.006, 0.0));
-        float shade = smoothstep(0.99955, 0.99975, dot(dir, off));
-        col = mix(col, vec3(0.92, 0.93, 0.86), disc * (1.0 - 0.75 * shade));
-        col += vec3(0.25, 0.28, 0.35) * pow(max(s, 0.0), 400.0);
-    } else {
-        float disc = smoothstep(0.99965, 0.99985, s);
-        col += uSunColor * (pow(max(s, 0.0), 600.0) * 0.6 + pow(max(s, 0.0), 12.0) * 0.18);
-        col = mix(col, vec3(1.0, 0.98, 0.92), disc);
-    }
+#ifdef MOON
+    vec3 cell = floor(dir * 260.0);
+    float h = fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
+    if (h > 0.9975 && dir.y > 0.02) col += vec3(0.75) * (h - 0.9975) * 400.0;
+    float disc = smoothstep(0.99955, 0.99975, s);
+    vec3 off = normalize(uSunDir + vec3(0.012, 0.006, 0.0));
+    float shade = smoothstep(0.99955, 0.99975, dot(dir, off));
+    col = mix(col, vec3(0.92, 0.93, 0.86), disc * (1.0 - 0.75 * shade));
+    col += vec3(0.25, 0.28, 0.35) * pow(max(s, 0.0), 400.0);
+#else
+    float disc = smoothstep(0.99965, 0.99985, s);
+    col += uSunColor * (pow(max(s, 0.0), 600.0) * 0.6 + pow(max(s, 0.0), 12.0) * 0.18);
+    col = mix(col, vec3(1.0, 0.98, 0.92), disc);
+#endif
     fragColor = vec4(col, 1.0);
 }
 )";
@@ -302,8 +317,9 @@ GLuint Link(const char* name, const char* header, const char* vs, const char* fs
 
 void RefuseProgramForTests(const std::string& name) { RefusedProgram() = name; }
 
-GLuint LinkMeshProgram(bool es, std::string& err) {
-    return Link("mesh", es ? kEsHeader : kDesktopHeader, kMeshVs, kMeshFs, err);
+GLuint LinkMeshProgram(bool es, bool sunShadows, std::string& err) {
+    std::string header = std::string(es ? kEsHeader : kDesktopHeader) + (sunShadows ? "#define SUN_SHADOWS\n" : "");
+    return Link("mesh", header.c_str(), kMeshVs, kMeshFs, err);
 }
 
 GLuint LinkUiProgram(bool es, std::string& err) {
@@ -314,8 +330,9 @@ GLuint LinkDepthProgram(bool es, std::string& err) {
     return Link("shadow depth", es ? kEsHeader : kDesktopHeader, kDepthVs, kDepthFs, err);
 }
 
-GLuint LinkSkyProgram(bool es, std::string& err) {
-    return Link("sky", es ? kEsHeader : kDesktopHeader, kFullscreenVs, kSkyFs, err);
+GLuint LinkSkyProgram(bool es, bool moon, std::string& err) {
+    std::string header = std::string(es ? kEsHeader : kDesktopHeader) + (moon ? "#define MOON\n" : "");
+    return Link("sky", header.c_str(), kSkyVs, kSkyFs, err);
 }
 
 GLuint LinkFallProgram(bool es, std::string& err) {

@@ -41,16 +41,18 @@ bool GlWorld::Ready(GLuint& prog, GLuint (*link)(bool, std::string&), const char
     return true;
 }
 
-bool GlWorld::SkyReady() {
-    if (skyProg_) return true;
-    if (!Ready(skyProg_, &LinkSkyProgram, "sky")) return false;
-    auto skyLoc = [&](const char* n) { return glGetUniformLocation(skyProg_, n); };
-    uSkyInv_ = skyLoc("uInvViewProj");
-    uSkyTop_ = skyLoc("uTop");
-    uSkyHorizon_ = skyLoc("uHorizon");
-    uSkySunDir_ = skyLoc("uSunDir");
-    uSkySunColor_ = skyLoc("uSunColor");
-    uSkyMoon_ = skyLoc("uMoon");
+bool GlWorld::SkyReady(bool moon) {
+    SkyProgram& sky = sky_[moon ? 1 : 0];
+    if (sky.prog) return true;
+    auto link = moon ? +[](bool es, std::string& err) { return LinkSkyProgram(es, true, err); }
+                     : +[](bool es, std::string& err) { return LinkSkyProgram(es, false, err); };
+    if (!Ready(sky.prog, link, moon ? "night sky" : "sky")) return false;
+    auto skyLoc = [&](const char* n) { return glGetUniformLocation(sky.prog, n); };
+    sky.uInv = skyLoc("uInvViewProj");
+    sky.uTop = skyLoc("uTop");
+    sky.uHorizon = skyLoc("uHorizon");
+    sky.uSunDir = skyLoc("uSunDir");
+    sky.uSunColor = skyLoc("uSunColor");
     return true;
 }
 
@@ -69,9 +71,10 @@ bool GlWorld::FallReady() {
 }
 
 void GlWorld::Free() {
-    for (GLuint p : {depthProg_, skyProg_, fallProg_, fxaaProg_})
+    for (GLuint p : {depthProg_, sky_[0].prog, sky_[1].prog, fallProg_, fxaaProg_})
         if (p) glDeleteProgram(p);
-    depthProg_ = skyProg_ = fallProg_ = fxaaProg_ = 0;
+    depthProg_ = fallProg_ = fxaaProg_ = 0;
+    sky_[0] = sky_[1] = SkyProgram{};
     for (auto& [name, tex] : builtinTextures_)
         if (tex) glDeleteTextures(1, &tex);
     builtinTextures_.clear();
@@ -247,16 +250,16 @@ void GlWorld::DrawShadowMap(const Mat4& sun, GlResources& resources, Renderer::S
 
 void GlWorld::DrawSky(const RenderSettings& rs, const Mat4& viewProj, const Vec3& lightDir, const Vec3& lightColor,
                       Renderer::Stats& stats) {
-    if (!SkyReady()) return;
+    if (!SkyReady(rs.moon)) return;
+    const SkyProgram& sky = sky_[rs.moon ? 1 : 0];
     Mat4 inv = glm::inverse(viewProj);
-    glUseProgram(skyProg_);
-    glUniformMatrix4fv(uSkyInv_, 1, GL_FALSE, &inv[0][0]);
+    glUseProgram(sky.prog);
+    glUniformMatrix4fv(sky.uInv, 1, GL_FALSE, &inv[0][0]);
     Vec3 top(rs.skyTopColor), horizon(rs.skyHorizonColor), sunDir = -lightDir;
-    glUniform3fv(uSkyTop_, 1, &top[0]);
-    glUniform3fv(uSkyHorizon_, 1, &horizon[0]);
-    glUniform3fv(uSkySunDir_, 1, &sunDir[0]);
-    glUniform3fv(uSkySunColor_, 1, &lightColor[0]);
-    glUniform1f(uSkyMoon_, rs.moon ? 1.0f : 0.0f);
+    glUniform3fv(sky.uTop, 1, &top[0]);
+    glUniform3fv(sky.uHorizon, 1, &horizon[0]);
+    glUniform3fv(sky.uSunDir, 1, &sunDir[0]);
+    glUniform3fv(sky.uSunColor, 1, &lightColor[0]);
     // Drawn after the opaque meshes at the far plane: only the pixels they left are shaded.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

@@ -102,19 +102,25 @@ private:
     void FreeShadowMap();
     // Links a program on first use; false (said once) when it does not build.
     bool Ready(GLuint& prog, GLuint (*link)(bool, std::string&), const char* what);
-    bool SkyReady();
+    bool SkyReady(bool moon);
     bool FallReady();
 
     static constexpr int kFallParticles = 5000;
     bool es_ = false, software_ = false;
-    GLuint depthProg_ = 0, skyProg_ = 0, fallProg_ = 0, fxaaProg_ = 0, emptyVao_ = 0, fallVao_ = 0, fallVbo_ = 0;
+    // The day sky (sun) and the night sky (moon and stars) are programs of their own: a software
+    // rasteriser would run both sides of a branch between them for every sky pixel.
+    struct SkyProgram {
+        GLuint prog = 0;
+        GLint uInv = -1, uTop = -1, uHorizon = -1, uSunDir = -1, uSunColor = -1;
+    };
+    SkyProgram sky_[2];
+    GLuint depthProg_ = 0, fallProg_ = 0, fxaaProg_ = 0, emptyVao_ = 0, fallVao_ = 0, fallVbo_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     bool shadowOk_ = false;
     int shadowSize_ = 2048;
     float shadowTexel_ = 0.1f;  // world units per shadow-map texel this frame
-    GLint uDepthModel_ = -1, uDepthViewProj_ = -1, uSkyInv_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1, uSkySunDir_ = -1,
-          uSkySunColor_ = -1, uSkyMoon_ = -1, uFallViewProj_ = -1, uFallCamera_ = -1, uFallBox_ = -1, uFallTime_ = -1,
-          uFallSnow_ = -1, uFallColor_ = -1, uFxaaTexel_ = -1;
+    GLint uDepthModel_ = -1, uDepthViewProj_ = -1, uFallViewProj_ = -1, uFallCamera_ = -1, uFallBox_ = -1,
+          uFallTime_ = -1, uFallSnow_ = -1, uFallColor_ = -1, uFxaaTexel_ = -1;
     std::unordered_map<std::string, GLuint> builtinTextures_;
     std::unordered_set<std::string> warnedTextures_;
     std::unordered_set<std::string> failed_;  // programs that did not build

@@ -11,13 +11,14 @@
 
 namespace engine::render_detail {
 
-// The lit, fogged program meshes are drawn with, and the one for interface triangles; `es` picks
-// GLSL ES 3.00 over GLSL 3.30 core. 0, with the driver's reason in `err`, when one fails to build.
-GLuint LinkMeshProgram(bool es, std::string& err);
+// The lit, fogged program meshes are drawn with (`sunShadows`: with the sun shadow map's taps), and
+// the one for interface triangles; `es` picks GLSL ES 3.00 over GLSL 3.30 core. 0, with the
+// driver's reason in `err`, when one fails to build.
+GLuint LinkMeshProgram(bool es, bool sunShadows, std::string& err);
 GLuint LinkUiProgram(bool es, std::string& err);
 // The shadow map's depth pass, the sky behind a camera, falling rain or snow, and the FXAA pass.
 GLuint LinkDepthProgram(bool es, std::string& err);
-GLuint LinkSkyProgram(bool es, std::string& err);
+GLuint LinkSkyProgram(bool es, bool moon, std::string& err);
 GLuint LinkFallProgram(bool es, std::string& err);
 GLuint LinkFxaaProgram(bool es, std::string& err);
 

@@ -2,6 +2,8 @@
 // anti-aliasing modes. Skipped with the reason when no GL context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/engine/render/render_fixture.h"
 
 namespace engine::test {
@@ -48,6 +50,41 @@ TEST_F(GlWorld, SkyRunsFromHorizonToTopWithTheSunWhereTheLightComesFrom) {
     rs.sky = false;
     Draw();
     EXPECT_TRUE(Near(Pixel(kW / 2, kH / 2), Rgb{0, 0, 0}, 1));
+}
+
+// The night sky is a program of its own: the moon where the light comes from, stars above the
+// horizon only; the day sky has no stars.
+TEST_F(GlWorld, TheNightSkyHasTheMoonAndStarsAboveTheHorizonOnly) {
+    RenderSettings& rs = scene.MakeSettings(Vec4(0.05f, 0.05f, 0.05f, 1));
+    rs.sky = true;
+    rs.skyTopColor = Vec4(0.02f, 0.02f, 0.06f, 1);
+    rs.skyHorizonColor = Vec4(0.04f, 0.04f, 0.08f, 1);
+    scene.MakeLight(Vec3(10, 0, 0));
+    // Pixels much brighter than the dark gradient, in the upper and the lower half of the picture.
+    auto stars = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < kW; ++x) n += Brightness(Pixel(x, y)) > 150;
+        return n;
+    };
+    struct Case {
+        bool moon;
+        bool starsAbove;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moon ? "night" : "day");
+        rs.moon = c.moon;
+        cam->transform().SetEulerAngles(Vec3(0, 0, 0));  // the horizon across the middle, the light behind
+        Draw();
+        EXPECT_EQ(stars(kH / 2 + 4, kH) > 0, c.starsAbove);
+        EXPECT_EQ(stars(0, kH / 2 - 4), 0) << "stars below the horizon";
+        cam->transform().SetEulerAngles(Vec3(-10, 180, 0));  // facing the moon (a crescent) or the sun
+        Draw();
+        int brightest = 0;
+        for (int y = kH / 2 - 8; y <= kH / 2 + 8; ++y)
+            for (int x = kW / 2 - 8; x <= kW / 2 + 8; ++x) brightest = std::max(brightest, Brightness(Pixel(x, y)));
+        EXPECT_GT(brightest, 600);
+    }
 }
 
 TEST_F(GlWorld, ABoxCastsASunShadowOnlyWhileShadowsAreOn) {
@@ -252,6 +289,54 @@ TEST_F(GlWorld, AntiAliasingModesSmoothASlantedEdge) {
     // Auto is the renderer's default, never reported as "auto".
     ASSERT_TRUE(renderer_->SetAntiAliasing(AntiAliasing::Auto));
     EXPECT_NE(renderer_->antiAliasing(), AntiAliasing::Auto);
+}
+
+// FXAA changes only the pixels on an edge: away from the edges the picture is the frame as drawn,
+// this frame's and not an earlier one's, at full size and scaled up.
+TEST_F(GlWorld, FxaaLeavesThePixelsAwayFromEdgesAsDrawn) {
+    if (!renderer_->SetAntiAliasing(AntiAliasing::Fxaa)) GTEST_SKIP() << "FXAA is not offered";
+    MeshRenderer& m = scene.MakeMesh("Wedge", Mesh::CreateBox(), Vec3(0, 0, 6), Vec4(1, 1, 1, 1), Vec3(3, 3, 0.1f));
+    m.unlit = true;
+    m.transform().SetEulerAngles(Vec3(0, 0, 17));
+    auto frame = [&](AntiAliasing aa) {
+        EXPECT_TRUE(renderer_->SetAntiAliasing(aa));
+        Draw();
+        std::vector<Rgb> px;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) px.push_back(Pixel(x, y));
+        return px;
+    };
+    struct Case {
+        float scale;
+        int reach;  // output pixels an edge can reach: one texel of the picture and its neighbours
+    } cases[] = {{1.0f, 1}, {0.5f, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        ASSERT_TRUE(renderer_->SetRenderScale(c.scale));
+        m.color = Vec4(1, 1, 1, 1);
+        frame(AntiAliasing::Fxaa);  // a white wedge first, so that a stale picture would show
+        m.color = Vec4(1, 0.2f, 0.1f, 1);
+        std::vector<Rgb> off = frame(AntiAliasing::Off), fxaa = frame(AntiAliasing::Fxaa);
+        int flat = 0, changed = 0, smoothed = 0;
+        for (int y = c.reach; y < kH - c.reach; ++y)
+            for (int x = c.reach; x < kW - c.reach; ++x) {
+                Rgb o = off[size_t(y * kW + x)];
+                bool uniform = true;
+                for (int dy = -c.reach; dy <= c.reach && uniform; ++dy)
+                    for (int dx = -c.reach; dx <= c.reach && uniform; ++dx)
+                        uniform = Near(off[size_t((y + dy) * kW + x + dx)], o, 0);
+                bool same = Near(fxaa[size_t(y * kW + x)], o, 0);
+                if (uniform) {
+                    ++flat;
+                    changed += !same;
+                } else {
+                    smoothed += !same;
+                }
+            }
+        EXPECT_GT(flat, kW * kH / 2);
+        EXPECT_EQ(changed, 0) << "pixels away from the edge differ from the frame drawn";
+        EXPECT_GT(smoothed, 20) << "the edge was not smoothed";
+    }
 }
 
 }  // namespace
