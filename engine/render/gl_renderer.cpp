@@ -384,6 +384,18 @@ private:
         const int sw = std::max(1, int(std::lround(float(w) * scale_)));
         const int sh = std::max(1, int(std::lround(float(h) * scale_)));
         const bool scaled = sw != w || sh != h;
+        // A 3D-sized picture a later pass reads, filtered (the scale-up samples between its texels).
+        auto pictureTexture = [&] {
+            GLuint tex = 0;
+            glGenTextures(1, &tex);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sw, sh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            return tex;
+        };
         for (int samples : {wantSamples_, 0}) {
             FreeTargets();
             bool fxaa = wantFxaa_ && samples == 0;
@@ -393,13 +405,7 @@ private:
             glGenRenderbuffers(1, &sceneDepth_);
             glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
             if (colorTexture) {
-                glGenTextures(1, &sceneColorTex_);
-                glBindTexture(GL_TEXTURE_2D, sceneColorTex_);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sw, sh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                sceneColorTex_ = pictureTexture();
                 glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColorTex_, 0);
             } else {
                 glGenRenderbuffers(1, &sceneColor_);
@@ -415,13 +421,7 @@ private:
             // Scaled and smoothed or multisampled: the picture at its own size before the scale-up.
             if (scaled && (fxaa || samples > 0)) {
                 glGenFramebuffers(1, &scaledFbo_);
-                glGenTextures(1, &scaledTex_);
-                glBindTexture(GL_TEXTURE_2D, scaledTex_);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sw, sh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                scaledTex_ = pictureTexture();
                 glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo_);
                 glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaledTex_, 0);
                 sceneOk = sceneOk && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
