@@ -106,42 +106,10 @@ void Settings::Start() {
     ShowShadows();
 }
 
-void Settings::NextAntiAliasing() {
-    static const char* const kModes[] = {"auto", "off", "fxaa", "msaa2", "msaa4"};
-    ProgressStore store;
-    std::string now = store.AntiAliasing();
-    size_t i = 0;
-    while (i < std::size(kModes) && now != kModes[i]) ++i;
-    std::string next = kModes[(i + 1) % std::size(kModes)];
-    store.SetAntiAliasing(next);
-    if (MenuSeams::SetAntiAliasing) MenuSeams::SetAntiAliasing(next);
-    ShowAntiAliasing();
-}
-
-void Settings::ShowAntiAliasing() {
-    Text* t = AntiAliasingLabel.Get();
-    if (!t) return;
-    std::string chosen = ProgressStore().AntiAliasing();
-    std::string label = chosen == "auto"    ? "AUTO"
-                        : chosen == "off"   ? "OFF"
-                        : chosen == "fxaa"  ? "FXAA"
-                        : chosen == "msaa2" ? "2X MSAA"
-                                            : "4X MSAA";
-    // Auto, or a mode the driver lowered: say what is drawn.
-    if (MenuSeams::AntiAliasingInUse) {
-        std::string used = MenuSeams::AntiAliasingInUse();
-        if (used != chosen) {
-            for (char& c : used) c = char(std::toupper(static_cast<unsigned char>(c)));
-            label += " (" + used + ")";
-        }
-    }
-    t->text = "SMOOTH EDGES: " + label;
-}
-
 namespace {
 // The next of `choices` after `now` (the first when `now` is not among them).
 template <size_t N>
-std::string NextChoice(const char* const (&choices)[N], const std::string& now) {
+std::string NextChoice(const std::array<const char*, N>& choices, const std::string& now) {
     size_t i = 0;
     while (i < N && now != choices[i]) ++i;
     return choices[(i + 1) % N];
@@ -160,10 +128,34 @@ std::string Upper(std::string s) {
 }
 }  // namespace
 
-void Settings::NextRenderScale() {
-    static const char* const kScales[] = {"auto", "1", "0.75", "0.5"};
+void Settings::NextAntiAliasing() {
     ProgressStore store;
-    std::string next = NextChoice(kScales, store.RenderScale());
+    std::string next = NextChoice(ProgressStore::kAntiAliasingChoices, store.AntiAliasing());
+    store.SetAntiAliasing(next);
+    if (MenuSeams::SetAntiAliasing) MenuSeams::SetAntiAliasing(next);
+    ShowAntiAliasing();
+}
+
+void Settings::ShowAntiAliasing() {
+    Text* t = AntiAliasingLabel.Get();
+    if (!t) return;
+    std::string chosen = ProgressStore().AntiAliasing();
+    std::string label = chosen == "auto"    ? "AUTO"
+                        : chosen == "off"   ? "OFF"
+                        : chosen == "fxaa"  ? "FXAA"
+                        : chosen == "msaa2" ? "2X MSAA"
+                                            : "4X MSAA";
+    // Auto, or a mode the driver lowered: say what is drawn.
+    if (MenuSeams::AntiAliasingInUse) {
+        std::string used = MenuSeams::AntiAliasingInUse();
+        if (used != chosen) label += " (" + Upper(used) + ")";
+    }
+    t->text = "SMOOTH EDGES: " + label;
+}
+
+void Settings::NextRenderScale() {
+    ProgressStore store;
+    std::string next = NextChoice(ProgressStore::kRenderScaleChoices, store.RenderScale());
     store.SetRenderScale(next);
     if (MenuSeams::SetRenderScale) MenuSeams::SetRenderScale(next);
     ShowRenderScale();
@@ -181,9 +173,8 @@ void Settings::ShowRenderScale() {
 }
 
 void Settings::NextShadows() {
-    static const char* const kQualities[] = {"auto", "off", "low", "high"};
     ProgressStore store;
-    std::string next = NextChoice(kQualities, store.Shadows());
+    std::string next = NextChoice(ProgressStore::kShadowsChoices, store.Shadows());
     store.SetShadows(next);
     if (MenuSeams::SetShadows) MenuSeams::SetShadows(next);
     ShowShadows();

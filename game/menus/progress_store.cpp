@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 
 #include "engine/core/core.h"
 
@@ -68,66 +68,49 @@ void ProgressStore::EnsureAudioDefaults() {
     if (!prefs().HasKey(kSound)) prefs().SetFloat(kSound, 1.0f);
 }
 
-bool ProgressStore::IsAntiAliasingMode(const std::string& mode) {
-    for (const char* m : {"auto", "off", "fxaa", "msaa2", "msaa4"})
-        if (mode == m) return true;
-    return false;
-}
-std::string ProgressStore::AntiAliasing() const {
-    std::string mode = prefs().GetString(kAntiAliasing, "auto");
-    if (IsAntiAliasingMode(mode)) return mode;
-    engine::Log::Warning(std::string("Store: \"") + kAntiAliasing + "\" holds \"" + mode +
-                         "\", not one of auto, off, fxaa, msaa2, msaa4; using auto");
-    return "auto";
-}
-void ProgressStore::SetAntiAliasing(const std::string& mode) {
-    if (!IsAntiAliasingMode(mode)) {
-        engine::Log::Error("Store: refused the anti-aliasing mode \"" + mode + "\"");
-        return;
-    }
-    prefs().SetString(kAntiAliasing, mode);
-}
-
 namespace {
-// A stored choice among `choices`: "auto" while missing, and "auto" with a warning for anything else.
-std::string StoredChoice(const engine::Prefs& prefs, const char* key, std::initializer_list<const char*> choices) {
-    std::string v = prefs.GetString(key, "auto");
-    std::string names;
-    for (const char* c : choices) {
-        if (v == c) return v;
-        names += (names.empty() ? "" : ", ") + std::string(c);
-    }
-    engine::Log::Warning(std::string("Store: \"") + key + "\" holds \"" + v + "\", not one of " + names +
-                         "; using auto");
-    return "auto";
-}
-bool OneOf(const std::string& v, std::initializer_list<const char*> choices) {
+bool OneOf(const std::string& v, std::span<const char* const> choices) {
     for (const char* c : choices)
         if (v == c) return true;
     return false;
 }
-constexpr std::initializer_list<const char*> kScaleChoices = {"auto", "1", "0.75", "0.5"};
-constexpr std::initializer_list<const char*> kShadowChoices = {"auto", "off", "low", "high"};
+// A stored choice among `choices`: "auto" while missing, and "auto" with a warning for anything else.
+std::string StoredChoice(const engine::Prefs& prefs, const char* key, std::span<const char* const> choices) {
+    std::string v = prefs.GetString(key, "auto");
+    if (OneOf(v, choices)) return v;
+    std::string names;
+    for (const char* c : choices) names += (names.empty() ? "" : ", ") + std::string(c);
+    engine::Log::Warning(std::string("Store: \"") + key + "\" holds \"" + v + "\", not one of " + names +
+                         "; using auto");
+    return "auto";
+}
+// Keeps `value` under `key` when it is one of `choices`; refuses it, naming `what`, otherwise.
+void StoreChoice(engine::Prefs& prefs, const char* key, std::span<const char* const> choices, const char* what,
+                 const std::string& value) {
+    if (!OneOf(value, choices)) {
+        engine::Log::Error(std::string("Store: refused the ") + what + " \"" + value + "\"");
+        return;
+    }
+    prefs.SetString(key, value);
+}
 }  // namespace
 
-bool ProgressStore::IsRenderScaleChoice(const std::string& scale) { return OneOf(scale, kScaleChoices); }
-std::string ProgressStore::RenderScale() const { return StoredChoice(prefs(), kRenderScale, kScaleChoices); }
-void ProgressStore::SetRenderScale(const std::string& scale) {
-    if (!IsRenderScaleChoice(scale)) {
-        engine::Log::Error("Store: refused the render scale \"" + scale + "\"");
-        return;
-    }
-    prefs().SetString(kRenderScale, scale);
+bool ProgressStore::IsAntiAliasingMode(const std::string& mode) { return OneOf(mode, kAntiAliasingChoices); }
+std::string ProgressStore::AntiAliasing() const { return StoredChoice(prefs(), kAntiAliasing, kAntiAliasingChoices); }
+void ProgressStore::SetAntiAliasing(const std::string& mode) {
+    StoreChoice(prefs(), kAntiAliasing, kAntiAliasingChoices, "anti-aliasing mode", mode);
 }
 
-bool ProgressStore::IsShadowsChoice(const std::string& quality) { return OneOf(quality, kShadowChoices); }
-std::string ProgressStore::Shadows() const { return StoredChoice(prefs(), kShadows, kShadowChoices); }
+bool ProgressStore::IsRenderScaleChoice(const std::string& scale) { return OneOf(scale, kRenderScaleChoices); }
+std::string ProgressStore::RenderScale() const { return StoredChoice(prefs(), kRenderScale, kRenderScaleChoices); }
+void ProgressStore::SetRenderScale(const std::string& scale) {
+    StoreChoice(prefs(), kRenderScale, kRenderScaleChoices, "render scale", scale);
+}
+
+bool ProgressStore::IsShadowsChoice(const std::string& quality) { return OneOf(quality, kShadowsChoices); }
+std::string ProgressStore::Shadows() const { return StoredChoice(prefs(), kShadows, kShadowsChoices); }
 void ProgressStore::SetShadows(const std::string& quality) {
-    if (!IsShadowsChoice(quality)) {
-        engine::Log::Error("Store: refused the shadow quality \"" + quality + "\"");
-        return;
-    }
-    prefs().SetString(kShadows, quality);
+    StoreChoice(prefs(), kShadows, kShadowsChoices, "shadow quality", quality);
 }
 
 int ProgressStore::SessionCount() const { return prefs().GetInt(kSessionCount); }

@@ -3,6 +3,7 @@
 // the level in play and the results screen agree on names, types and defaults.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "engine/prefs/prefs.h"
@@ -71,6 +72,10 @@ public:
     float SoundEffectsVolume() const;
     // Menu and settings start: "Music" and "Sound" each become 1 when missing.
     void EnsureAudioDefaults();
+    // The values each picture setting takes, "auto" first: the order the settings page steps through.
+    static constexpr std::array<const char*, 5> kAntiAliasingChoices = {"auto", "off", "fxaa", "msaa2", "msaa4"};
+    static constexpr std::array<const char*, 4> kRenderScaleChoices = {"auto", "1", "0.75", "0.5"};
+    static constexpr std::array<const char*, 4> kShadowsChoices = {"auto", "off", "low", "high"};
     // The player's anti-aliasing choice: "auto" (the default, and what an unknown stored value reads
     // as, with a warning), "off", "fxaa", "msaa2" or "msaa4".
     std::string AntiAliasing() const;
