@@ -95,7 +95,7 @@ void SetText(GameObject* root, const std::string& path, const std::string& words
         if (Text* x = t->gameObject().GetComponent<Text>()) x->text = words;
 }
 
-GameObject* Child(GameObject* root, const std::string& path) {
+GameObject* Child(GameObject* root, std::string_view path) {
     if (!root) return nullptr;
     Transform* t = root->transform().Find(path);
     return t ? &t->gameObject() : nullptr;
@@ -107,7 +107,7 @@ void Show(GameObject* g, bool on) {
 
 }  // namespace
 
-GameObject* AdsOverlay::Find(const std::string& path) {
+GameObject* AdsOverlay::Find(std::string_view path) {
     GameObject* root = g_root.Get();
     if (!root || !root->activeInHierarchy()) return nullptr;
     GameObject* g = Child(root, path);
