@@ -52,7 +52,8 @@ def build_hud(route, roots, gm_fields):
         ui("limit_caption", "LimitCaption", rt((0, 1), (300, -25), (110, 30)), label("LIMIT", 16)),
         ui("speedlimittext", "SpeedLimitText", rt((0, 1), (300, -70), (100, 56)), label(str(route.speed_limit), 34, (1, 0.85, 0.3))),
     ])
-    points = ui("xp", "Points", rt((0.5, 1), (0, -40), (220, 60)), image(dark, "rounded", 0.7), children=[
+    # Below the banner ad the level shows across the top centre (320 x 50 at the ads' scale of 1.5).
+    points = ui("xp", "Points", rt((0.5, 1), (0, -112), (220, 60)), image(dark, "rounded", 0.7), children=[
         ui("xp_caption", "XPCaption", rt((0, 0.5), (45, 0), (80, 30)), label("XP", 20, (1, 0.85, 0.3))),
         ui("xptext", "XPText", rt((0.5, 0.5), (25, 0), (140, 50)), label("0", 34)),
     ])

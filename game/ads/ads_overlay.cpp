@@ -126,7 +126,9 @@ std::vector<Creative> AdsOverlay::HouseCreatives() {
     if (unlocked < LevelSelection::kLevelCount)
         out.push_back({"Level " + std::to_string(unlocked + 1) + " awaits",
                        "Win level " + std::to_string(std::max(unlocked, 1)) + " to open the next line.", ""});
-    for (int n = 1; n <= TrainSelection::kTrainCount; ++n)
+    // Train 1 is every player's from the start, though the store only records it once the train
+    // page has been opened: a first launch must not advertise it.
+    for (int n = 2; n <= TrainSelection::kTrainCount; ++n)
         if (!store.TrainOwned(n)) {
             out.push_back({"Train " + std::to_string(n) + " is waiting for you",
                            "Earn coins on the line and buy your next locomotive.", ""});
