@@ -35,16 +35,17 @@ std::vector<GameObject*> CreateObjectsPosed(const SceneDoc& doc, Scene* scene, T
     e.BeginBatch();
     for (size_t i = 0; i < doc.objects.size(); ++i) {
         const ObjectSpec& s = doc.objects[i];
-        GameObject* g = e.CreateObject(s.name, scene);
-        made[i] = g;
-        g->SetTag(s.tag);
-        g->SetLayer(s.layer);
+        GameObject* g = nullptr;
         if (s.parent >= 0) {
-            g->transform().SetParent(&made[static_cast<size_t>(s.parent)]->transform(), false);
+            g = e.CreateChild(s.name, made[static_cast<size_t>(s.parent)]->transform(), s.components.size());
         } else {
+            g = e.CreateObject(s.name, scene);
             if (parent) g->transform().SetParent(parent, false);
             roots.push_back(g);
         }
+        made[i] = g;
+        g->SetTag(s.tag);
+        g->SetLayer(s.layer);
         g->transform().SetLocalPosition(s.position);
         g->transform().SetLocalRotation(s.rotation);
         g->transform().SetLocalScale(s.scale);
