@@ -30,7 +30,12 @@ std::vector<GameObject*> CreateObjectsPosed(const SceneDoc& doc, Scene* scene, T
     Engine& e = Engine::Get();
     if (parent) scene = parent->gameObject().scene();
     std::vector<GameObject*> made(doc.objects.size(), nullptr);
-    std::vector<std::vector<Component*>> comps(doc.objects.size());
+    // The components made for each object, all in one list: object i's start at first[i].
+    std::vector<Component*> comps;
+    std::vector<size_t> first(doc.objects.size() + 1, 0);
+    size_t total = 0;
+    for (const ObjectSpec& s : doc.objects) total += s.components.size();
+    comps.reserve(total);
     std::vector<GameObject*> roots;
     e.BeginBatch();
     for (size_t i = 0; i < doc.objects.size(); ++i) {
@@ -51,18 +56,19 @@ std::vector<GameObject*> CreateObjectsPosed(const SceneDoc& doc, Scene* scene, T
         g->transform().SetLocalScale(s.scale);
         if (s.parent < 0 && position) g->transform().SetPositionAndRotation(*position, *rotation);
         if (!s.active) g->SetActive(false);
-        comps[i].reserve(s.components.size());
+        first[i] = comps.size();
         for (const auto& cs : s.components) {
             Component* c = g->AddComponent(*cs.type);
             if (c && !cs.enabled) c->SetEnabled(false);
-            comps[i].push_back(c);
+            comps.push_back(c);
         }
     }
+    first[doc.objects.size()] = comps.size();
     IdMap ctx(doc, made);
     for (size_t i = 0; i < doc.objects.size(); ++i) {
         const auto& declared = doc.objects[i].components;
         for (size_t k = 0; k < declared.size(); ++k) {
-            Component* c = comps[i][k];
+            Component* c = comps[first[i] + k];
             if (!c) continue;
             for (const auto& f : declared[k].fields) f.info->read(static_cast<void*>(c), *f.value, ctx);
         }
