@@ -34,7 +34,7 @@ std::vector<GameObject*> CreateObjectsPosed(const SceneDoc& doc, Scene* scene, T
     std::vector<Component*> comps;
     std::vector<size_t> first(doc.objects.size() + 1, 0);
     size_t total = 0;
-    for (const ObjectSpec& s : doc.objects) total += s.components.size();
+    for (const auto& s : doc.objects) total += s.components.size();
     comps.reserve(total);
     std::vector<GameObject*> roots;
     e.BeginBatch();
