@@ -115,6 +115,21 @@ GameObject* Engine::CreateObject(const std::string& name, Scene* scene) {
     return raw;
 }
 
+GameObject* Engine::CreateChild(const std::string& name, Transform& parent, size_t components) {
+    auto g = std::make_shared<GameObject>(this, name);
+    GameObject* raw = g.get();
+    raw->slot_ = static_cast<int>(objects_.size());
+    objects_.push_back(std::move(g));
+    raw->components_.reserve(components);
+    raw->transform_.parent_ = &parent;
+    parent.children_.push_back(&raw->transform_);
+    raw->scene_ = parent.owner_->scene_;
+    raw->transform_.Touch();
+    // No component yet: an inactive parent only makes the object inactive in the hierarchy.
+    raw->activeInHierarchy_ = parent.owner_->activeInHierarchy_;
+    return raw;
+}
+
 GameObject* Engine::FindObject(std::string_view name) const {
     for (const auto& o : objects_)
         if (o && !o->destroyed_ && o->activeInHierarchy_ && o->name_ == name) return o.get();

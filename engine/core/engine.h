@@ -75,6 +75,9 @@ public:
     Scene* FindScene(const std::string& name) const;
 
     GameObject* CreateObject(const std::string& name, Scene* scene = nullptr);
+    // A new object made straight under `parent` (as CreateObject then SetParent(parent, false), without
+    // passing through the scene's root list), with room for `components` components.
+    GameObject* CreateChild(const std::string& name, Transform& parent, size_t components = 0);
     void Destroy(GameObject* obj, float delay = 0.0f);
     void Destroy(Component* c);
     // Destroys at once (tests and scene unloading).
