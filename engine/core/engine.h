@@ -91,7 +91,7 @@ public:
     T* FindObjectOfType(bool includeInactive = false) const {
         for (Component* c : components_)
             if (c && !c->destroyed_ && (includeInactive || c->owner_->activeInHierarchy_))
-                if (auto* p = dynamic_cast<T*>(c)) return p;
+                if (auto* p = ComponentCast<T>(c)) return p;
         return nullptr;
     }
     template <class T>
@@ -99,7 +99,7 @@ public:
         std::vector<T*> out;
         for (Component* c : components_)
             if (c && !c->destroyed_ && (includeInactive || c->owner_->activeInHierarchy_))
-                if (auto* p = dynamic_cast<T*>(c)) out.push_back(p);
+                if (auto* p = ComponentCast<T>(c)) out.push_back(p);
         return out;
     }
 
