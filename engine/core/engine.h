@@ -230,6 +230,10 @@ private:
     std::vector<System*> systems_;
     int batchDepth_ = 0;
     bool holesInLists_ = false;
+    // What needs closing up at the end of the frame, each list apart: a component leaving a pass or
+    // a routine ending need not walk the object and component lists (thousands of entries in a level).
+    bool holesInPasses_ = false;
+    bool deadRoutines_ = false;
     RoutineId nextRoutine_ = 1;
     std::uint64_t invokeSeq_ = 0;
     std::uint64_t sceneIds_ = 0;
