@@ -14,8 +14,8 @@ struct Base : Component {};
 struct Left : Base {};
 struct Right : Base {};
 struct Other : Component {};
-// An interface beside Component, laid out first so its part sits at another address than the
-// Component part.
+// An interface beside Component, laid out first so that it sits at another address than the
+// Component base.
 struct Pressable {
     virtual ~Pressable() = default;
     int presses = 0;
