@@ -94,7 +94,7 @@ public:
     T* FindObjectOfType(bool includeInactive = false) const {
         for (Component* c : components_)
             if (c && !c->destroyed_ && (includeInactive || c->owner_->activeInHierarchy_))
-                if (auto* p = dynamic_cast<T*>(c)) return p;
+                if (auto* p = ComponentCast<T>(c)) return p;
         return nullptr;
     }
     template <class T>
@@ -102,7 +102,7 @@ public:
         std::vector<T*> out;
         for (Component* c : components_)
             if (c && !c->destroyed_ && (includeInactive || c->owner_->activeInHierarchy_))
-                if (auto* p = dynamic_cast<T*>(c)) out.push_back(p);
+                if (auto* p = ComponentCast<T>(c)) out.push_back(p);
         return out;
     }
 
@@ -233,6 +233,10 @@ private:
     std::vector<System*> systems_;
     int batchDepth_ = 0;
     bool holesInLists_ = false;
+    // What needs closing up at the end of the frame, each list apart: a component leaving a pass or
+    // a routine ending need not walk the object and component lists (thousands of entries in a level).
+    bool holesInPasses_ = false;
+    bool deadRoutines_ = false;
     RoutineId nextRoutine_ = 1;
     std::uint64_t invokeSeq_ = 0;
     std::uint64_t sceneIds_ = 0;
