@@ -632,7 +632,18 @@ private:
         // Nearest first: what lies behind fails the depth test before its pixels are shaded.
         std::sort(opaque_.begin(), opaque_.end(),
                   [](const Pending& a, const Pending& b) { return a.distance < b.distance; });
-        for (const Pending& p : opaque_) DrawMesh(p);
+        int flushedAt = stats_.triangles;
+        for (const Pending& p : opaque_) {
+            DrawMesh(p);
+            // A software rasteriser bins every triangle of a batch (several hundred bytes each) and
+            // frees them only once the batch is drawn: the largest level's pass held 10-12 MB of them,
+            // twice over with the frame before still drawing. Handed over in smaller batches, its
+            // threads draw and free one batch while the next is binned.
+            if (software_ && stats_.triangles - flushedAt >= kTrianglesPerBatch) {
+                glFlush();
+                flushedAt = stats_.triangles;
+            }
+        }
         // The sky behind everything, only where nothing opaque was drawn.
         if (rs->sky && cam.clearFlags == CameraClearFlags::SolidColor) {
             world_.DrawSky(*rs, viewProj, lightDir, lightColor, stats_);
@@ -754,6 +765,8 @@ private:
     std::vector<Pending> opaque_, transparent_;
     std::uint64_t frame_ = 0;
     static constexpr GLuint64 kFrameWaitNs = 1'000'000'000;  // a stuck driver cannot hang the game
+    // Triangles a software rasteriser is handed at once in the opaque pass (see DrawCamera).
+    static constexpr int kTrianglesPerBatch = 4096;
     GLsync lastFrameFence_ = nullptr;
 };
 
