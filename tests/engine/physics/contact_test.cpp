@@ -349,7 +349,8 @@ TEST_F(PhysicsTest, MeshColliderWithoutAMeshHasNoShape) {
 
 // A mesh collider placed as its mesh is (no offset, turn or scale) reads the mesh's own arrays
 // instead of a copy: whatever happens to the arrays afterwards, the shape never reads where they
-// were (AddressSanitizer sees a stale read) and answers for what they hold now.
+// were and answers for what they hold now. Bullet is not built with AddressSanitizer, so a read of
+// the freed arrays would go unseen there: it shows here as the floor where it was before.
 struct MeshArraysCase {
     const char* name;
     std::function<void(std::shared_ptr<Mesh>&, MeshFilter&)> change;
