@@ -64,35 +64,11 @@ public:
             err = "the interface program did not build: " + err;
             return false;
         }
-        for (bool shadowed : {false, true}) {
-            MeshProgram& m = meshProgs_[shadowed ? 1 : 0];
-            m.prog = LinkMeshProgram(es_, shadowed, err);
-            if (!m.prog) {
-                err = "the mesh program did not build: " + err;
-                return false;
-            }
-            auto loc = [&](const char* n) { return glGetUniformLocation(m.prog, n); };
-            m.uModel = loc("uModel");
-            m.uViewProj = loc("uViewProj");
-            m.uNormalMat = loc("uNormalMat");
-            m.uColor = loc("uColor");
-            m.uLit = loc("uLit");
-            m.uLightDir = loc("uLightDir");
-            m.uLightColor = loc("uLightColor");
-            m.uAmbient = loc("uAmbient");
-            m.uCameraPos = loc("uCameraPos");
-            m.uFogColor = loc("uFogColor");
-            m.uFog = loc("uFog");
-            m.uTexScale = loc("uTexScale");
-            m.uShadowMat = loc("uShadowMat");
-            m.uShadow = loc("uShadow");
-            m.uPointCount = loc("uPointCount");
-            m.uPointPos = loc("uPointPos");
-            m.uPointColor = loc("uPointColor");
-            m.uPointRange = loc("uPointRange");
-            glUseProgram(m.prog);
-            glUniform1i(loc("uTex"), 0);
-            if (shadowed) glUniform1i(loc("uShadowMap"), 1);
+        // The shadowed version is linked when a frame first draws sun shadows: software GL draws none
+        // by default, and each linked program keeps the compiler's copy of it in the driver.
+        if (!LinkMesh(false, err)) {
+            err = "the mesh program did not build: " + err;
+            return false;
         }
         uUiMatrix_ = glGetUniformLocation(uiProg_, "uMatrix");
         glUseProgram(uiProg_);
@@ -333,6 +309,48 @@ public:
     }
 
 private:
+    // Links the mesh program (with or without the sun's shadow taps) and finds its uniforms.
+    bool LinkMesh(bool shadowed, std::string& err) {
+        auto& m = meshProgs_[shadowed ? 1 : 0];
+        m.prog = LinkMeshProgram(es_, shadowed, err);
+        if (!m.prog) return false;
+        auto loc = [&](const char* n) { return glGetUniformLocation(m.prog, n); };
+        m.uModel = loc("uModel");
+        m.uViewProj = loc("uViewProj");
+        m.uNormalMat = loc("uNormalMat");
+        m.uColor = loc("uColor");
+        m.uLit = loc("uLit");
+        m.uLightDir = loc("uLightDir");
+        m.uLightColor = loc("uLightColor");
+        m.uAmbient = loc("uAmbient");
+        m.uCameraPos = loc("uCameraPos");
+        m.uFogColor = loc("uFogColor");
+        m.uFog = loc("uFog");
+        m.uTexScale = loc("uTexScale");
+        m.uShadowMat = loc("uShadowMat");
+        m.uShadow = loc("uShadow");
+        m.uPointCount = loc("uPointCount");
+        m.uPointPos = loc("uPointPos");
+        m.uPointColor = loc("uPointColor");
+        m.uPointRange = loc("uPointRange");
+        glUseProgram(m.prog);
+        glUniform1i(loc("uTex"), 0);
+        if (shadowed) glUniform1i(loc("uShadowMap"), 1);
+        return true;
+    }
+
+    // The shadowed mesh program, linked on first use; one that does not build is said once and the
+    // frames draw on without sun shadows.
+    bool ShadowedMeshReady() {
+        if (meshProgs_[1].prog) return true;
+        if (shadowedMeshFailed_) return false;
+        std::string err;
+        if (LinkMesh(true, err)) return true;
+        shadowedMeshFailed_ = true;
+        Log::Error("Renderer: the shadowed mesh program did not build, drawing without sun shadows: " + err);
+        return false;
+    }
+
     void FreeTargets() {
         GLuint fbos[3] = {sceneFbo_, resolveFbo_, scaledFbo_};
         GLuint rbs[3] = {sceneColor_, sceneDepth_, resolveColor_};
@@ -569,7 +587,7 @@ private:
 
         // Shadows only where the sun is above the horizon and lights anything.
         bool shadows = rs->shadows && shadowQuality_ != ShadowQuality::Off && sun && lightDir.y < -0.05f &&
-                       glm::length(lightColor) > 0.05f && world_.EnsureShadowMap();
+                       glm::length(lightColor) > 0.05f && world_.EnsureShadowMap() && ShadowedMeshReady();
         Mat4 shadowMat(0.0f);
         if (shadows) {
             float dist = std::isfinite(rs->shadowDistance) ? std::clamp(rs->shadowDistance, 5.0f, 1000.0f) : 90.0f;
@@ -632,7 +650,18 @@ private:
         // Nearest first: what lies behind fails the depth test before its pixels are shaded.
         std::sort(opaque_.begin(), opaque_.end(),
                   [](const Pending& a, const Pending& b) { return a.distance < b.distance; });
-        for (const Pending& p : opaque_) DrawMesh(p);
+        int flushedAt = stats_.triangles;
+        for (const Pending& p : opaque_) {
+            DrawMesh(p);
+            // A software rasteriser bins every triangle of a batch (several hundred bytes each) and
+            // frees them only once the batch is drawn: the largest level's pass held 10-12 MB of them,
+            // twice over with the frame before still drawing. Handed over in smaller batches, its
+            // threads draw and free one batch while the next is binned.
+            if (software_ && stats_.triangles - flushedAt >= kTrianglesPerBatch) {
+                glFlush();
+                flushedAt = stats_.triangles;
+            }
+        }
         // The sky behind everything, only where nothing opaque was drawn.
         if (rs->sky && cam.clearFlags == CameraClearFlags::SolidColor) {
             world_.DrawSky(*rs, viewProj, lightDir, lightColor, stats_);
@@ -744,6 +773,7 @@ private:
               uPointCount = -1, uPointPos = -1, uPointColor = -1, uPointRange = -1;
     };
     MeshProgram meshProgs_[2];
+    bool shadowedMeshFailed_ = false;
     const MeshProgram* mesh_ = &meshProgs_[0];  // the one the camera being drawn uses
     GLuint uiProg_ = 0;
     GLint uUiMatrix_ = -1;
@@ -754,6 +784,8 @@ private:
     std::vector<Pending> opaque_, transparent_;
     std::uint64_t frame_ = 0;
     static constexpr GLuint64 kFrameWaitNs = 1'000'000'000;  // a stuck driver cannot hang the game
+    // Triangles a software rasteriser is handed at once in the opaque pass (see DrawCamera).
+    static constexpr int kTrianglesPerBatch = 4096;
     GLsync lastFrameFence_ = nullptr;
 };
 

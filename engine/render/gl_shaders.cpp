@@ -319,7 +319,7 @@ void RefuseProgramForTests(const std::string& name) { RefusedProgram() = name; }
 
 GLuint LinkMeshProgram(bool es, bool sunShadows, std::string& err) {
     std::string header = std::string(es ? kEsHeader : kDesktopHeader) + (sunShadows ? "#define SUN_SHADOWS\n" : "");
-    return Link("mesh", header.c_str(), kMeshVs, kMeshFs, err);
+    return Link(sunShadows ? "shadowed mesh" : "mesh", header.c_str(), kMeshVs, kMeshFs, err);
 }
 
 GLuint LinkUiProgram(bool es, std::string& err) {
