@@ -1,7 +1,9 @@
 // Ground with relief: value-noise hills, cut and filled to a flat formation along the line with
 // embankment and cutting sides, meshed chunk by chunk; and the library's cone.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "render_detail.h"
 
@@ -181,12 +183,69 @@ Vec4 TerrainLine::ColorAt(float x, float z, float height, const Vec3& normal) co
 void TerrainChunk::Awake() {
     MeshFilter* mf = GetComponent<MeshFilter>();
     if (!mf) mf = gameObject().AddComponent<MeshFilter>();
-    std::shared_ptr<Mesh> m = Build();
+    const TerrainLine* l = line.Get();
+    std::shared_ptr<Mesh> m = l ? BuildAhead(*l) : nullptr;
+    built_ = true;
     if (!m) {
         Log::Error("TerrainChunk " + gameObject().name() + ": no ground built (needs a line and a positive size)");
         return;
     }
     mf->SetSharedMesh(std::move(m));
+}
+
+std::shared_ptr<Mesh> TerrainChunk::BuildAhead(const TerrainLine& l) const {
+    auto take = [&]() -> std::shared_ptr<Mesh> {
+        for (auto it = l.prebuilt_.begin(); it != l.prebuilt_.end(); ++it) {
+            if (it->first != this) continue;
+            TerrainLine::Prebuilt p = std::move(it->second);
+            l.prebuilt_.erase(it);
+            if (l.prebuilt_.empty()) l.prebuilt_.shrink_to_fit();
+            // Built from what the chunk said then: a chunk changed since builds again.
+            bool same = p.origin == origin && p.size == size && p.cellSize == cellSize;
+            return same ? std::move(p.mesh) : nullptr;
+        }
+        return nullptr;
+    };
+    if (std::shared_ptr<Mesh> m = take()) return m;
+    // A scene's chunks wake one after another in one batch: the first builds them all.
+    std::vector<const TerrainChunk*> chunks;
+    for (TerrainChunk* c : Engine::Get().FindObjectsOfType<TerrainChunk>())
+        if (c == this || (!c->built_ && c->line.Get() == &l)) chunks.push_back(c);
+    if (std::find(chunks.begin(), chunks.end(), this) == chunks.end()) chunks.push_back(this);
+    struct Job {
+        const TerrainChunk* chunk;
+        Grid grid;
+        std::shared_ptr<Mesh> mesh;
+        std::vector<float> heights;
+    };
+    std::vector<Job> jobs;
+    jobs.reserve(chunks.size());
+    for (const TerrainChunk* c : chunks) {
+        Job j{c, {}, nullptr, {}};
+        if (!c->Cells(j.grid)) continue;
+        j.mesh = c->Allocate(j.grid, j.heights);
+        jobs.push_back(std::move(j));
+    }
+    l.Prepare();  // the line's lookup tables are built once, here, before any worker reads them
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < jobs.size();)
+            jobs[k].chunk->Fill(l, jobs[k].grid, *jobs[k].mesh, jobs[k].heights);
+    };
+    size_t helpers = jobs.size() > 1 ? std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8) - 1 : 0;
+    helpers = std::min(helpers, jobs.size() - 1);
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    std::shared_ptr<Mesh> mine;
+    for (Job& j : jobs) {
+        j.mesh->MarkChanged();
+        if (j.chunk == this) mine = std::move(j.mesh);
+        else l.prebuilt_.push_back({j.chunk, {j.chunk->origin, j.chunk->size, j.chunk->cellSize, std::move(j.mesh)}});
+    }
+    return mine;
 }
 
 void TerrainChunk::HoldCorners(const TerrainLine& l, std::vector<float>& h, int gw, int nx, int nz, float sx,
@@ -217,43 +276,29 @@ void TerrainChunk::HoldCorners(const TerrainLine& l, std::vector<float>& h, int 
     }
 }
 
-std::shared_ptr<Mesh> TerrainChunk::Build() const {
-    const TerrainLine* l = line.Get();
-    if (!l) return nullptr;
+bool TerrainChunk::Cells(Grid& g) const {
     if (!(size.x > 0.0f) || !(size.y > 0.0f) || !(cellSize > 0.0f) || !std::isfinite(origin.x) ||
         !std::isfinite(origin.y))
-        return nullptr;
-    int nx = std::clamp(int(std::ceil(size.x / cellSize)), 1, 512);
-    int nz = std::clamp(int(std::ceil(size.y / cellSize)), 1, 512);
-    float sx = size.x / float(nx), sz = size.y / float(nz);
+        return false;
+    g.nx = std::clamp(int(std::ceil(size.x / cellSize)), 1, 512);
+    g.nz = std::clamp(int(std::ceil(size.y / cellSize)), 1, 512);
+    g.sx = size.x / float(g.nx);
+    g.sz = size.y / float(g.nz);
+    return true;
+}
+
+std::shared_ptr<Mesh> TerrainChunk::Allocate(const Grid& g, std::vector<float>& heights) const {
+    const int nx = g.nx, nz = g.nz;
     // heights with a border of one cell, for the normals
-    int gw = nx + 3, gh = nz + 3;
-    std::vector<float> h(size_t(gw) * size_t(gh));
-    for (int j = 0; j < gh; ++j)
-        for (int i = 0; i < gw; ++i)
-            h[size_t(j) * size_t(gw) + size_t(i)] =
-                l->Height(origin.x + float(i - 1) * sx, origin.y + float(j - 1) * sz);
-    auto H = [&](int i, int j) { return h[size_t(j + 1) * size_t(gw) + size_t(i + 1)]; };
-    HoldCorners(*l, h, gw, nx, nz, sx, sz);
+    heights.assign(size_t(nx + 3) * size_t(nz + 3), 0.0f);
     auto m = std::make_shared<Mesh>();
     m->name = "Terrain";
     // Heights are answered by the line, not read from the mesh: the renderer may drop the arrays.
     m->keepData = false;
     size_t nv = size_t(nx + 1) * size_t(nz + 1);
-    m->vertices.reserve(nv);
-    m->normals.reserve(nv);
-    m->colors.reserve(nv);
-    for (int j = 0; j <= nz; ++j) {
-        for (int i = 0; i <= nx; ++i) {
-            float x = origin.x + float(i) * sx, z = origin.y + float(j) * sz;
-            float y = H(i, j);
-            Vec3 n = math::SafeNormalize(
-                Vec3((H(i - 1, j) - H(i + 1, j)) / (2.0f * sx), 1.0f, (H(i, j - 1) - H(i, j + 1)) / (2.0f * sz)));
-            m->vertices.emplace_back(x, y, z);
-            m->normals.push_back(n);
-            m->colors.push_back(l->ColorAt(x, z, y, n));
-        }
-    }
+    m->vertices.resize(nv);
+    m->normals.resize(nv);
+    m->colors.resize(nv);
     m->indices.reserve(size_t(nx) * size_t(nz) * 6);
     auto at = [&](int i, int j) { return std::uint32_t(j * (nx + 1) + i); };
     for (int j = 0; j < nz; ++j) {
@@ -263,6 +308,40 @@ std::shared_ptr<Mesh> TerrainChunk::Build() const {
             m->indices.insert(m->indices.end(), {a, c, b, b, c, d});
         }
     }
+    return m;
+}
+
+void TerrainChunk::Fill(const TerrainLine& l, const Grid& g, Mesh& m, std::vector<float>& h) const {
+    const int nx = g.nx, nz = g.nz;
+    const float sx = g.sx, sz = g.sz;
+    const int gw = nx + 3, gh = nz + 3;
+    for (int j = 0; j < gh; ++j)
+        for (int i = 0; i < gw; ++i)
+            h[size_t(j) * size_t(gw) + size_t(i)] =
+                l.Height(origin.x + float(i - 1) * sx, origin.y + float(j - 1) * sz);
+    auto H = [&](int i, int j) { return h[size_t(j + 1) * size_t(gw) + size_t(i + 1)]; };
+    HoldCorners(l, h, gw, nx, nz, sx, sz);
+    size_t v = 0;
+    for (int j = 0; j <= nz; ++j) {
+        for (int i = 0; i <= nx; ++i, ++v) {
+            float x = origin.x + float(i) * sx, z = origin.y + float(j) * sz;
+            float y = H(i, j);
+            Vec3 n = math::SafeNormalize(
+                Vec3((H(i - 1, j) - H(i + 1, j)) / (2.0f * sx), 1.0f, (H(i, j - 1) - H(i, j + 1)) / (2.0f * sz)));
+            m.vertices[v] = Vec3(x, y, z);
+            m.normals[v] = n;
+            m.colors[v] = l.ColorAt(x, z, y, n);
+        }
+    }
+}
+
+std::shared_ptr<Mesh> TerrainChunk::Build() const {
+    const TerrainLine* l = line.Get();
+    Grid g;
+    if (!l || !Cells(g)) return nullptr;
+    std::vector<float> heights;
+    std::shared_ptr<Mesh> m = Allocate(g, heights);
+    Fill(*l, g, *m, heights);
     m->MarkChanged();
     return m;
 }

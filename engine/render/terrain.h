@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/core.h"
@@ -11,6 +13,8 @@
 #include "engine/core/mesh.h"
 
 namespace engine {
+
+class TerrainChunk;
 
 class TerrainLine : public Component {
 public:
@@ -49,6 +53,7 @@ public:
     float NearestLine(float x, float z, float limit, float& lineHeight, int* kind = nullptr) const;
 
 private:
+    friend class TerrainChunk;
     struct Segment {
         Vec3 a, b;
         int kind;
@@ -60,6 +65,14 @@ private:
     mutable Vec2 gridMin_{0.0f};
     mutable int gridW_ = 0, gridH_ = 0;
     mutable float reach_ = 0.0f;
+    // Chunk meshes built ahead: when a chunk wakes whose mesh is not here, every chunk of this line
+    // still to wake is built at once, the arithmetic spread over worker threads.
+    struct Prebuilt {
+        Vec2 origin, size;
+        float cellSize;
+        std::shared_ptr<Mesh> mesh;
+    };
+    mutable std::vector<std::pair<const TerrainChunk*, Prebuilt>> prebuilt_;
 };
 
 // One rectangle of a TerrainLine's ground, meshed into this object's MeshFilter on Awake.
@@ -76,6 +89,18 @@ public:
     std::shared_ptr<Mesh> Build() const;
 
 private:
+    struct Grid {
+        int nx = 0, nz = 0;
+        float sx = 0.0f, sz = 0.0f;
+    };
+    // The cells of a valid chunk; false without a usable size.
+    bool Cells(Grid& g) const;
+    // A mesh with its arrays sized and its triangles listed, and the height scratch, made on the
+    // calling thread; Fill then only computes into them, so it may run on any thread.
+    std::shared_ptr<Mesh> Allocate(const Grid& g, std::vector<float>& heights) const;
+    void Fill(const TerrainLine& l, const Grid& g, Mesh& m, std::vector<float>& heights) const;
+    std::shared_ptr<Mesh> BuildAhead(const TerrainLine& l) const;
+    bool built_ = false;
     void HoldCorners(const TerrainLine& l, std::vector<float>& h, int gw, int nx, int nz, float sx, float sz) const;
 };
 

@@ -244,6 +244,50 @@ TEST_F(TerrainTest, BadPointsAreSkippedNotSpreadAsNaN) {
     EXPECT_NEAR(l.Height(0.0f, 25.0f), 1.0f - l.bedDepth, 1e-3f);
 }
 
+// Reshapes a chunk in its Awake, after the first chunk of the batch has woken.
+struct ChunkReshaper : Component {
+    TerrainChunk* target = nullptr;
+    void Awake() override { target->cellSize = 4.0f; }
+};
+
+TEST_F(TerrainTest, ChunksWokenInOneBatchGetTheMeshesTheyWouldBuildThemselves) {
+    TerrainLine& l = MakeLine({{0, 4, -60}, {10, 6, 0}, {0, 2, 60}}, 3.0f);
+    auto chunkAt = [&](float x, float z) {
+        GameObject* g = scene.engine().CreateObject("Chunk");
+        auto* c = g->AddComponent<TerrainChunk>();
+        c->line = Handle<TerrainLine>(&l);
+        c->origin = Vec2(x, z);
+        c->size = Vec2(40, 40);
+        c->cellSize = 2.0f;
+        return c;
+    };
+    scene.engine().BeginBatch();
+    std::vector<TerrainChunk*> chunks;
+    for (int k = 0; k < 6; ++k) {
+        chunks.push_back(chunkAt(-40.0f + 40.0f * float(k % 2), -60.0f + 40.0f * float(k / 2)));
+        if (k == 0) scene.engine().CreateObject("Reshaper")->AddComponent<ChunkReshaper>()->target = nullptr;
+    }
+    // The reshaper wakes after the first chunk, which built every chunk's mesh ahead.
+    for (Component* c : scene.engine().FindObjectsOfType<ChunkReshaper>())
+        static_cast<ChunkReshaper*>(c)->target = chunks[3];
+    scene.engine().EndBatch();
+    scene.engine().BeginBatch();  // one more, woken on its own later
+    chunks.push_back(chunkAt(0, 60));
+    scene.engine().EndBatch();
+    ASSERT_EQ(chunks[3]->cellSize, 4.0f);
+    for (size_t k = 0; k < chunks.size(); ++k) {
+        const Mesh* got = chunks[k]->GetComponent<MeshFilter>()->sharedMesh();
+        std::shared_ptr<Mesh> want = chunks[k]->Build();
+        ASSERT_TRUE(got && want) << "chunk " << k;
+        EXPECT_EQ(got->vertices, want->vertices) << "chunk " << k;
+        EXPECT_EQ(got->normals, want->normals) << "chunk " << k;
+        EXPECT_EQ(got->colors, want->colors) << "chunk " << k;
+        EXPECT_EQ(got->indices, want->indices) << "chunk " << k;
+        EXPECT_FALSE(got->keepData);
+    }
+    EXPECT_EQ(chunks[3]->GetComponent<MeshFilter>()->sharedMesh()->vertices.size(), 11u * 11u);
+}
+
 TEST_F(TerrainTest, ChunksMeshTheHeightsFacingUpAndSceneryIsLiftedOntoThem) {
     TerrainLine& l = MakeLine({{0, 4, -50}, {0, 4, 50}}, 0.0f);
     l.bedColor = Vec4(0.1f, 0.2f, 0.3f, 1.0f);
