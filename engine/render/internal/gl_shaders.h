@@ -11,16 +11,23 @@
 
 namespace engine::render_detail {
 
-// The lit, fogged program meshes are drawn with (`sunShadows`: with the sun shadow map's taps), and
-// the one for interface triangles; `es` picks GLSL ES 3.00 over GLSL 3.30 core. 0, with the
-// driver's reason in `err`, when one fails to build.
-GLuint LinkMeshProgram(bool es, bool sunShadows, std::string& err);
+// What a mesh program does for each pixel, one bit each: a ground texture, the sun and the lamps,
+// fog, the sun shadow map's taps (only with lighting). A program leaves out what its bits do not ask for.
+enum MeshFeature : unsigned { kMeshTextured = 1, kMeshLit = 2, kMeshFog = 4, kMeshSunShadows = 8 };
+constexpr unsigned kMeshVariants = 16;
+
+// A program meshes are drawn with (`features`: MeshFeature bits), and the one for interface
+// triangles; `es` picks GLSL ES 3.00 over GLSL 3.30 core. 0, with the driver's reason in `err`, when
+// one fails to build.
+GLuint LinkMeshProgram(bool es, unsigned features, std::string& err);
 GLuint LinkUiProgram(bool es, std::string& err);
 // The shadow map's depth pass, the sky behind a camera, falling rain or snow, and the FXAA pass.
 GLuint LinkDepthProgram(bool es, std::string& err);
 GLuint LinkSkyProgram(bool es, bool moon, std::string& err);
 GLuint LinkFallProgram(bool es, std::string& err);
 GLuint LinkFxaaProgram(bool es, std::string& err);
+// The 3D picture drawn smaller than the frame, scaled up to it.
+GLuint LinkScaleUpProgram(bool es, std::string& err);
 
 // Tests: every later link of the program called `name` ("mesh", "interface", "FXAA", "sky", ...) gets
 // a body the compiler refuses, so that the paths reporting a program that did not build can run on a
