@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
@@ -322,7 +323,7 @@ private:
         bool failed = false;
         GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uLightDir = -1, uLightColor = -1,
               uAmbient = -1, uCameraPos = -1, uFogColor = -1, uFog = -1, uTexScale = -1, uShadowMat = -1,
-              uShadowTexel = -1, uPointCount = -1, uPointPos = -1, uPointColor = -1, uPointRange = -1;
+              uShadowTexel = -1, uPointPos = -1, uPointColor = -1, uPointRange = -1;
         std::uint64_t cameraSerial = 0;  // the camera whose uniforms it holds
         unsigned lightsSent = ~0u;       // which of the frame's lights it holds (a bit each)
     };
@@ -476,15 +477,21 @@ private:
         stats_.pointLights = int(n);
     }
 
-    // Sends the frame's lights that can reach a sphere (a mesh's bounds): the program sums its lights
-    // for every pixel, and a light out of range adds nothing, so leaving it out changes no pixel.
-    void UseLightsReaching(MeshProgram& prog, const Vec3& center, float radius) {
+    // The frame's lights that can reach a sphere (a mesh's bounds), a bit each: the program sums its
+    // lights for every pixel, and a light out of range adds nothing, so leaving it out changes no pixel.
+    unsigned LightsReaching(const Vec3& center, float radius) const {
         unsigned mask = 0;
         for (int i = 0; i < pointCount_; ++i) {
             float reach = radius + pointRange_[size_t(i)];
             Vec3 d = pointPos_[size_t(i)] - center;
             if (glm::dot(d, d) < reach * reach) mask |= 1u << i;
         }
+        return mask;
+    }
+
+    // Sends the lights in `mask` to a program summing `slots` of them; the slots left over hold lights
+    // of no colour, which add nothing.
+    void SendLights(MeshProgram& prog, unsigned mask, int slots) {
         if (mask == prog.lightsSent) return;
         prog.lightsSent = mask;
         std::array<Vec3, kMaxPointLights> pos{}, col{};
@@ -497,7 +504,7 @@ private:
             range[size_t(n)] = pointRange_[size_t(i)];
             ++n;
         }
-        glUniform1i(prog.uPointCount, GLint(n));
+        for (; n < slots; ++n) range[size_t(n)] = 1.0f;
         if (n == 0) return;
         glUniform3fv(prog.uPointPos, n, &pos[0][0]);
         glUniform3fv(prog.uPointColor, n, &col[0][0]);
@@ -524,7 +531,6 @@ private:
         m.uTexScale = loc("uTexScale");
         m.uShadowMat = loc("uShadowMat");
         m.uShadowTexel = loc("uShadowTexel");
-        m.uPointCount = loc("uPointCount");
         m.uPointPos = loc("uPointPos");
         m.uPointColor = loc("uPointColor");
         m.uPointRange = loc("uPointRange");
@@ -573,11 +579,14 @@ private:
         const GlMesh& g = *p.mesh;
         const Mat4& model = p.model;
         GLuint tex = mr.texture.empty() ? 0 : world_.BuiltinTexture(mr.texture);
+        const unsigned lamps = mr.unlit ? 0u : LightsReaching(p.center, p.radius);
+        const int lampCount = std::popcount(lamps);
         const unsigned features = (tex ? kMeshTextured : 0u) | (cameraFeatures_ & kMeshFog) |
-                                  (mr.unlit ? 0u : kMeshLit | (cameraFeatures_ & kMeshSunShadows));
+                                  (mr.unlit ? 0u : kMeshLit | (cameraFeatures_ & kMeshSunShadows)) |
+                                  MeshLampsFor(lampCount);
         MeshProgram* prog = UseMeshProgram(features);
         if (!prog) return;
-        if (features & kMeshLit) UseLightsReaching(*prog, p.center, p.radius);
+        if (lampCount > 0) SendLights(*prog, lamps, kMeshLampCounts[features >> kMeshLampShift]);
         Mat3 m3(model);
         Mat3 normalMat = glm::transpose(glm::inverse(m3));
         glUniformMatrix4fv(prog->uModel, 1, GL_FALSE, &model[0][0]);

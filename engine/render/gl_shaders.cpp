@@ -61,7 +61,6 @@ uniform sampler2D uTex;
 uniform float uTexScale;
 uniform highp sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
-uniform int uPointCount;
 uniform vec3 uPointPos[8];
 uniform vec3 uPointColor[8];
 uniform float uPointRange[8];
@@ -97,13 +96,15 @@ void main() {
     if (d > 0.0) d *= Shadowed(n);
 #endif
     vec3 light = uAmbient + uLightColor * d;
-    for (int i = 0; i < uPointCount; ++i) {
+#if POINT_LIGHTS > 0
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
         vec3 l = uPointPos[i] - vWorld;
         float dist = length(l);
         float fall = clamp(1.0 - dist / uPointRange[i], 0.0, 1.0);
         float facing = 0.35 + 0.65 * max(dot(n, l / max(dist, 1e-4)), 0.0);
         light += uPointColor[i] * (fall * fall * facing);
     }
+#endif
     rgb = base.rgb * light;
 #endif
 #ifdef FOG
@@ -345,6 +346,7 @@ GLuint LinkMeshProgram(bool es, unsigned features, std::string& err) {
     if (features & kMeshLit) header += "#define LIT\n";
     if (features & kMeshFog) header += "#define FOG\n";
     if (features & kMeshSunShadows) header += "#define SUN_SHADOWS\n";
+    header += "#define POINT_LIGHTS " + std::to_string(kMeshLampCounts[features >> kMeshLampShift]) + "\n";
     return Link("mesh", header.c_str(), kMeshVs, kMeshFs, err);
 }
 
