@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "tests/engine/render/render_fixture.h"
 
@@ -184,6 +185,35 @@ TEST_F(GlWorld, EveryKindOfMeshTakesTheFramesFogAndOnlyLitOnesTheLamps) {
     // The texture marks its box against the plain one drawn with the same light and fog.
     EXPECT_FALSE(Near(lampOff[1], lampOff[0], 4)) << lampOff[1] << lampOff[0];
     EXPECT_FALSE(Near(lampOff[3], lampOff[2], 4)) << lampOff[3] << lampOff[2];
+}
+
+// Lit programs sum a fixed number of lamps (the fewest that hold those reaching the mesh, the rest
+// of no colour): every count from one to eight adds each lamp's light once, no lamp dropped or doubled.
+TEST_F(GlWorld, EveryLampReachingAMeshAddsItsLightWhateverTheirNumber) {
+    scene.MakeSettings(Vec4(0.1f, 0.1f, 0.1f, 1));
+    Floor();
+    std::vector<PointLight*> lamps;
+    for (int i = 0; i < 8; ++i) {
+        GameObject* g = scene.engine().CreateObject("Lamp" + std::to_string(i));
+        float a = float(i) * 0.785398f;
+        g->transform().SetPosition(Vec3(0.5f * std::cos(a), 1.0f, 12.0f + 0.5f * std::sin(a)));
+        PointLight* p = g->AddComponent<PointLight>();
+        p->color = Vec4(1, 1, 1, 1);
+        p->intensity = 0.05f;
+        p->range = 5.0f;
+        lamps.push_back(p);
+    }
+    auto floorWith = [&](int n) {
+        for (int i = 0; i < 8; ++i) lamps[size_t(i)]->SetEnabled(i < n);
+        Draw();
+        return Brightness(PixelAt(*cam, Vec3(0, 0, 12)));
+    };
+    const int none = floorWith(0), one = floorWith(1);
+    ASSERT_GT(one, none + 10);
+    for (int n : {2, 3, 4, 5, 7, 8}) {
+        SCOPED_TRACE(n);
+        EXPECT_NEAR(floorWith(n), none + n * (one - none), 3 + n);
+    }
 }
 
 // The player's shadow quality: off drops the pass whatever the scene asks, low and high draw it.
