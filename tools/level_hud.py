@@ -18,9 +18,12 @@ def build_hud(route, roots, gm_fields):
                children=[
                    ui("accel_fillarea", "Fill Area", rt(stretch=True), children=[
                        ui("accel_fill", "Fill", rt(stretch=True), image((0.2, 0.75, 0.35), "rounded", 0.9, raycast=False))]),
+                   # The slider stretches its handle across the lever, so its width here is what it
+                   # stands out beyond the lever: 96 across in all, clear of the buttons beside it.
                    ui("accel_handlearea", "Handle Slide Area", rt(stretch=True), children=[
-                       ui("accel_handle", "Handle", rt(size=(96, 44)), image((0.92, 0.92, 0.92), "rounded"))]),
-                   ui("accel_caption", "Caption", rt((0.5, 1), (0, 22), (140, 30)), label("THROTTLE", 18)),
+                       ui("accel_handle", "Handle", rt(size=(26, 44)), image((0.92, 0.92, 0.92), "rounded"))]),
+                   # Above the handle's highest position, so the knob never covers it.
+                   ui("accel_caption", "Caption", rt((0.5, 1), (0, 42), (140, 30)), label("THROTTLE", 18)),
                ])
     turn = ui("turnslider", "TurnSlider", rt((0, 0), (200, 60), (240, 44)), image(dark, "rounded", 0.7),
               comp("TurnSlider", Thumb=ref("turn_thumb"), canvas=ref("hud")),
@@ -49,7 +52,8 @@ def build_hud(route, roots, gm_fields):
         ui("limit_caption", "LimitCaption", rt((0, 1), (300, -25), (110, 30)), label("LIMIT", 16)),
         ui("speedlimittext", "SpeedLimitText", rt((0, 1), (300, -70), (100, 56)), label(str(route.speed_limit), 34, (1, 0.85, 0.3))),
     ])
-    points = ui("xp", "Points", rt((0.5, 1), (0, -40), (220, 60)), image(dark, "rounded", 0.7), children=[
+    # Below the banner ad the level shows across the top centre (320 x 50 at the ads' scale of 1.5).
+    points = ui("xp", "Points", rt((0.5, 1), (0, -112), (220, 60)), image(dark, "rounded", 0.7), children=[
         ui("xp_caption", "XPCaption", rt((0, 0.5), (45, 0), (80, 30)), label("XP", 20, (1, 0.85, 0.3))),
         ui("xptext", "XPText", rt((0.5, 0.5), (25, 0), (140, 50)), label("0", 34)),
     ])

@@ -13,6 +13,17 @@
 #include "game/level/game_manager.h"
 #include "game/menus/progress_store.h"
 
+// Under callgrind, `--collect-atstart=no` counts the timed frames only (no load, no run-up); outside
+// valgrind the marks do nothing.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define KORVANE_COUNT_FROM_HERE CALLGRIND_TOGGLE_COLLECT
+#define KORVANE_COUNT_TO_HERE CALLGRIND_TOGGLE_COLLECT
+#else
+#define KORVANE_COUNT_FROM_HERE
+#define KORVANE_COUNT_TO_HERE
+#endif
+
 namespace {
 
 using bench_level::kFrame;
@@ -49,7 +60,9 @@ void BM_StressFrameUnderWay(benchmark::State& state) {
         state.SkipWithError("the five AI trains did not all start");
         return;
     }
+    KORVANE_COUNT_FROM_HERE;
     for (auto _ : state) level->eng.Tick(kFrame);
+    KORVANE_COUNT_TO_HERE;
     GameManager* gm = GameManager::Live();
     state.counters["ai_running"] = Running(ai);
     state.counters["speed"] = gm ? gm->TrainSpeed : -1;

@@ -1,6 +1,7 @@
 // Reading an animator controller from JSON: every key and value is checked, and a refusal says where
 // inside the controller it is, in the "key: [i]: ..." form the scene checker follows down to the value.
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -427,6 +428,33 @@ int AnimatorController::FindParameter(std::string_view name) const {
 
 // ---------------------------------------------------------------- field codec
 
+namespace {
+// Equal as written: same kinds throughout (1 and 1.0, 0.0 and -0.0 differ, as they do in the dump that
+// keys the parsed controllers), without writing either out.
+bool SameAsWritten(const Json& a, const Json& b) {
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+        case Json::value_t::object: {
+            if (a.size() != b.size()) return false;
+            for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+                if (x.key() != y.key() || !SameAsWritten(x.value(), y.value())) return false;
+            return true;
+        }
+        case Json::value_t::array: {
+            if (a.size() != b.size()) return false;
+            for (size_t i = 0; i < a.size(); ++i)
+                if (!SameAsWritten(a[i], b[i])) return false;
+            return true;
+        }
+        case Json::value_t::number_float: {
+            const double x = a.get<double>(), y = b.get<double>();
+            return std::memcmp(&x, &y, sizeof x) == 0;
+        }
+        default: return a == b;
+    }
+}
+}  // namespace
+
 std::string FieldCodec<std::shared_ptr<const AnimatorController>>::Check(const Json& j, const CheckContext& ctx,
                                                                          const std::string&) {
     if (j.is_null()) return "";
@@ -444,17 +472,28 @@ void FieldCodec<std::shared_ptr<const AnimatorController>>::Read(const Json& j,
     // never changed once made), kept while any animator holds it.
     static std::mutex mutex;
     static std::unordered_map<std::string, std::weak_ptr<const AnimatorController>> parsed;
-    // A scene's instances read the very same value one after another: comparing it with the last
-    // controller's source is far cheaper than writing it out as the key.
-    static const Json* lastValue = nullptr;
-    static std::weak_ptr<const AnimatorController> last;
+    // A scene's instances read the same few values over and over (the same value of a prefab, or equal
+    // copies written into each car of a train): comparing it with the sources of the last few controllers
+    // is far cheaper than writing it out as the key.
+    struct Recent {
+        std::weak_ptr<const AnimatorController> controller;
+    };
+    constexpr size_t kRecent = 4;
+    static Recent recent[kRecent];
+    static size_t nextRecent = 0;
+    auto remember = [&](const std::shared_ptr<const AnimatorController>& c) {
+        for (const Recent& r : recent)
+            if (r.controller.lock() == c) return;
+        recent[nextRecent].controller = c;
+        nextRecent = (nextRecent + 1) % kRecent;
+    };
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (lastValue == &j) {
-            v = last.lock();
-            if (v && v->source() == j) return;
-            v.reset();
+        for (const Recent& r : recent) {
+            v = r.controller.lock();
+            if (v && SameAsWritten(v->source(), j)) return;
         }
+        v.reset();
     }
     std::string key = j.dump();
     {
@@ -462,8 +501,7 @@ void FieldCodec<std::shared_ptr<const AnimatorController>>::Read(const Json& j,
         auto it = parsed.find(key);
         if (it != parsed.end()) v = it->second.lock();
         if (v) {
-            lastValue = &j;
-            last = v;
+            remember(v);
             return;
         }
     }
@@ -474,8 +512,7 @@ void FieldCodec<std::shared_ptr<const AnimatorController>>::Read(const Json& j,
         for (auto it = parsed.begin(); it != parsed.end();)  // forget the ones nobody holds any more
             it = it->second.expired() ? parsed.erase(it) : std::next(it);
         parsed[std::move(key)] = v;
-        lastValue = &j;
-        last = v;
+        remember(v);
     }
     // Scene files are checked before they are read; a value that slips past (a script's "set") is logged.
     if (!v) Log::Error("Animator controller refused: " + error);

@@ -2,7 +2,10 @@
 // delayed calls, routines and messages by operation name.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/handle.h"
@@ -97,5 +100,54 @@ private:
     bool idle_[kPasses] = {false, false, false};  // the pass reached the empty default
     int passSlot_[kPasses] = {-1, -1, -1};        // index in each pass's list, -1 when off it
 };
+
+// dynamic_cast<T*>(c) for a live component, remembered per most-derived type: the type alone decides
+// whether a component is a T, so each type pays for one real cast (a walk of its bases with a string
+// compare per step) and later lookups on any component of that type find the answer in a small table.
+template <class T>
+T* ComponentCast(Component* c) {
+    if (!c) return nullptr;
+    if constexpr (std::is_base_of_v<T, Component>) {
+        return c;
+    } else {
+        struct Entry {
+            const std::type_info* type = nullptr;
+            bool is = false;
+        };
+        // Open addressing on the type_info's address; grown to keep it at most half full.
+        thread_local std::vector<Entry> table(16);
+        thread_local std::size_t used = 0;
+        const std::type_info* type = &typeid(*c);
+        const std::size_t mask = table.size() - 1;
+        std::size_t i = (reinterpret_cast<std::uintptr_t>(type) >> 4) & mask;
+        while (table[i].type && table[i].type != type) i = (i + 1) & mask;
+        bool is;
+        if (table[i].type) {
+            is = table[i].is;
+        } else {
+            is = dynamic_cast<T*>(c) != nullptr;
+            if (2 * (used + 1) > table.size()) {
+                std::vector<Entry> old(table.size() * 2);
+                old.swap(table);
+                const std::size_t m = table.size() - 1;
+                for (const Entry& e : old) {
+                    if (!e.type) continue;
+                    std::size_t j = (reinterpret_cast<std::uintptr_t>(e.type) >> 4) & m;
+                    while (table[j].type) j = (j + 1) & m;
+                    table[j] = e;
+                }
+                i = (reinterpret_cast<std::uintptr_t>(type) >> 4) & m;
+                while (table[i].type) i = (i + 1) & m;
+            }
+            table[i] = Entry{type, is};
+            ++used;
+        }
+        if (!is) return nullptr;
+        // A T that derives from Component is reached with a fixed offset; an interface beside it
+        // (PointerHandler) needs the real cross cast.
+        if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c);
+        else return dynamic_cast<T*>(c);
+    }
+}
 
 }  // namespace engine

@@ -115,6 +115,21 @@ GameObject* Engine::CreateObject(const std::string& name, Scene* scene) {
     return raw;
 }
 
+GameObject* Engine::CreateChild(const std::string& name, Transform& parent, size_t components) {
+    auto g = std::make_shared<GameObject>(this, name);
+    GameObject* raw = g.get();
+    raw->slot_ = static_cast<int>(objects_.size());
+    objects_.push_back(std::move(g));
+    raw->components_.reserve(components);
+    raw->transform_.parent_ = &parent;
+    parent.children_.push_back(&raw->transform_);
+    raw->scene_ = parent.owner_->scene_;
+    raw->transform_.Touch();
+    // No component yet: an inactive parent only makes the object inactive in the hierarchy.
+    raw->activeInHierarchy_ = parent.owner_->activeInHierarchy_;
+    return raw;
+}
+
 GameObject* Engine::FindObject(std::string_view name) const {
     for (const auto& o : objects_)
         if (o && !o->destroyed_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
@@ -236,18 +251,25 @@ void Engine::ProcessDestroys() {
 void Engine::Compact() {
     // Mid-frame (DestroyImmediate or CloseScene from a callback) the dispatch loops still walk these
     // lists by index: leave the holes until the end of the frame.
-    if (!holesInLists_ || inFrameLoops_) return;
+    if (inFrameLoops_) return;
+    if (deadRoutines_) {
+        deadRoutines_ = false;
+        std::erase_if(routines_, [](auto& r) { return r->dead && !r->h; });
+    }
+    if (holesInPasses_) {
+        holesInPasses_ = false;
+        for (int pass = 0; pass < Component::kPasses; ++pass) {
+            auto& list = passes_[pass];
+            std::erase(list, nullptr);
+            for (size_t i = 0; i < list.size(); ++i) list[i]->passSlot_[pass] = static_cast<int>(i);
+        }
+    }
+    if (!holesInLists_) return;
     holesInLists_ = false;
     std::erase(components_, nullptr);
     for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = static_cast<int>(i);
-    for (int pass = 0; pass < Component::kPasses; ++pass) {
-        auto& list = passes_[pass];
-        std::erase(list, nullptr);
-        for (size_t i = 0; i < list.size(); ++i) list[i]->passSlot_[pass] = static_cast<int>(i);
-    }
     std::erase(objects_, nullptr);
     for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = static_cast<int>(i);
-    std::erase_if(routines_, [](auto& r) { return r->dead && !r->h; });
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -293,6 +315,7 @@ void Engine::Unlist(Component* c) {
         if (at >= 0 && at < static_cast<int>(passes_[pass].size())) passes_[pass][at] = nullptr;
         at = -1;
     }
+    holesInPasses_ = true;
     holesInLists_ = true;
 }
 
@@ -318,7 +341,7 @@ void Engine::RunPass(int pass) {
         if (list[i] == c && c->idle_[pass]) {
             list[i] = nullptr;
             c->passSlot_[pass] = -1;
-            holesInLists_ = true;
+            holesInPasses_ = true;
         }
     }
 }

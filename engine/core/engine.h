@@ -75,6 +75,9 @@ public:
     Scene* FindScene(const std::string& name) const;
 
     GameObject* CreateObject(const std::string& name, Scene* scene = nullptr);
+    // A new object made straight under `parent` (as CreateObject then SetParent(parent, false), without
+    // passing through the scene's root list), with room for `components` components.
+    GameObject* CreateChild(const std::string& name, Transform& parent, size_t components = 0);
     void Destroy(GameObject* obj, float delay = 0.0f);
     void Destroy(Component* c);
     // Destroys at once (tests and scene unloading).
@@ -91,7 +94,7 @@ public:
     T* FindObjectOfType(bool includeInactive = false) const {
         for (Component* c : components_)
             if (c && !c->destroyed_ && (includeInactive || c->owner_->activeInHierarchy_))
-                if (auto* p = dynamic_cast<T*>(c)) return p;
+                if (auto* p = ComponentCast<T>(c)) return p;
         return nullptr;
     }
     template <class T>
@@ -99,7 +102,7 @@ public:
         std::vector<T*> out;
         for (Component* c : components_)
             if (c && !c->destroyed_ && (includeInactive || c->owner_->activeInHierarchy_))
-                if (auto* p = dynamic_cast<T*>(c)) out.push_back(p);
+                if (auto* p = ComponentCast<T>(c)) out.push_back(p);
         return out;
     }
 
@@ -230,6 +233,10 @@ private:
     std::vector<System*> systems_;
     int batchDepth_ = 0;
     bool holesInLists_ = false;
+    // What needs closing up at the end of the frame, each list apart: a component leaving a pass or
+    // a routine ending need not walk the object and component lists (thousands of entries in a level).
+    bool holesInPasses_ = false;
+    bool deadRoutines_ = false;
     RoutineId nextRoutine_ = 1;
     std::uint64_t invokeSeq_ = 0;
     std::uint64_t sceneIds_ = 0;

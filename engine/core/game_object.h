@@ -72,7 +72,7 @@ public:
     T* GetComponent() const {
         for (const auto& c : components_)
             if (!c->destroyed_)
-                if (auto* p = dynamic_cast<T*>(c.get())) return p;
+                if (auto* p = ComponentCast<T>(c.get())) return p;
         return nullptr;
     }
     template <class T>
@@ -80,7 +80,7 @@ public:
         std::vector<T*> out;
         for (const auto& c : components_)
             if (!c->destroyed_)
-                if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+                if (auto* p = ComponentCast<T>(c.get())) out.push_back(p);
         return out;
     }
     Component* GetComponent(const std::string& typeName) const;
@@ -136,7 +136,9 @@ private:
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) return;
-        for (T* p : GetComponents<T>()) out.push_back(p);
+        for (const auto& c : components_)
+            if (!c->destroyed_)
+                if (auto* p = ComponentCast<T>(c.get())) out.push_back(p);
         for (Transform* ch : transform_.children_) ch->gameObject().CollectInChildren<T>(out, includeInactive);
     }
 

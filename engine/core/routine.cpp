@@ -93,7 +93,7 @@ void Engine::ResumeRoutine(RoutineEntry& e) {
         e.dead = true;
         e.h.destroy();
         e.h = {};
-        holesInLists_ = true;
+        deadRoutines_ = true;
     }
 }
 
@@ -108,7 +108,7 @@ void Engine::StopRoutine(RoutineId id) {
                 r->h = {};
             }
             child = r->child;
-            holesInLists_ = true;
+            deadRoutines_ = true;
         }
     if (child) StopRoutine(child);
 }
@@ -121,7 +121,7 @@ void Engine::StopRoutinesOf(const Component* c) {
                 r->h.destroy();
                 r->h = {};
             }
-            holesInLists_ = true;
+            deadRoutines_ = true;
         }
 }
 

@@ -152,9 +152,18 @@ void World::GatherContacts() {
     }
     pairs.swap(now);
     auto serialOf = [](const std::shared_ptr<Component>& c) { return static_cast<Collider*>(c.get())->serial(); };
-    std::stable_sort(exits.begin(), exits.end(), [&](const PairRecord& x, const PairRecord& y) {
+    auto before = [&](const PairRecord& x, const PairRecord& y) {
         return PairKey{serialOf(x.colA), serialOf(x.colB)} < PairKey{serialOf(y.colA), serialOf(y.colB)};
-    });
+    };
+    // A step has a handful of exits: an insertion sort keeps their order stable without the
+    // scratch buffer std::stable_sort allocates. Many at once (a scene torn down) take the library's.
+    constexpr size_t kInsertionSortMax = 32;
+    if (exits.size() <= kInsertionSortMax) {
+        for (auto it = exits.begin(); it != exits.end(); ++it)
+            std::rotate(std::upper_bound(exits.begin(), it, *it, before), it, it + 1);
+    } else {
+        std::stable_sort(exits.begin(), exits.end(), before);
+    }
     events.clear();
     auto take = [&](std::vector<Event>& from, EventKind k) {
         for (auto& e : from)

@@ -2,6 +2,7 @@
 // (or only its filtering) when that changes.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "world.h"
 
@@ -118,6 +119,12 @@ void DescribePose(const ColliderState& cs, ShapeDesc& d) {
 }
 }  // namespace
 
+std::shared_ptr<Mesh> World::MeshOf(const MeshCollider& c) {
+    if (c.sharedMesh_) return c.sharedMesh_;
+    if (auto* f = c.GetComponent<MeshFilter>()) return f->sharedMeshPtr();
+    return nullptr;
+}
+
 bool World::BuildShape(ColliderState& cs) {
     const ShapeDesc& d = cs.desc;
     cs.shape.reset();
@@ -173,16 +180,34 @@ bool World::BuildShape(ColliderState& cs) {
             } else {
                 // The same triangles, in the same order, as three baked vertices each would give.
                 auto tm = std::make_unique<MeshTriangles>();
-                tm->vertices.reserve(m->vertices.size() * 3);
-                for (const Vec3& v : m->vertices) {
-                    btVector3 b = bake(v);
-                    tm->vertices.insert(tm->vertices.end(), {b.x(), b.y(), b.z()});
-                }
                 const size_t count = m->indices.size() / 3 * 3;
-                tm->indices.assign(m->indices.begin(), m->indices.begin() + std::ptrdiff_t(count));
-                tm->array = std::make_unique<btTriangleIndexVertexArray>(
-                    int(count / 3), tm->indices.data(), int(3 * sizeof(int)), int(m->vertices.size()),
-                    tm->vertices.data(), int(3 * sizeof(btScalar)));
+                const std::shared_ptr<Mesh> owned = MeshOf(*static_cast<const MeshCollider*>(cs.collider));
+                // Only a mesh that keeps its arrays: one without keepData gives them up after upload.
+                const bool asIs = owned.get() == m && m->keepData && d.relPos == Vec3(0.0f) &&
+                                  d.relRot == math::Identity() && d.scale == Vec3(1.0f) && count == m->indices.size();
+                static_assert(std::is_same_v<btScalar, float> && sizeof(Vec3) == 3 * sizeof(float));
+                if (asIs) {
+                    tm->shared = owned;
+                    tm->sharedVertices = m->vertices.data();
+                    tm->sharedVertexCount = m->vertices.size();
+                    tm->sharedIndices = m->indices.data();
+                    tm->sharedIndexCount = m->indices.size();
+                    // Bullet reads the arrays and never writes them; its interface is not const.
+                    tm->array = std::make_unique<btTriangleIndexVertexArray>(
+                        int(count / 3), reinterpret_cast<int*>(const_cast<std::uint32_t*>(m->indices.data())),
+                        int(3 * sizeof(std::uint32_t)), int(m->vertices.size()),
+                        const_cast<btScalar*>(&m->vertices.data()->x), int(sizeof(Vec3)));
+                } else {
+                    tm->vertices.reserve(m->vertices.size() * 3);
+                    for (const Vec3& v : m->vertices) {
+                        btVector3 b = bake(v);
+                        tm->vertices.insert(tm->vertices.end(), {b.x(), b.y(), b.z()});
+                    }
+                    tm->indices.assign(m->indices.begin(), m->indices.begin() + std::ptrdiff_t(count));
+                    tm->array = std::make_unique<btTriangleIndexVertexArray>(
+                        int(count / 3), tm->indices.data(), int(3 * sizeof(int)), int(m->vertices.size()),
+                        tm->vertices.data(), int(3 * sizeof(btScalar)));
+                }
                 auto shape = std::make_unique<btBvhTriangleMeshShape>(tm->array.get(), true, true);
                 shape->setMargin(0.01f);
                 cs.shape = std::move(shape);
@@ -202,7 +227,8 @@ void World::RefreshCollider(ColliderState& cs) {
     // The pose walk is only needed when a transform on the way up (or the holder) changed.
     const std::uint64_t version = cs.collider->transform().version();
     const bool poseCurrent = cs.built && version == cs.poseVersion && cs.holder == cs.poseHolder;
-    if (poseCurrent && FieldsMatch(cs)) return;
+    const bool arraysMoved = cs.triangles && !cs.triangles->SharedArraysInPlace();
+    if (poseCurrent && !arraysMoved && FieldsMatch(cs)) return;
     ShapeDesc d = cs.desc;
     DescribeFields(cs, d);
     if (!poseCurrent) {
@@ -210,9 +236,9 @@ void World::RefreshCollider(ColliderState& cs) {
         cs.poseVersion = version;
         cs.poseHolder = cs.holder;
     }
-    if (cs.built && d == cs.desc) return;
+    if (cs.built && !arraysMoved && d == cs.desc) return;
     bool wasTrigger = cs.built && cs.desc.trigger;
-    bool onlyLayer = cs.built && [&] {
+    bool onlyLayer = cs.built && !arraysMoved && [&] {
         ShapeDesc x = d;
         x.layer = cs.desc.layer;
         return x == cs.desc;

@@ -67,15 +67,13 @@ public:
             err = "the interface program did not build: " + err;
             return false;
         }
-        // The programs a lit, textured, fogged mesh is drawn with, with and without the sun's shadows,
-        // are linked now, so that a driver that cannot build them fails the renderer at once; the
-        // others (fewer features) when a mesh first needs them.
-        for (unsigned features :
-             {kMeshTextured | kMeshLit | kMeshFog, kMeshTextured | kMeshLit | kMeshFog | kMeshSunShadows}) {
-            if (!LinkMeshVariant(features, err)) {
-                err = "the mesh program did not build: " + err;
-                return false;
-            }
+        // The program a lit, textured, fogged mesh is drawn with is linked now, so that a driver that
+        // cannot build it fails the renderer at once; the others (fewer features, the sun's shadows)
+        // when a frame first needs them: software GL draws no shadows by default, and each linked
+        // program keeps the compiler's copy of it in the driver.
+        if (!LinkMeshVariant(kMeshTextured | kMeshLit | kMeshFog, err)) {
+            err = "the mesh program did not build: " + err;
+            return false;
         }
         uUiMatrix_ = glGetUniformLocation(uiProg_, "uMatrix");
         glUseProgram(uiProg_);
@@ -327,6 +325,19 @@ private:
         std::uint64_t cameraSerial = 0;  // the camera whose uniforms it holds
         unsigned lightsSent = ~0u;       // which of the frame's lights it holds (a bit each)
     };
+
+    // The shadowed mesh program, linked on first use; one that does not build is said once and the
+    // frames draw on without sun shadows.
+    bool ShadowedMeshReady() {
+        const unsigned features = kMeshTextured | kMeshLit | kMeshFog | kMeshSunShadows;
+        if (meshProgs_[features].prog) return true;
+        if (shadowedMeshFailed_) return false;
+        std::string err;
+        if (LinkMeshVariant(features, err)) return true;
+        shadowedMeshFailed_ = true;
+        Log::Error("Renderer: the shadowed mesh program did not build, drawing without sun shadows: " + err);
+        return false;
+    }
 
     void FreeTargets() {
         GLuint fbos[3] = {sceneFbo_, resolveFbo_, scaledFbo_};
@@ -640,7 +651,7 @@ private:
 
         // Shadows only where the sun is above the horizon and lights anything.
         bool shadows = rs->shadows && shadowQuality_ != ShadowQuality::Off && sun && lightDir.y < -0.05f &&
-                       glm::length(lightColor) > 0.05f && world_.EnsureShadowMap();
+                       glm::length(lightColor) > 0.05f && world_.EnsureShadowMap() && ShadowedMeshReady();
         Mat4 shadowMat(0.0f);
         if (shadows) {
             float dist = std::isfinite(rs->shadowDistance) ? std::clamp(rs->shadowDistance, 5.0f, 1000.0f) : 90.0f;
@@ -704,7 +715,18 @@ private:
         // Nearest first: what lies behind fails the depth test before its pixels are shaded.
         std::sort(opaque_.begin(), opaque_.end(),
                   [](const Pending& a, const Pending& b) { return a.distance < b.distance; });
-        for (const Pending& p : opaque_) DrawMesh(p);
+        int flushedAt = stats_.triangles;
+        for (const Pending& p : opaque_) {
+            DrawMesh(p);
+            // A software rasteriser bins every triangle of a batch (several hundred bytes each) and
+            // frees them only once the batch is drawn: the largest level's pass held 10-12 MB of them,
+            // twice over with the frame before still drawing. Handed over in smaller batches, its
+            // threads draw and free one batch while the next is binned.
+            if (software_ && stats_.triangles - flushedAt >= kTrianglesPerBatch) {
+                glFlush();
+                flushedAt = stats_.triangles;
+            }
+        }
         // The sky behind everything, only where nothing opaque was drawn.
         if (rs->sky && cam.clearFlags == CameraClearFlags::SolidColor) {
             world_.DrawSky(*rs, viewProj, lightDir, lightColor, stats_);
@@ -836,6 +858,7 @@ private:
     unsigned cameraFeatures_ = 0;  // fog, shadows
     std::uint64_t cameraSerial_ = 0;
     GLuint usedProg_ = 0;  // the program in use for meshes, 0 after another was
+    bool shadowedMeshFailed_ = false;
     GLuint uiProg_ = 0;
     GLint uUiMatrix_ = -1;
     GLuint uiScreenVao_ = 0, uiScreenVbo_ = 0, uiWorldVao_ = 0, uiWorldVbo_ = 0, whiteTex_ = 0;
@@ -846,6 +869,8 @@ private:
     std::vector<Pending> opaque_, transparent_;
     std::uint64_t frame_ = 0;
     static constexpr GLuint64 kFrameWaitNs = 1'000'000'000;  // a stuck driver cannot hang the game
+    // Triangles a software rasteriser is handed at once in the opaque pass (see DrawCamera).
+    static constexpr int kTrianglesPerBatch = 4096;
     GLsync lastFrameFence_ = nullptr;
 };
 

@@ -347,7 +347,7 @@ GLuint LinkMeshProgram(bool es, unsigned features, std::string& err) {
     if (features & kMeshFog) header += "#define FOG\n";
     if (features & kMeshSunShadows) header += "#define SUN_SHADOWS\n";
     header += "#define POINT_LIGHTS " + std::to_string(kMeshLampCounts[features >> kMeshLampShift]) + "\n";
-    return Link("mesh", header.c_str(), kMeshVs, kMeshFs, err);
+    return Link(features & kMeshSunShadows ? "shadowed mesh" : "mesh", header.c_str(), kMeshVs, kMeshFs, err);
 }
 
 GLuint LinkUiProgram(bool es, std::string& err) {

@@ -55,13 +55,17 @@ GameObject* CloneImpl(GameObject& original, Transform* parent, const Vec3* posit
     e.BeginBatch();
     for (size_t i = 0; i < src.size(); ++i) {
         GameObject& s = *src[i];
-        GameObject* g = e.CreateObject(s.name(), scene);
+        GameObject* g = nullptr;
+        if (parentOf[i] >= 0) {
+            g = e.CreateChild(s.name(), made[static_cast<size_t>(parentOf[i])]->transform(), s.components().size());
+        } else {
+            g = e.CreateObject(s.name(), scene);
+            if (parent) g->transform().SetParent(parent, false);
+        }
         made[i] = g;
         refs.copies[&s] = g;
         g->SetTag(s.tag());
         g->SetLayer(s.layer());
-        if (parentOf[i] >= 0) g->transform().SetParent(&made[static_cast<size_t>(parentOf[i])]->transform(), false);
-        else if (parent) g->transform().SetParent(parent, false);
         if (i == 0 && !parent) {
             g->transform().SetLocalPosition(s.transform().position());
             g->transform().SetLocalRotation(s.transform().rotation());

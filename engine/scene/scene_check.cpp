@@ -4,8 +4,11 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <map>
 #include <sstream>
+#include <system_error>
 
 #include "engine/reflect/json_text.h"
 #include "json_position.h"
@@ -30,6 +33,17 @@ std::string JoinKeys(const std::vector<std::string>& keys) {
 bool ReadText(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
+    // One read into a string of the file's size (a stream copy went through the buffer twice); anything
+    // unusual (not a regular file, a file that changed size while read) takes the stream copy, as before.
+    std::error_code ec;
+    const auto size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+    if (!ec && size > 0) {
+        out.resize(static_cast<size_t>(size));
+        if (in.read(out.data(), static_cast<std::streamsize>(size)) && in.peek() == std::char_traits<char>::eof())
+            return true;
+        in.clear();
+        in.seekg(0);
+    }
     std::ostringstream ss;
     ss << in.rdbuf();
     out = ss.str();
@@ -51,6 +65,58 @@ std::shared_ptr<const Json> ParseText(const std::string& text, const std::string
                 std::to_string(err.line) + ", column " + std::to_string(err.column) +
                 "): malformed JSON: " + err.detail;
     throw Refusal{e};
+}
+
+// A prefab file read and parsed ahead, on a worker, while the file that names it is parsed. `json` is
+// empty when the text was refused (or never read): the builder then reads and parses it itself, so a
+// refusal reads exactly as without the early start.
+struct Early {
+    bool read = false;
+    std::string text;
+    std::shared_ptr<const Json> json;
+};
+using EarlyPrefabs = std::map<std::string, std::future<Early>>;
+
+// The prefabs a file's text names ("prefab": "Name" as the file writes it), each started on a worker.
+// Only a head start: the builder still decides which prefabs it loads, in its own order; a name found
+// inside some other string costs a wasted parse, nothing more.
+EarlyPrefabs StartPrefabs(const std::string& text) {
+    // Levels place a handful of prefabs; past that, the rest are read in turn.
+    constexpr size_t kMaxEarly = 8;
+    EarlyPrefabs out;
+    static const std::string kKey = "\"prefab\"";
+    const std::boyer_moore_horspool_searcher find(kKey.begin(), kKey.end());
+    for (auto hit = std::search(text.begin(), text.end(), find); hit != text.end() && out.size() < kMaxEarly;
+         hit = std::search(hit + 1, text.end(), find)) {
+        size_t i = static_cast<size_t>(hit - text.begin()) + kKey.size();
+        auto space = [&] {
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t')) ++i;
+        };
+        space();
+        if (i >= text.size() || text[i] != ':') continue;
+        ++i;
+        space();
+        if (i >= text.size() || text[i] != '"') continue;
+        size_t end = text.find_first_of("\"\\", i + 1);
+        if (end == std::string::npos || text[end] != '"') continue;
+        std::string name = text.substr(i + 1, end - i - 1);
+        if (name.empty() || name.find("..") != std::string::npos || name.front() == '/' || out.count(name)) continue;
+        std::string path = Assets::PrefabPath(name);
+        try {
+            out.emplace(name, std::async(std::launch::async, [path] {
+                            Early e;
+                            e.read = ReadText(path, e.text);
+                            if (!e.read) return e;
+                            auto j = std::make_shared<Json>();
+                            JsonTextError err;
+                            if (ParseJsonText(e.text, *j, err)) e.json = std::move(j);
+                            return e;
+                        }));
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: the builder reads them in turn
+        }
+    }
+    return out;
 }
 
 struct Scope {
@@ -135,6 +201,9 @@ const std::vector<std::string> kObjectKeys = {"id",     "name",      "tag",     
                                               "active", "transform", "components", "children"};
 const std::vector<std::string> kInstanceKeys = {"prefab", "id",        "name",       "tag",      "layer",
                                                 "active", "transform", "components", "children", "overrides"};
+// Places in those lists; name, tag, layer, active and transform follow each other in every one.
+constexpr size_t kObjectId = 0, kObjectName = 1, kObjectComponents = 6, kObjectChildren = 7;
+constexpr size_t kInstanceName = 2, kInstanceComponents = 7;
 const std::vector<std::string> kOverrideKeys = {"name", "tag", "layer", "active", "transform", "components"};
 const std::vector<std::string> kComponentKeys = {"type", "enabled", "fields"};
 const std::vector<std::string> kTransformKeys = {"position", "rotation", "scale"};
@@ -167,7 +236,9 @@ size_t CountValues(const Json& j, bool& refs) {
 class Builder {
 public:
     // `text` is the file's own text (file 0), kept for placing a refusal on its line.
-    Builder(SceneDoc& doc, const std::string& text) : doc_(doc) { texts_.push_back(&text); }
+    Builder(SceneDoc& doc, const std::string& text, EarlyPrefabs early = {}) : doc_(doc), early_(std::move(early)) {
+        texts_.push_back(&text);
+    }
 
     void Scene(const Json& root, int file) {
         if (!root.is_object()) Fail(file, "", "an object {\"objects\": [...]}", &root);
@@ -215,6 +286,27 @@ private:
             e.message += " (prefab used by " + doc_.files[static_cast<size_t>(uses_.front().first)] + " at " +
                          uses_.front().second + ")";
         throw Refusal{e};
+    }
+
+    // The values of an object's keys by their place in `allowed`, found in one walk of the object that
+    // also refuses the first key not allowed (as CheckKeys does), instead of one lookup per key.
+    struct Known {
+        const Json* at[12] = {};
+        const Json* operator[](size_t i) const { return at[i]; }
+    };
+    // `suffix` follows `ptr` in the pointer of `j` (built only for a refusal).
+    Known Gather(const Json& j, const std::vector<std::string>& allowed, int file, const std::string& ptr,
+                 const char* what, const char* suffix = "") {
+        KR_ASSERT(allowed.size() <= std::size(Known{}.at), "more keys than Known holds");
+        Known k;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            auto at = std::find(allowed.begin(), allowed.end(), it.key());
+            if (at == allowed.end())
+                Fail(file, ptr + suffix + "/" + JsonPointerToken(it.key()),
+                     std::string("a key of ") + what + " (" + JoinKeys(allowed) + ")", KeyJson(it.key()));
+            k.at[at - allowed.begin()] = &it.value();
+        }
+        return k;
     }
 
     void CheckKeys(const Json& j, const std::vector<std::string>& allowed, int file, const std::string& ptr,
@@ -278,7 +370,7 @@ private:
                 const std::string* forcedId) {
         if (!e.is_object()) Fail(file, ptr, "an object", &e);
         if (e.contains("prefab")) return Instance(e, file, ptr, parent, scope);
-        CheckKeys(e, kObjectKeys, file, ptr, "an object");
+        const Known k = Gather(e, kObjectKeys, file, ptr, "an object");
         int depth = parent < 0 ? 1 : depths_[static_cast<size_t>(parent)] + 1;
         if (depth > kMaxObjectDepth)
             Fail(file, ptr, "objects nested at most " + std::to_string(kMaxObjectDepth) + " levels deep", nullptr);
@@ -290,57 +382,67 @@ private:
         doc_.objects.emplace_back();
         ObjectSpec* o = &doc_.objects.back();
         o->parent = parent;
-        if (auto id = e.find("id"); id != e.end()) {
-            if (!id->is_string() || id->get<std::string>().empty() || id->get<std::string>().size() > kMaxNameLength)
+        const Json* idJson = k[kObjectId];
+        if (const Json* id = idJson) {
+            if (!id->is_string() || id->get_ref<const std::string&>().empty() ||
+                id->get_ref<const std::string&>().size() > kMaxNameLength)
                 Fail(file, ptr + "/id", "a non-empty string of at most " + std::to_string(kMaxNameLength) + " bytes",
-                     &*id);
-            o->id = forcedId ? *forcedId : scope.Map(id->get<std::string>());
-            o->name = id->get<std::string>();
+                     id);
+            o->id = forcedId ? *forcedId : scope.Map(id->get_ref<const std::string&>());
+            o->name = id->get_ref<const std::string&>();
         } else {
             o->id = forcedId ? *forcedId : "#" + std::to_string(++autoId_);
         }
-        AddId(o->id, index, file, ptr, e.contains("id") ? &e["id"] : nullptr, e);
-        Properties(e, file, ptr, *o);
-        if (auto comps = e.find("components"); comps != e.end()) {
-            if (!comps->is_array()) Fail(file, ptr + "/components", "an array of components", &*comps);
+        AddId(o->id, index, file, ptr, idJson, e);
+        Properties(&k.at[kObjectName], file, ptr, *o);
+        // One pointer string per list, its index rewritten for each element.
+        std::string at;
+        auto place = [&](const char* list, size_t i) -> const std::string& {
+            at.assign(ptr).append(list).append(std::to_string(i));
+            return at;
+        };
+        if (const Json* comps = k[kObjectComponents]) {
+            if (!comps->is_array()) Fail(file, ptr + "/components", "an array of components", comps);
             for (size_t i = 0; i < comps->size(); ++i)
-                Component((*comps)[i], file, ptr + "/components/" + std::to_string(i), scope, index);
+                Component((*comps)[i], file, place("/components/", i), scope, index);
         }
-        if (auto kids = e.find("children"); kids != e.end()) {
-            if (!kids->is_array()) Fail(file, ptr + "/children", "an array of objects", &*kids);
+        if (const Json* kids = k[kObjectChildren]) {
+            if (!kids->is_array()) Fail(file, ptr + "/children", "an array of objects", kids);
             for (size_t i = 0; i < kids->size(); ++i)
-                Element((*kids)[i], file, ptr + "/children/" + std::to_string(i), index, scope, nullptr);
+                Element((*kids)[i], file, place("/children/", i), index, scope, nullptr);
         }
         return index;
     }
 
     // name, tag, layer, active and transform, shared by objects, instances and overrides.
-    void Properties(const Json& e, int file, const std::string& ptr, ObjectSpec& o) {
-        if (auto n = e.find("name"); n != e.end()) {
+    // `p` holds the values of name, tag, layer, active and transform in that order (null where absent).
+    void Properties(const Json* const* p, int file, const std::string& ptr, ObjectSpec& o) {
+        if (const Json* n = p[0]) {
             if (!n->is_string() || n->get_ref<const std::string&>().size() > kMaxNameLength)
-                Fail(file, ptr + "/name", "a string of at most " + std::to_string(kMaxNameLength) + " bytes", &*n);
-            o.name = n->get<std::string>();
+                Fail(file, ptr + "/name", "a string of at most " + std::to_string(kMaxNameLength) + " bytes", n);
+            o.name = n->get_ref<const std::string&>();
         }
-        if (auto t = e.find("tag"); t != e.end()) {
+        if (const Json* t = p[1]) {
             if (!t->is_string() || t->get_ref<const std::string&>().size() > kMaxNameLength)
-                Fail(file, ptr + "/tag", "a string of at most " + std::to_string(kMaxNameLength) + " bytes", &*t);
-            o.tag = t->get<std::string>();
+                Fail(file, ptr + "/tag", "a string of at most " + std::to_string(kMaxNameLength) + " bytes", t);
+            o.tag = t->get_ref<const std::string&>();
         }
-        if (auto l = e.find("layer"); l != e.end()) {
+        if (const Json* l = p[2]) {
             if (!l->is_number_integer() || l->get<long long>() < 0 || l->get<long long>() > 31)
-                Fail(file, ptr + "/layer", "an integer from 0 to 31", &*l);
+                Fail(file, ptr + "/layer", "an integer from 0 to 31", l);
             o.layer = l->get<int>();
         }
-        if (auto a = e.find("active"); a != e.end()) {
-            if (!a->is_boolean()) Fail(file, ptr + "/active", "a boolean", &*a);
+        if (const Json* a = p[3]) {
+            if (!a->is_boolean()) Fail(file, ptr + "/active", "a boolean", a);
             o.active = a->get<bool>();
         }
-        if (auto t = e.find("transform"); t != e.end()) Transform(*t, file, ptr + "/transform", o);
+        if (const Json* t = p[4]) Transform(*t, file, ptr, o);
     }
 
+    // `ptr` is the pointer of the object holding the transform.
     void Transform(const Json& t, int file, const std::string& ptr, ObjectSpec& o) {
-        if (!t.is_object()) Fail(file, ptr, "an object {position, rotation, scale}", &t);
-        CheckKeys(t, kTransformKeys, file, ptr, "a transform");
+        if (!t.is_object()) Fail(file, ptr + "/transform", "an object {position, rotation, scale}", &t);
+        const Known k = Gather(t, kTransformKeys, file, ptr, "a transform", "/transform");
         NoObjects none;
         class NoRefs : public ReadContext {
         public:
@@ -348,19 +450,19 @@ private:
         } noRefs;
         // The codecs of vectors and rotations never read the path: it is built for a refusal only.
         static const std::string kUnused;
-        if (auto p = t.find("position"); p != t.end()) {
+        if (const Json* p = k[0]) {
             std::string err = FieldCodec<Vec3>::Check(*p, none, kUnused);
-            if (!err.empty()) Fail(file, ptr + "/position", err, &*p);
+            if (!err.empty()) Fail(file, ptr + "/transform/position", err, &*p);
             FieldCodec<Vec3>::Read(*p, o.position, noRefs);
         }
-        if (auto r = t.find("rotation"); r != t.end()) {
+        if (const Json* r = k[1]) {
             std::string err = FieldCodec<Quat>::Check(*r, none, kUnused);
-            if (!err.empty()) Fail(file, ptr + "/rotation", err, &*r);
+            if (!err.empty()) Fail(file, ptr + "/transform/rotation", err, &*r);
             FieldCodec<Quat>::Read(*r, o.rotation, noRefs);
         }
-        if (auto s = t.find("scale"); s != t.end()) {
+        if (const Json* s = k[2]) {
             std::string err = FieldCodec<Vec3>::Check(*s, none, kUnused);
-            if (!err.empty()) Fail(file, ptr + "/scale", err, &*s);
+            if (!err.empty()) Fail(file, ptr + "/transform/scale", err, &*s);
             FieldCodec<Vec3>::Read(*s, o.scale, noRefs);
         }
     }
@@ -376,16 +478,16 @@ private:
 
     void Component(const Json& c, int file, const std::string& ptr, const Scope& scope, int object) {
         if (!c.is_object()) Fail(file, ptr, "a component {\"type\", \"fields\"}", &c);
-        CheckKeys(c, kComponentKeys, file, ptr, "a component");
-        auto type = c.find("type");
-        if (type == c.end()) Fail(file, ptr, "a key \"type\" naming the component type", &c);
+        const Known k = Gather(c, kComponentKeys, file, ptr, "a component");
+        const Json* type = k[0];
+        if (!type) Fail(file, ptr, "a key \"type\" naming the component type", &c);
         ComponentSpec cs;
         cs.type = ComponentType(*type, file, ptr);
-        if (auto en = c.find("enabled"); en != c.end()) {
-            if (!en->is_boolean()) Fail(file, ptr + "/enabled", "a boolean", &*en);
+        if (const Json* en = k[1]) {
+            if (!en->is_boolean()) Fail(file, ptr + "/enabled", "a boolean", en);
             cs.enabled = en->get<bool>();
         }
-        if (auto f = c.find("fields"); f != c.end()) Fields(*f, file, ptr, scope, cs);
+        if (const Json* f = k[2]) Fields(*f, file, ptr, scope, cs);
         doc_.objects[static_cast<size_t>(object)].components.push_back(std::move(cs));
     }
 
@@ -417,7 +519,8 @@ private:
     }
 
     int LoadPrefab(const Json& nameJson, int file, const std::string& ptr) {
-        if (!nameJson.is_string() || nameJson.get<std::string>().empty()) Fail(file, ptr, "a prefab name", &nameJson);
+        if (!nameJson.is_string() || nameJson.get_ref<const std::string&>().empty())
+            Fail(file, ptr, "a prefab name", &nameJson);
         std::string name = nameJson.get<std::string>();
         if (name.find("..") != std::string::npos || name.front() == '/')
             Fail(file, ptr, "a prefab name inside assets/prefabs", &nameJson);
@@ -426,10 +529,20 @@ private:
         if (auto it = prefabFiles_.find(name); it != prefabFiles_.end()) return it->second;
         std::string path = Assets::PrefabPath(name);
         std::string text;
-        if (!ReadText(path, text)) Fail(file, ptr, "a prefab in assets/prefabs (no file " + path + ")", &nameJson);
+        std::shared_ptr<const Json> parsed;
+        if (auto early = early_.find(name); early != early_.end()) {
+            Early got = early->second.get();
+            early_.erase(early);
+            if (got.read) text = std::move(got.text);
+            parsed = std::move(got.json);
+            if (!got.read && !ReadText(path, text))
+                Fail(file, ptr, "a prefab in assets/prefabs (no file " + path + ")", &nameJson);
+        } else if (!ReadText(path, text)) {
+            Fail(file, ptr, "a prefab in assets/prefabs (no file " + path + ")", &nameJson);
+        }
         int index = static_cast<int>(doc_.files.size());
         doc_.files.push_back(path);
-        doc_.sources.push_back(ParseText(text, path));
+        doc_.sources.push_back(parsed ? std::move(parsed) : ParseText(text, path));
         prefabTexts_.push_back(std::move(text));
         texts_.resize(doc_.files.size(), nullptr);
         texts_[static_cast<size_t>(index)] = &prefabTexts_.back();
@@ -438,12 +551,13 @@ private:
     }
 
     int Instance(const Json& e, int file, const std::string& ptr, int parent, const Scope& scope) {
-        CheckKeys(e, kInstanceKeys, file, ptr, "a prefab instance");
+        const Known k = Gather(e, kInstanceKeys, file, ptr, "a prefab instance");
         int pfile = LoadPrefab(e["prefab"], file, ptr + "/prefab");
         const Json& root = PrefabRoot(*doc_.sources[static_cast<size_t>(pfile)], pfile);
         std::string local;
         if (auto id = e.find("id"); id != e.end()) {
-            if (!id->is_string() || id->get<std::string>().empty() || id->get<std::string>().size() > kMaxNameLength)
+            if (!id->is_string() || id->get_ref<const std::string&>().empty() ||
+                id->get_ref<const std::string&>().size() > kMaxNameLength)
                 Fail(file, ptr + "/id", "a non-empty string of at most " + std::to_string(kMaxNameLength) + " bytes",
                      &*id);
             local = id->get<std::string>();
@@ -465,9 +579,9 @@ private:
         size_t last = doc_.objects.size();
 
         // The instance's own settings apply to the prefab's root, in the scope of this file.
-        Properties(e, file, ptr, doc_.objects[static_cast<size_t>(rootIndex)]);
-        if (auto comps = e.find("components"); comps != e.end()) {
-            if (!comps->is_array()) Fail(file, ptr + "/components", "an array of components", &*comps);
+        Properties(&k.at[kInstanceName], file, ptr, doc_.objects[static_cast<size_t>(rootIndex)]);
+        if (const Json* comps = k[kInstanceComponents]) {
+            if (!comps->is_array()) Fail(file, ptr + "/components", "an array of components", comps);
             for (size_t i = 0; i < comps->size(); ++i)
                 Component((*comps)[i], file, ptr + "/components/" + std::to_string(i), scope, rootIndex);
         }
@@ -504,26 +618,26 @@ private:
 
     void Override(const Json& o, int file, const std::string& ptr, const Scope& scope, int target) {
         if (!o.is_object()) Fail(file, ptr, "an object of overrides", &o);
-        CheckKeys(o, kOverrideKeys, file, ptr, "an override");
-        Properties(o, file, ptr, doc_.objects[static_cast<size_t>(target)]);
-        auto comps = o.find("components");
-        if (comps == o.end()) return;
+        const Known known = Gather(o, kOverrideKeys, file, ptr, "an override");
+        Properties(&known.at[0], file, ptr, doc_.objects[static_cast<size_t>(target)]);
+        const Json* comps = known[5];
+        if (!comps) return;
         if (!comps->is_object()) Fail(file, ptr + "/components", "an object keyed by component type", &*comps);
         for (auto it = comps->begin(); it != comps->end(); ++it) {
             std::string cptr = ptr + "/components/" + JsonPointerToken(it.key());
             ObjectSpec& obj = doc_.objects[static_cast<size_t>(target)];
             ComponentSpec* cs = nullptr;
-            std::vector<std::string> have;
-            for (auto& c : obj.components) {
-                have.push_back(c.type->name);
+            for (auto& c : obj.components)
                 for (const TypeInfo* t = c.type; t && !cs; t = t->base)
                     if (t->name == it.key()) cs = &c;
-            }
-            if (!cs)
+            if (!cs) {
+                std::vector<std::string> have;
+                for (const auto& c : obj.components) have.push_back(c.type->name);
                 Fail(file, cptr,
                      "a component of the prefab object (" +
                          (have.empty() ? std::string("it has none") : JoinKeys(have)) + ")",
                      KeyJson(it.key()));
+            }
             const Json& body = it.value();
             if (!body.is_object()) Fail(file, cptr, "an object {\"enabled\", \"fields\"}", &body);
             for (auto k = body.begin(); k != body.end(); ++k)
@@ -673,6 +787,7 @@ private:
     }
 
     SceneDoc& doc_;
+    EarlyPrefabs early_;
     std::vector<std::pair<int, const Json*>> placed_;  // by object index: the file and the object as written
     std::vector<std::string> stack_;
     std::vector<std::pair<int, std::string>> uses_;
@@ -705,8 +820,10 @@ SceneBuild Build(const std::string& label, const std::string* text, bool prefab)
             }
             text = &read;
         }
+        // The prefabs the file names are read and parsed beside it.
+        EarlyPrefabs early = StartPrefabs(*text);
         doc->sources.push_back(ParseText(*text, label));
-        Builder b(*doc, *text);
+        Builder b(*doc, *text, std::move(early));
         if (prefab) b.Prefab(*doc->sources[0], 0);
         else b.Scene(*doc->sources[0], 0);
         out.doc = std::move(doc);

@@ -123,7 +123,7 @@ void UiLayout::Collect(GameObject& g, const Mat4& world, UiCanvasLayout* out) {
     if (!out) return;
     for (const auto& c : g.components()) {
         if (c->destroyed() || !c->enabled()) continue;
-        if (auto* gr = dynamic_cast<Graphic*>(c.get())) {
+        if (auto* gr = ComponentCast<Graphic>(c.get())) {
             UiElement e;
             e.graphic = gr;
             e.world = world;
@@ -137,7 +137,7 @@ void UiLayout::Collect(GameObject& g, RectTransform& rt, UiCanvasLayout* out) {
     if (!out) return;
     for (const auto& c : g.components()) {
         if (c->destroyed() || !c->enabled()) continue;
-        if (auto* gr = dynamic_cast<Graphic*>(c.get())) {
+        if (auto* gr = ComponentCast<Graphic>(c.get())) {
             if (!rt.inverseValid_) {
                 rt.worldInverse_ = glm::affineInverse(rt.world_);
                 rt.inverseValid_ = true;
@@ -214,7 +214,12 @@ void UiLayout::LayoutCanvas(Canvas& c, UiCanvasLayout* out) {
         if (t.rotation() != rot) t.SetRotation(rot);
         if (t.localScale() != scale) t.SetLocalScale(scale);
     }
-    Mat4 world = t.localToWorldMatrix();
+    // Versions start at 1, so the first layout always makes the matrix.
+    if (const std::uint64_t v = t.version(); v != rt->canvasWorldVersion_) {
+        rt->canvasWorld_ = t.localToWorldMatrix();
+        rt->canvasWorldVersion_ = v;
+    }
+    const Mat4& world = rt->canvasWorld_;
     if (out) {
         out->canvas = &c;
         out->camera = cam;

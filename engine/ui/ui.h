@@ -72,6 +72,10 @@ private:
     Vec3 worldFromScale_{1.0f};
     bool worldValid_ = false;
     bool inverseValid_ = false;
+    // A canvas root's world matrix and the transform version it was made at: world canvases hang
+    // under moving trains, and the walk up their hierarchy is only needed once something moved.
+    Mat4 canvasWorld_{1.0f};
+    std::uint64_t canvasWorldVersion_ = 0;
 };
 
 // ---------------------------------------------------------------- canvas

@@ -95,7 +95,7 @@ void SetText(GameObject* root, const std::string& path, const std::string& words
         if (Text* x = t->gameObject().GetComponent<Text>()) x->text = words;
 }
 
-GameObject* Child(GameObject* root, const std::string& path) {
+GameObject* Child(GameObject* root, std::string_view path) {
     if (!root) return nullptr;
     Transform* t = root->transform().Find(path);
     return t ? &t->gameObject() : nullptr;
@@ -107,7 +107,7 @@ void Show(GameObject* g, bool on) {
 
 }  // namespace
 
-GameObject* AdsOverlay::Find(const std::string& path) {
+GameObject* AdsOverlay::Find(std::string_view path) {
     GameObject* root = g_root.Get();
     if (!root || !root->activeInHierarchy()) return nullptr;
     GameObject* g = Child(root, path);
@@ -126,7 +126,9 @@ std::vector<Creative> AdsOverlay::HouseCreatives() {
     if (unlocked < LevelSelection::kLevelCount)
         out.push_back({"Level " + std::to_string(unlocked + 1) + " awaits",
                        "Win level " + std::to_string(std::max(unlocked, 1)) + " to open the next line.", ""});
-    for (int n = 1; n <= TrainSelection::kTrainCount; ++n)
+    // Train 1 is every player's from the start, though the store only records it once the train
+    // page has been opened: a first launch must not advertise it.
+    for (int n = 2; n <= TrainSelection::kTrainCount; ++n)
         if (!store.TrainOwned(n)) {
             out.push_back({"Train " + std::to_string(n) + " is waiting for you",
                            "Earn coins on the line and buy your next locomotive.", ""});

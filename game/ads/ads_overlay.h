@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/core.h"
@@ -23,7 +24,7 @@ public:
     //   FullScreen/Close, FullScreen/Ad, FullScreen/RewardEarned, Consent/Dialog/Accept,
     //   Consent/Dialog/Decline, Consent/Dialog/Manage, Consent/Manage/Personalised,
     //   Consent/Manage/Save, Inspector/Close, Banner, MREC
-    static engine::GameObject* Find(const std::string& path);
+    static engine::GameObject* Find(std::string_view path);
 
     // What the house network advertises to this player: the next level not yet played, a train not
     // yet owned, and rating the game.

@@ -61,6 +61,23 @@ void TrackMeshGenerator::SetMeshes(std::shared_ptr<engine::Mesh> rail, std::shar
         return;
     }
 
+    // Every piece of a line bends the same rail model: the split of the last model split serves while
+    // that mesh lives and is unchanged (its version moves with every change), instead of being made
+    // again for each of a level's hundreds of pieces.
+    struct Split {
+        std::weak_ptr<engine::Mesh> source;
+        std::uint64_t version = 0;
+        size_t vertices = 0, indices = 0;
+        std::optional<MiniMesh> body, caps;
+    };
+    static Split last;
+    if (last.source.lock() == rail && last.version == rail->version() && last.vertices == rail->vertices.size() &&
+        last.indices == rail->indices.size()) {
+        railMesh = last.body;
+        capMesh = last.caps;
+        return;
+    }
+
     MiniMeshBuilder body, caps;
     const auto& idx = rail->indices;
     for (size_t i = 0; i + 2 < idx.size(); i += 3) {
@@ -72,6 +89,12 @@ void TrackMeshGenerator::SetMeshes(std::shared_ptr<engine::Mesh> rail, std::shar
     }
     railMesh = body.Take();
     capMesh = caps.Take();
+    last.source = rail;
+    last.version = rail->version();
+    last.vertices = rail->vertices.size();
+    last.indices = rail->indices.size();
+    last.body = railMesh;
+    last.caps = capMesh;
 }
 
 std::vector<float> TrackMeshGenerator::GetSteps(Track& track) const {

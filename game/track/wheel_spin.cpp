@@ -32,7 +32,10 @@ void WheelSpin::Update() {
     const float s = glm::dot(c->GetVelocityOnTrack(), c->transform().forward());
     const float degrees = s * engine::Time::deltaTime() / (2.0f * math::kPi * wheelRadius) * 360.0f;
     if (degrees == 0.0f || !std::isfinite(degrees)) return;
-    transform().SetRotation(math::AngleAxis(degrees, transform().right()) * transform().rotation());
+    // One walk up the hierarchy for the wheel's pose: right() and rotation() would each walk it again.
+    engine::Transform& t = transform();
+    const engine::Quat r = t.rotation();
+    t.SetRotation(math::AngleAxis(degrees, r * engine::Vec3(1, 0, 0)) * r);
 }
 
 }  // namespace Korvane::Track

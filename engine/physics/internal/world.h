@@ -53,11 +53,25 @@ struct BodyState;
 
 // A mesh shape's triangles: every vertex baked into the holder's frame once and the triangles by
 // index, in arrays exactly as long as the mesh needs (Bullet's own btTriangleMesh stores three
-// vertices per triangle, in arrays that grow by doubling).
+// vertices per triangle, in arrays that grow by doubling). A mesh that sits in the holder's frame as
+// it is (no offset, turn or scale: every track piece) is read in place instead: baking would copy it
+// unchanged, and the largest level's track colliders would hold a second 3.5 MB of the same numbers.
 struct MeshTriangles {
     std::vector<btScalar> vertices;  // x, y, z
     std::vector<int> indices;
     std::unique_ptr<btTriangleIndexVertexArray> array;
+    // The mesh read in place (kept alive by this), and where its arrays were when the shape was made.
+    std::shared_ptr<const Mesh> shared;
+    const Vec3* sharedVertices = nullptr;
+    size_t sharedVertexCount = 0;
+    const std::uint32_t* sharedIndices = nullptr;
+    size_t sharedIndexCount = 0;
+    // False once the mesh's arrays moved, shrank or were released since: Bullet must not read them
+    // again, so the shape is made anew before the next step or query (even without a version change).
+    bool SharedArraysInPlace() const {
+        return !shared || (shared->vertices.data() == sharedVertices && shared->vertices.size() == sharedVertexCount &&
+                           shared->indices.data() == sharedIndices && shared->indices.size() == sharedIndexCount);
+    }
 };
 
 struct ColliderState {
@@ -219,6 +233,8 @@ struct World {
     void ResolveMembership();
     void RefreshCollider(ColliderState& cs);
     bool BuildShape(ColliderState& cs);
+    // The mesh a mesh collider is built from, as it is held (the collider's own, else its filter's).
+    static std::shared_ptr<Mesh> MeshOf(const MeshCollider& c);
     void RebuildBody(BodyState& bs);
     void AddToWorld(BodyState& bs);
     void RemoveFromWorld(BodyState& bs);

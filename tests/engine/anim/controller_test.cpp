@@ -148,6 +148,33 @@ TEST_F(AnimatorSceneTest, AClipAimedAtAMissingChildIsRefusedWithItsPlace) {
     EXPECT_FALSE(ctx_.engine().FindObject("Gate")) << "nothing of a refused scene is created";
 }
 
+// Animators reading equal controller values share one parsed controller, whichever copy of the value
+// they read; values that differ only in how a number is written (1 and 1.0) do not, as the written form
+// is what keys the controllers.
+TEST(AnimatorControllerCodec, EqualValuesShareOneControllerAndOthersDoNot) {
+    class NoRefs : public ReadContext {
+    public:
+        GameObject* ResolveObject(const std::string&) const override { return nullptr; }
+    } none;
+    auto make = [](const std::string& duration) {
+        return Json::parse(R"({"states": [{"name": "A", "clips": [{"rotation": {"to": [0, 0, 90]}, "duration": )" +
+                           duration + "}]}]}");
+    };
+    const Json first = make("1"), other = make("2"), copy = make("1"), written = make("1.0");
+    using Codec = FieldCodec<std::shared_ptr<const AnimatorController>>;
+    std::shared_ptr<const AnimatorController> a, b, c, d;
+    Codec::Read(first, a, none);
+    Codec::Read(other, b, none);
+    Codec::Read(copy, c, none);
+    Codec::Read(written, d, none);
+    ASSERT_TRUE(a && b && c && d);
+    EXPECT_EQ(c, a) << "an equal copy shares the controller";
+    EXPECT_NE(b, a);
+    EXPECT_NE(d, a) << "1.0 is not the 1 it equals";
+    EXPECT_TRUE(d->source()["states"][0]["clips"][0]["duration"].is_number_float());
+    EXPECT_TRUE(a->source()["states"][0]["clips"][0]["duration"].is_number_integer());
+}
+
 // Instances of one prefab share the controller value; its child paths are checked for each instance,
 // whose own children may differ (an override renames one).
 TEST_F(AnimatorSceneTest, EachInstanceOfAPrefabControllerFindsItsOwnTarget) {

@@ -103,6 +103,19 @@ TEST_F(DispatchTest, DestroysAfterCompactionRemoveExactlyTheDestroyedComponent) 
     (void)c;
 }
 
+// A frame where components only left passes closes up the pass lists alone: the places it gives
+// must be the ones a later destroy clears (a stale place would silence the neighbour instead).
+TEST_F(DispatchTest, ADestroyAfterOnlyThePassesClosedUpTakesOffTheDestroyedComponent) {
+    Make<Quiet>("Q");
+    Updater& a = Make<Updater>("A");
+    Make<Updater>("B");
+    Frame();  // Q leaves every pass; A and B leave the fixed and late ones
+    EXPECT_EQ(Frame(), (Events{"A.Update", "B.Update"}));
+    ctx.engine().Destroy(&a.gameObject());
+    Frame();
+    EXPECT_EQ(Frame(), (Events{"B.Update"}));
+}
+
 // A component destroyed at once from inside a pass, both before and after it has left another pass.
 TEST_F(DispatchTest, DestroyingAtOnceInsideAPassSkipsTheVictimForTheRestOfTheFrame) {
     struct Killer : public Component {

@@ -1,6 +1,8 @@
 // Lifecycle order, activation, deferred destroy, handles and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/core.h"
 #include "tests/support/test_support.h"
 
@@ -198,6 +200,44 @@ TEST_F(EngineTest, ReparentingUnderAnInactiveObjectDisables) {
     EXPECT_EQ(ctx.events().Take(), (Events{"R.OnDisable"}));
     r.transform().SetParent(nullptr);
     EXPECT_EQ(ctx.events().Take(), (Events{"R.OnEnable"}));
+}
+
+// A child made straight under its parent (as scene files make them) is the child CreateObject and
+// SetParent make: in its parent's scene and children, never among the scene's roots, inactive in the
+// hierarchy under an inactive parent, and its components wake only when the hierarchy does.
+TEST_F(EngineTest, ChildrenMadeUnderTheirParentAreTheChildrenSetParentMakes) {
+    for (bool parentActive : {true, false}) {
+        SCOPED_TRACE(parentActive ? "under an active parent" : "under an inactive parent");
+        Engine& e = ctx.engine();
+        GameObject& p = ctx.Make("P", nullptr, parentActive);
+        GameObject& older = ctx.Make("Older", &p);
+        GameObject* direct = e.CreateChild("Direct", p.transform(), 1);
+        GameObject* linked = e.CreateObject("Linked", p.scene());
+        linked->transform().SetParent(&p.transform(), false);
+        for (GameObject* g : {direct, linked}) {
+            SCOPED_TRACE(g->name());
+            EXPECT_EQ(g->scene(), p.scene());
+            EXPECT_EQ(g->transform().parent(), &p.transform());
+            EXPECT_TRUE(g->activeSelf());
+            EXPECT_EQ(g->activeInHierarchy(), parentActive);
+        }
+        const auto& kids = p.transform().children();
+        ASSERT_EQ(kids.size(), 3u);
+        EXPECT_EQ(kids[0], &older.transform());
+        EXPECT_EQ(kids[1], &direct->transform());
+        EXPECT_EQ(direct->transform().GetSiblingIndex(), 1);
+        auto roots = p.scene()->GetRootGameObjects();
+        EXPECT_EQ(std::count(roots.begin(), roots.end(), direct), 0);
+        EXPECT_EQ(std::count(roots.begin(), roots.end(), &p), 1);
+
+        ctx.events().Clear();
+        ctx.AddRecorder(*direct).recordFrames = false;
+        EXPECT_EQ(ctx.events().Take(), parentActive ? (Events{"Direct.Awake", "Direct.OnEnable"}) : Events{});
+        p.SetActive(true);
+        EXPECT_EQ(ctx.events().Take(), parentActive ? Events{} : (Events{"Direct.Awake", "Direct.OnEnable"}));
+        GameObject::Destroy(&p);
+        ctx.Run(1);
+    }
 }
 
 TEST_F(EngineTest, DisablingInsideOnEnableOfASiblingIsHonoured) {

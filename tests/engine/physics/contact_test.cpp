@@ -1,6 +1,8 @@
 // Triggers, collisions, who hears about them and in which order, ignoring pairs and layers,
 // mesh colliders and raycasts.
 #include <climits>
+#include <cmath>
+#include <functional>
 
 #include "tests/engine/physics/physics_fixture.h"
 
@@ -344,6 +346,89 @@ TEST_F(PhysicsTest, MeshColliderWithoutAMeshHasNoShape) {
                                    "MeshCollider on Floor: mesh \"ground\" has no usable shape: its data was released "
                                    "after upload (keepData is off)"));
 }
+
+// A mesh collider placed as its mesh is (no offset, turn or scale) reads the mesh's own arrays
+// instead of a copy: whatever happens to the arrays afterwards, the shape never reads where they
+// were and answers for what they hold now. Bullet is not built with AddressSanitizer, so a read of
+// the freed arrays would go unseen there: it shows here as the floor where it was before.
+struct MeshArraysCase {
+    const char* name;
+    std::function<void(std::shared_ptr<Mesh>&, MeshFilter&)> change;
+    float floorY;  // where a ray straight down meets the floor afterwards; NaN: it meets nothing
+};
+void PrintTo(const MeshArraysCase& c, std::ostream* os) { *os << c.name; }
+
+class MeshArrays : public PhysicsTest, public ::testing::WithParamInterface<MeshArraysCase> {};
+
+TEST_P(MeshArrays, ShapeFollowsTheArraysItReads) {
+    auto& floor = At("Floor", Vec3(0));
+    auto mesh = Mesh::CreatePlane(10, 10, 2);
+    mesh->name = "ground";
+    auto* filter = floor.AddComponent<MeshFilter>();
+    filter->SetSharedMesh(mesh);
+    floor.AddComponent<MeshCollider>();
+    Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(1, 5, 1), Vec3(0, -1, 0), hit));
+    ASSERT_NEAR(hit.point.y, 0.0f, 1e-4f);
+
+    GetParam().change(mesh, *filter);
+    for (int step = 0; step < 2; ++step) {  // a query before the next step, and one after it
+        bool met = Physics::Raycast(Vec3(1, 5, 1), Vec3(0, -1, 0), hit);
+        if (std::isnan(GetParam().floorY)) {
+            EXPECT_FALSE(met) << "step " << step;
+        } else {
+            ASSERT_TRUE(met) << "step " << step;
+            EXPECT_NEAR(hit.point.y, GetParam().floorY, 1e-4f) << "step " << step;
+        }
+        Steps(1);
+    }
+}
+
+std::vector<Vec3> Lifted(const Mesh& m, float by) {
+    std::vector<Vec3> v = m.vertices;
+    for (Vec3& p : v) p.y += by;
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeshArrays,
+    ::testing::Values(
+        MeshArraysCase{"VerticesReplacedAndMarked",
+                       [](std::shared_ptr<Mesh>& m, MeshFilter&) {
+                           m->vertices = Lifted(*m, 2.0f);
+                           m->MarkChanged();
+                       },
+                       2.0f},
+        MeshArraysCase{"VerticesReplacedWithoutMarking",
+                       [](std::shared_ptr<Mesh>& m, MeshFilter&) { m->vertices = Lifted(*m, 2.0f); }, 2.0f},
+        MeshArraysCase{"IndicesReplacedWithoutMarking",
+                       [](std::shared_ptr<Mesh>& m, MeshFilter&) {
+                           std::vector<std::uint32_t> reversed(m->indices.rbegin(), m->indices.rend());
+                           m->indices = std::move(reversed);
+                       },
+                       0.0f},
+        MeshArraysCase{"VerticesMovedToANewBuffer",
+                       [](std::shared_ptr<Mesh>& m, MeshFilter&) {
+                           std::vector<Vec3> same = m->vertices;
+                           m->vertices.swap(same);  // the old buffer is freed here
+                       },
+                       0.0f},
+        MeshArraysCase{"MeshSwappedAndTheOldOneDropped",
+                       [](std::shared_ptr<Mesh>& m, MeshFilter& f) {
+                           auto other = Mesh::CreatePlane(10, 10, 2);
+                           other->vertices = Lifted(*other, 3.0f);
+                           f.SetSharedMesh(other);
+                           m.reset();  // the test's hold; the filter let go of it too
+                       },
+                       3.0f},
+        MeshArraysCase{"KeepDataTurnedOffAndReleased",
+                       [](std::shared_ptr<Mesh>& m, MeshFilter&) {
+                           m->keepData = false;
+                           ASSERT_TRUE(m->ReleaseData());
+                       },
+                       std::nanf("")},
+        MeshArraysCase{"Cleared", [](std::shared_ptr<Mesh>& m, MeshFilter&) { m->Clear(); }, std::nanf("")}));
 
 TEST_F(PhysicsTest, RaycastFindsTheNearestColliderOnTheMaskedLayers) {
     auto& near = Box("Near", Vec3(0, 0, 5), Vec3(1), 0.0f);

@@ -55,6 +55,35 @@ TEST_F(StartupPrograms, AProgramThatDoesNotBuildFailsTheRendererWithTheDriversRe
     EXPECT_EQ(said, 1);
 }
 
+// The mesh program's shadowed version is linked when a frame first draws sun shadows; one that does
+// not build is said once and the frames go on without shadows.
+TEST_F(StartupPrograms, TheShadowedMeshProgramIsLinkedOnFirstUseAndItsFailureOnlyLosesTheShadows) {
+    scene.MakeCamera("Cam", Vec3(0.0f));
+    scene.MakeLight(Vec3(90, 0, 0));  // straight down
+    scene.MakeSettings(Vec4(0.2f)).shadows = true;
+    scene.MakeMesh("Box", Mesh::CreateBox(), Vec3(0, 0, 5), Vec4(1.0f));
+    auto said = [&] {
+        int n = 0;
+        for (const auto& l : scene.log().lines())
+            n +=
+                l.level == LogLevel::Error && l.text.rfind("Renderer: the shadowed mesh program did not build", 0) == 0;
+        return n;
+    };
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "built");
+        RefuseProgramForTests(refused ? "shadowed mesh" : "");
+        std::string error;
+        std::unique_ptr<Renderer> r = Open(&error);
+        if (!r && !refused) GTEST_SKIP() << "no OpenGL context: " << error;
+        ASSERT_NE(r, nullptr) << error;
+        ASSERT_TRUE(r->SetShadowQuality(ShadowQuality::High));
+        for (int i = 0; i < 3; ++i) scene.Frame();
+        EXPECT_GE(r->lastFrame().drawCalls, 1);  // the box, drawn either way
+        EXPECT_EQ(r->lastFrame().shadowCasters, refused ? 0 : 1);
+        EXPECT_EQ(said(), refused ? 1 : 0);
+    }
+}
+
 void Quad(std::vector<UiVertex>& out, Vec2 a, Vec2 b, Vec4 color) {
     UiVertex v0{{a.x, a.y, 0}, {0, 0}, color}, v1{{a.x, b.y, 0}, {0, 1}, color};
     UiVertex v2{{b.x, b.y, 0}, {1, 1}, color}, v3{{b.x, a.y, 0}, {1, 0}, color};

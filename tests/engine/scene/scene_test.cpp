@@ -226,6 +226,7 @@ TEST_P(SceneRefusalTest, RefusedWithOneMessageAndNothingCreated) {
     Scene("Good", kBeta);
     Prefab("Crate", R"({"root": {"id": "crate", "components": [{"type": "Mover", "fields": {"speed": "x"}}]}})");
     Prefab("Box", R"({"root": {"id": "box", "children": [{"id": "lid"}]}})");
+    Prefab("Broken", "{\"root\": {\"id\": \"x\",\n  \"name\" \"y\"}}");
     Scene("Bad", b.text);
     Manager().LoadSceneNow("Good");
     int before = ObjectCount();
@@ -286,6 +287,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {"/objects/0/transform/position", "three numbers"}},
         BadFile{"layer out of range", R"({"objects": [{"layer": 40}]})", {"/objects/0/layer", "0 to 31"}},
         BadFile{"missing prefab", R"({"objects": [{"prefab": "Nowhere"}]})", {"/objects/0/prefab", "no file"}},
+        BadFile{"malformed prefab",
+                R"({"objects": [{"prefab": "Box"}, {"prefab": "Broken"}]})",
+                {"(line 2, column", "malformed JSON"},
+                "Broken"},
+        BadFile{"a transform that is no object",
+                R"({"objects": [{"transform": [0, 0, 0]}]})",
+                {"/objects/0/transform", "an object {position, rotation, scale}"}},
+        BadFile{"a component without a type",
+                R"({"objects": [{"components": [{"enabled": false}]}]})",
+                {"/objects/0/components/0", "a key \"type\""}},
         BadFile{"override of an object the prefab lacks",
                 R"({"objects": [{"prefab": "Box", "overrides": {"nobody": {"active": false}}}]})",
                 {"/objects/0/overrides/nobody", "an object id of prefab Box", "box, lid"}},
@@ -373,6 +384,13 @@ INSTANTIATE_TEST_SUITE_P(
   "speed": true}}]}]})",
                     "/objects/0/components/0/fields/speed", "true"},
         PlacedFault{"unknown key at the top", "{\n  \"objects\": [],\n  \"object\": []\n}", "/object", "[]\n}"},
+        PlacedFault{"unknown key of a transform", R"({"objects": [{"id": "a"}, {"id": "b", "children": [
+  {"transform": {"position": [0, 0, 0],
+                 "positon": [1, 2, 3]}}]}]})",
+                    "/objects/1/children/0/transform/positon", "[1, 2, 3]"},
+        PlacedFault{"bad rotation of a prefab instance", R"({"objects": [
+  {"prefab": "Wagon", "id": "w", "transform": {"rotation": [0, "y", 0]}}]})",
+                    "/objects/0/transform/rotation", R"([0, "y", 0])"},
         PlacedFault{"bad value inside a prefab", R"({"objects": [
   {"prefab": "Cart", "id": "c1"}]})",
                     "/root/children/0/components/0/fields/speed", R"("slow")", "Cart"},
@@ -388,6 +406,20 @@ const char* kCrate = R"({"root": {"id": "crate", "name": "Crate",
   "components": [{"type": "Mover", "fields": {"speed": 2, "target": {"ref": "lid"},
                   "onHit": [{"target": {"ref": "crate"}, "component": "Mover", "operation": "Hit"}]}}],
   "children": [{"id": "lid", "name": "Lid", "components": [{"type": "Marker"}]}]}})";
+
+// Prefabs a file names are read ahead; one named where no instance is (here in the comment) is never
+// placed, and a missing or broken one there refuses nothing.
+TEST_F(SceneTest, APrefabNamedOutsideAnInstancePlacesNothing) {
+    Prefab("Crate", kCrate);
+    Prefab("Broken", "{\"root\": ");
+    Scene("Notes", R"({"comment": [{"prefab": "Crate"}, {"prefab": "Broken"}, {"prefab": "Nowhere"}],
+      "objects": [{"id": "a", "name": "A"}, {"prefab": "Crate", "id": "c"}]})");
+    ASSERT_NE(Manager().LoadSceneNow("Notes"), nullptr) << Manager().lastError();
+    auto roots = engine_->activeScene()->GetRootGameObjects();
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[1]->name(), "Crate");
+    EXPECT_EQ(ObjectCount(), 3);
+}
 
 TEST_F(SceneTest, PrefabInstancesTakeOverridesAndKeepTheirOwnReferences) {
     Prefab("Crate", kCrate);

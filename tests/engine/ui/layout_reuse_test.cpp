@@ -1,5 +1,6 @@
 // Element matrices are kept from frame to frame while nothing under them moves: every change above
 // or at an element must still reach what the pointer hits (a matrix kept too long hits the old spot).
+#include <cmath>
 #include <functional>
 
 #include "tests/engine/ui/ui_fixture.h"
@@ -62,6 +63,49 @@ const ReuseCase kReuseCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Changes, LayoutReuse, ::testing::ValuesIn(kReuseCases),
                          [](const ::testing::TestParamInfo<ReuseCase>& p) { return std::string(p.param.name); });
+
+using WorldCanvasReuse = UiFixture;
+
+// A world canvas riding on a train (Train > Carriage > Board, 4 x 2 units, 10 units in front of the
+// camera): a move anywhere above the canvas must move what the pointer hits, however long the
+// canvas's own matrix was kept.
+TEST_F(WorldCanvasReuse, HitsFollowAMoveAboveTheCanvas) {
+    MakeCamera("Cam");  // at the origin looking along +Z, 60 degrees tall
+    GameObject& train = ctx.Make("Train");
+    GameObject& carriage = ctx.Make("Carriage", &train);
+    train.transform().SetPosition(Vec3(0, 0, 10));
+    Canvas& board = MakeCanvas("Board", RenderMode::WorldSpace);
+    board.transform().SetParent(&carriage.transform(), false);
+    board.transform().SetLocalScale(Vec3(0.01f));
+    board.GetComponent<RectTransform>()->sizeDelta = Vec2(400, 200);
+    Image& sign = *MakeRect("Sign", board, {0, 0}, {0, 0}, Vec2(0), Vec2(1)).gameObject().AddComponent<Image>();
+    const float pxPerUnit = 360.0f / (10.0f * std::tan(30.0f * math::kDeg2Rad));
+    const Vec2 centre(640, 360), threeRight(640 + 3 * pxPerUnit, 360);
+    for (int i = 0; i < 3; ++i) ctx.Frame();
+    ASSERT_EQ(ui.Raycast(centre), &sign);
+    ASSERT_EQ(ui.Raycast(threeRight), nullptr);
+
+    train.transform().SetPosition(Vec3(3, 0, 10));  // two levels above the canvas
+    ctx.Frame();
+    EXPECT_EQ(ui.Raycast(centre), nullptr);
+    EXPECT_EQ(ui.Raycast(threeRight), &sign);
+    ctx.Frame();  // kept for a frame with nothing moving: still there
+    EXPECT_EQ(ui.Raycast(threeRight), &sign);
+
+    carriage.transform().SetLocalPosition(Vec3(-3, 0, 0));  // one level above: back in front
+    ctx.Frame();
+    EXPECT_EQ(ui.Raycast(centre), &sign);
+    EXPECT_EQ(ui.Raycast(threeRight), nullptr);
+
+    const Vec2 oneAndAHalfRight(640 + 1.5f * pxPerUnit, 360);
+    EXPECT_EQ(ui.Raycast(oneAndAHalfRight), &sign);
+    GameObject& other = ctx.Make("OtherTrain");
+    other.transform().SetPosition(Vec3(0, 0, 20));
+    board.transform().SetParent(&other.transform(), false);  // twice as far: half as wide on screen
+    ctx.Frame();
+    EXPECT_EQ(ui.Raycast(centre), &sign);
+    EXPECT_EQ(ui.Raycast(oneAndAHalfRight), nullptr);
+}
 
 }  // namespace
 }  // namespace engine::test

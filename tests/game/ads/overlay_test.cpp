@@ -135,7 +135,11 @@ TEST_F(OverlayTest, TheHouseAdsAdvertiseWhatThisPlayerHasNotYetGot) {
     auto creatives = AdsOverlay::HouseCreatives();
     ASSERT_EQ(creatives.size(), 3u);
     EXPECT_EQ(creatives[0].title, "Level 4 awaits");
+    EXPECT_EQ(creatives[1].title, "Train 2 is waiting for you");
     EXPECT_EQ(creatives[2].url, "market://details?id=com.korvane.rail");
+    // On a first launch the store has not yet recorded the free first train.
+    Prefs::Get().DeleteKey(ProgressStore::TrainUnlockedKey(1));
+    EXPECT_EQ(AdsOverlay::HouseCreatives()[1].title, "Train 2 is waiting for you");
     // A tap on the ad opens its address through the device.
     StartServices();
     services_->ads().openUrl = [this](const std::string& url) { opened.push_back(url); };

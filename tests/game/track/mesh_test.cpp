@@ -192,6 +192,34 @@ TEST_F(MeshFixture, NoModelsGiveAnEmptyMesh) {
     EXPECT_EQ(t->generatedMesh->indices.size(), 0u);
 }
 
+// Pieces share the split of the model they bend, but never a split of the model as it was before it
+// changed (MarkChanged) or of another model that took its place.
+TEST(TrackMeshGenerator, PiecesShareOneSplitOfTheSameModelAsItIsNow) {
+    auto rail = MakeRailModel();
+    TrackMeshGenerator first, second;
+    first.SetMeshes(rail, nullptr);
+    second.SetMeshes(rail, nullptr);
+    ASSERT_TRUE(first.railMesh && second.railMesh && first.capMesh && second.capMesh);
+    const size_t bodyTris = first.railMesh->tris.size();
+    EXPECT_EQ(second.railMesh->tris, first.railMesh->tris);
+    EXPECT_EQ(second.capMesh->verts.size(), first.capMesh->verts.size());
+
+    // The same counts, every vertex moved past z = 0 and the change marked: a fresh split, all caps.
+    for (Vec3& v : rail->vertices) v.z += 1.0f;
+    rail->MarkChanged();
+    TrackMeshGenerator third;
+    third.SetMeshes(rail, nullptr);
+    EXPECT_FALSE(third.railMesh.has_value()) << "the body of the model before its change";
+    ASSERT_TRUE(third.capMesh.has_value());
+
+    // The same content in a new mesh of its own is split for it too.
+    auto other = MakeRailModel();
+    TrackMeshGenerator fourth;
+    fourth.SetMeshes(other, nullptr);
+    ASSERT_TRUE(fourth.railMesh.has_value());
+    EXPECT_EQ(fourth.railMesh->tris.size(), bodyTris);
+}
+
 TEST(TrackMeshGenerator, SplitsAModelOnlyWhenItChanges) {
     auto rail = MakeRailModel();
     TrackMeshGenerator gen;
