@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
@@ -39,7 +40,9 @@ public:
         GLuint vaos[3] = {uiScreenVao_, uiWorldVao_, scaleUpVao_}, vbos[3] = {uiScreenVbo_, uiWorldVbo_, scaleUpVbo_};
         glDeleteVertexArrays(3, vaos);
         glDeleteBuffers(3, vbos);
-        for (GLuint p : {meshProgs_[0].prog, meshProgs_[1].prog, uiProg_})
+        for (const MeshProgram& m : meshProgs_)
+            if (m.prog) glDeleteProgram(m.prog);
+        for (GLuint p : {uiProg_, scaleUpProg_})
             if (p) glDeleteProgram(p);
         SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
@@ -64,9 +67,11 @@ public:
             err = "the interface program did not build: " + err;
             return false;
         }
-        // The shadowed version is linked when a frame first draws sun shadows: software GL draws none
-        // by default, and each linked program keeps the compiler's copy of it in the driver.
-        if (!LinkMesh(false, err)) {
+        // The program a lit, textured, fogged mesh is drawn with is linked now, so that a driver that
+        // cannot build it fails the renderer at once; the others (fewer features, the sun's shadows)
+        // when a frame first needs them: software GL draws no shadows by default, and each linked
+        // program keeps the compiler's copy of it in the driver.
+        if (!LinkMeshVariant(kMeshTextured | kMeshLit | kMeshFog, err)) {
             err = "the mesh program did not build: " + err;
             return false;
         }
@@ -309,43 +314,26 @@ public:
     }
 
 private:
-    // Links the mesh program (with or without the sun's shadow taps) and finds its uniforms.
-    bool LinkMesh(bool shadowed, std::string& err) {
-        auto& m = meshProgs_[shadowed ? 1 : 0];
-        m.prog = LinkMeshProgram(es_, shadowed, err);
-        if (!m.prog) return false;
-        auto loc = [&](const char* n) { return glGetUniformLocation(m.prog, n); };
-        m.uModel = loc("uModel");
-        m.uViewProj = loc("uViewProj");
-        m.uNormalMat = loc("uNormalMat");
-        m.uColor = loc("uColor");
-        m.uLit = loc("uLit");
-        m.uLightDir = loc("uLightDir");
-        m.uLightColor = loc("uLightColor");
-        m.uAmbient = loc("uAmbient");
-        m.uCameraPos = loc("uCameraPos");
-        m.uFogColor = loc("uFogColor");
-        m.uFog = loc("uFog");
-        m.uTexScale = loc("uTexScale");
-        m.uShadowMat = loc("uShadowMat");
-        m.uShadow = loc("uShadow");
-        m.uPointCount = loc("uPointCount");
-        m.uPointPos = loc("uPointPos");
-        m.uPointColor = loc("uPointColor");
-        m.uPointRange = loc("uPointRange");
-        glUseProgram(m.prog);
-        glUniform1i(loc("uTex"), 0);
-        if (shadowed) glUniform1i(loc("uShadowMap"), 1);
-        return true;
-    }
+    // The mesh programs, one for each set of MeshFeature bits: a software rasteriser runs both sides
+    // of a branch, so one program switching features by uniforms would make every pixel pay for all of them.
+    struct MeshProgram {
+        GLuint prog = 0;
+        bool failed = false;
+        GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uLightDir = -1, uLightColor = -1,
+              uAmbient = -1, uCameraPos = -1, uFogColor = -1, uFog = -1, uTexScale = -1, uShadowMat = -1,
+              uShadowTexel = -1, uPointPos = -1, uPointColor = -1, uPointRange = -1;
+        std::uint64_t cameraSerial = 0;  // the camera whose uniforms it holds
+        unsigned lightsSent = ~0u;       // which of the frame's lights it holds (a bit each)
+    };
 
     // The shadowed mesh program, linked on first use; one that does not build is said once and the
     // frames draw on without sun shadows.
     bool ShadowedMeshReady() {
-        if (meshProgs_[1].prog) return true;
+        const unsigned features = kMeshTextured | kMeshLit | kMeshFog | kMeshSunShadows;
+        if (meshProgs_[features].prog) return true;
         if (shadowedMeshFailed_) return false;
         std::string err;
-        if (LinkMesh(true, err)) return true;
+        if (LinkMeshVariant(features, err)) return true;
         shadowedMeshFailed_ = true;
         Log::Error("Renderer: the shadowed mesh program did not build, drawing without sun shadows: " + err);
         return false;
@@ -497,21 +485,26 @@ private:
             pointColor_[i] = Vec3(p->color) * p->intensity;
             pointRange_[i] = p->range;
         }
-        lightsSent_ = ~0u;
         stats_.pointLights = int(n);
     }
 
-    // Sends the frame's lights that can reach a sphere (a mesh's bounds): the program sums its lights
-    // for every pixel, and a light out of range adds nothing, so leaving it out changes no pixel.
-    void UseLightsReaching(const Vec3& center, float radius) {
+    // The frame's lights that can reach a sphere (a mesh's bounds), a bit each: the program sums its
+    // lights for every pixel, and a light out of range adds nothing, so leaving it out changes no pixel.
+    unsigned LightsReaching(const Vec3& center, float radius) const {
         unsigned mask = 0;
         for (int i = 0; i < pointCount_; ++i) {
             float reach = radius + pointRange_[size_t(i)];
             Vec3 d = pointPos_[size_t(i)] - center;
             if (glm::dot(d, d) < reach * reach) mask |= 1u << i;
         }
-        if (mask == lightsSent_) return;
-        lightsSent_ = mask;
+        return mask;
+    }
+
+    // Sends the lights in `mask` to a program summing `slots` of them; the slots left over hold lights
+    // of no colour, which add nothing.
+    void SendLights(MeshProgram& prog, unsigned mask, int slots) {
+        if (mask == prog.lightsSent) return;
+        prog.lightsSent = mask;
         std::array<Vec3, kMaxPointLights> pos{}, col{};
         std::array<float, kMaxPointLights> range{};
         int n = 0;
@@ -522,31 +515,102 @@ private:
             range[size_t(n)] = pointRange_[size_t(i)];
             ++n;
         }
-        glUniform1i(mesh_->uPointCount, GLint(n));
+        for (; n < slots; ++n) range[size_t(n)] = 1.0f;
         if (n == 0) return;
-        glUniform3fv(mesh_->uPointPos, n, &pos[0][0]);
-        glUniform3fv(mesh_->uPointColor, n, &col[0][0]);
-        glUniform1fv(mesh_->uPointRange, n, range.data());
+        glUniform3fv(prog.uPointPos, n, &pos[0][0]);
+        glUniform3fv(prog.uPointColor, n, &col[0][0]);
+        glUniform1fv(prog.uPointRange, n, range.data());
+    }
+
+    // Links the mesh program with `features` and finds its uniforms; false, with the driver's reason
+    // in `err`, when it does not build.
+    bool LinkMeshVariant(unsigned features, std::string& err) {
+        MeshProgram& m = meshProgs_[features];
+        m.prog = LinkMeshProgram(es_, features, err);
+        if (!m.prog) return false;
+        auto loc = [&](const char* n) { return glGetUniformLocation(m.prog, n); };
+        m.uModel = loc("uModel");
+        m.uViewProj = loc("uViewProj");
+        m.uNormalMat = loc("uNormalMat");
+        m.uColor = loc("uColor");
+        m.uLightDir = loc("uLightDir");
+        m.uLightColor = loc("uLightColor");
+        m.uAmbient = loc("uAmbient");
+        m.uCameraPos = loc("uCameraPos");
+        m.uFogColor = loc("uFogColor");
+        m.uFog = loc("uFog");
+        m.uTexScale = loc("uTexScale");
+        m.uShadowMat = loc("uShadowMat");
+        m.uShadowTexel = loc("uShadowTexel");
+        m.uPointPos = loc("uPointPos");
+        m.uPointColor = loc("uPointColor");
+        m.uPointRange = loc("uPointRange");
+        glUseProgram(m.prog);
+        glUniform1i(loc("uTex"), 0);
+        glUniform1i(loc("uShadowMap"), 1);
+        return true;
+    }
+
+    // The mesh program with `features` in use, with the camera's uniforms; linked on first use. Null
+    // (said once) when it does not build: meshes that need it are left out.
+    MeshProgram* UseMeshProgram(unsigned features) {
+        MeshProgram& m = meshProgs_[features];
+        if (!m.prog) {
+            if (m.failed) return nullptr;
+            std::string err;
+            if (!LinkMeshVariant(features, err)) {
+                m.failed = true;
+                Log::Error("Renderer: a mesh program did not build, drawing without the meshes it is for: " + err);
+                return nullptr;
+            }
+            usedProg_ = 0;
+        }
+        if (usedProg_ != m.prog) {
+            glUseProgram(m.prog);
+            usedProg_ = m.prog;
+        }
+        if (m.cameraSerial == cameraSerial_) return &m;
+        m.cameraSerial = cameraSerial_;
+        m.lightsSent = ~0u;
+        const CameraUniforms& c = camera_;
+        glUniformMatrix4fv(m.uViewProj, 1, GL_FALSE, &c.viewProj[0][0]);
+        glUniformMatrix4fv(m.uShadowMat, 1, GL_FALSE, &c.shadowMat[0][0]);
+        glUniform1f(m.uShadowTexel, c.shadowTexel);
+        glUniform3fv(m.uLightDir, 1, &c.lightDir[0]);
+        glUniform3fv(m.uLightColor, 1, &c.lightColor[0]);
+        glUniform3fv(m.uAmbient, 1, &c.ambient[0]);
+        glUniform3fv(m.uCameraPos, 1, &c.camPos[0]);
+        glUniform3fv(m.uFogColor, 1, &c.fogColor[0]);
+        glUniform2fv(m.uFog, 1, &c.fog[0]);
+        return &m;
     }
 
     void DrawMesh(const Pending& p) {
         const MeshRenderer& mr = *p.mr;
         const GlMesh& g = *p.mesh;
         const Mat4& model = p.model;
-        UseLightsReaching(p.center, p.radius);
+        GLuint tex = mr.texture.empty() ? 0 : world_.BuiltinTexture(mr.texture);
+        const unsigned lamps = mr.unlit ? 0u : LightsReaching(p.center, p.radius);
+        const int lampCount = std::popcount(lamps);
+        const unsigned features = (tex ? kMeshTextured : 0u) | (cameraFeatures_ & kMeshFog) |
+                                  (mr.unlit ? 0u : kMeshLit | (cameraFeatures_ & kMeshSunShadows)) |
+                                  MeshLampsFor(lampCount);
+        MeshProgram* prog = UseMeshProgram(features);
+        if (!prog) return;
+        if (lampCount > 0) SendLights(*prog, lamps, kMeshLampCounts[features >> kMeshLampShift]);
         Mat3 m3(model);
         Mat3 normalMat = glm::transpose(glm::inverse(m3));
-        glUniformMatrix4fv(mesh_->uModel, 1, GL_FALSE, &model[0][0]);
-        glUniformMatrix3fv(mesh_->uNormalMat, 1, GL_FALSE, &normalMat[0][0]);
-        glUniform4fv(mesh_->uColor, 1, &mr.color[0]);
-        glUniform1f(mesh_->uLit, mr.unlit ? 0.0f : 1.0f);
-        GLuint tex = mr.texture.empty() ? 0 : world_.BuiltinTexture(mr.texture);
-        float scale = std::isfinite(mr.textureScale) && mr.textureScale > 1e-3f ? mr.textureScale : 2.0f;
-        glUniform1f(mesh_->uTexScale, tex ? scale : 0.0f);
-        if (tex != boundTex_) {
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTex_);
-            boundTex_ = tex;
+        glUniformMatrix4fv(prog->uModel, 1, GL_FALSE, &model[0][0]);
+        glUniformMatrix3fv(prog->uNormalMat, 1, GL_FALSE, &normalMat[0][0]);
+        glUniform4fv(prog->uColor, 1, &mr.color[0]);
+        if (tex) {
+            float scale = std::isfinite(mr.textureScale) && mr.textureScale > 1e-3f ? mr.textureScale : 2.0f;
+            glUniform1f(prog->uTexScale, scale);
+            if (tex != boundTex_) {
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, tex);
+                boundTex_ = tex;
+            }
         }
         if (mr.doubleSided) glDisable(GL_CULL_FACE);
         else glEnable(GL_CULL_FACE);
@@ -597,25 +661,26 @@ private:
             shadowMat = bias * sunMat;
         }
 
-        mesh_ = &meshProgs_[shadows ? 1 : 0];
-        glUseProgram(mesh_->prog);
-        glUniformMatrix4fv(mesh_->uViewProj, 1, GL_FALSE, &viewProj[0][0]);
-        glUniformMatrix4fv(mesh_->uShadowMat, 1, GL_FALSE, &shadowMat[0][0]);
-        glUniform2f(mesh_->uShadow, shadows ? 1.0f : 0.0f, 1.0f / float(world_.shadowSize()));
+        // Every mesh program this camera uses gets these when it is first bound for it.
+        ++cameraSerial_;
+        usedProg_ = 0;
+        cameraFeatures_ = (shadows ? kMeshSunShadows : 0u) | (rs->fog ? kMeshFog : 0u);
+        camera_.viewProj = viewProj;
+        camera_.shadowMat = shadowMat;
+        camera_.shadowTexel = 1.0f / float(world_.shadowSize());
+        camera_.lightDir = lightDir;
+        camera_.lightColor = lightColor;
+        Vec3 ambient(rs->ambientColor);
+        camera_.ambient = ambient;
+        camera_.camPos = camPos;
+        camera_.fogColor = Vec3(rs->fogColor);
+        camera_.fog = Vec2(rs->fogEnd, 1.0f / std::max(rs->fogEnd - rs->fogStart, 1e-4f));
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadows ? world_.shadowTexture() : 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, whiteTex_);
         boundTex_ = 0;
         ChoosePointLights(camPos);
-        glUniform3fv(mesh_->uLightDir, 1, &lightDir[0]);
-        glUniform3fv(mesh_->uLightColor, 1, &lightColor[0]);
-        Vec3 ambient(rs->ambientColor);
-        glUniform3fv(mesh_->uAmbient, 1, &ambient[0]);
-        glUniform3fv(mesh_->uCameraPos, 1, &camPos[0]);
-        Vec3 fogColor(rs->fogColor);
-        glUniform3fv(mesh_->uFogColor, 1, &fogColor[0]);
-        glUniform3f(mesh_->uFog, rs->fogStart, rs->fogEnd, rs->fog ? 1.0f : 0.0f);
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -665,7 +730,7 @@ private:
         // The sky behind everything, only where nothing opaque was drawn.
         if (rs->sky && cam.clearFlags == CameraClearFlags::SolidColor) {
             world_.DrawSky(*rs, viewProj, lightDir, lightColor, stats_);
-            glUseProgram(mesh_->prog);
+            usedProg_ = 0;
         }
         if (!transparent_.empty()) {
             std::stable_sort(transparent_.begin(), transparent_.end(),
@@ -685,12 +750,30 @@ private:
         DrawUi(Ui().world, uiWorldVao_, 0, viewProj, true);
     }
 
-    // The smaller 3D picture over the whole frame as a textured quad (the interface program, linear
-    // filter, no blending). Mesa's scaling blit holds on to memory frame after frame; this does not.
+    // The smaller 3D picture over the whole frame as a textured quad (linear filter, no blending).
+    // Mesa's scaling blit holds on to memory frame after frame; this does not. A program of its own,
+    // one tap a pixel: the interface program would also interpolate and multiply a colour for every
+    // pixel of the frame (a fifth of the pass on a software rasteriser). The interface program stands
+    // in when this one does not build.
     void DrawScaledUp(GLuint tex) {
-        static const Mat4 kClipSpace(1.0f);
-        glUseProgram(uiProg_);
-        glUniformMatrix4fv(uUiMatrix_, 1, GL_FALSE, &kClipSpace[0][0]);
+        if (!scaleUpProg_ && !scaleUpFailed_) {
+            std::string err;
+            scaleUpProg_ = LinkScaleUpProgram(es_, err);
+            if (scaleUpProg_) {
+                glUseProgram(scaleUpProg_);
+                glUniform1i(glGetUniformLocation(scaleUpProg_, "uPicture"), 0);
+            } else {
+                scaleUpFailed_ = true;
+                Log::Error("Renderer: the scale-up program did not build, using the interface program: " + err);
+            }
+        }
+        if (scaleUpProg_) {
+            glUseProgram(scaleUpProg_);
+        } else {
+            static const Mat4 kClipSpace(1.0f);
+            glUseProgram(uiProg_);
+            glUniformMatrix4fv(uUiMatrix_, 1, GL_FALSE, &kClipSpace[0][0]);
+        }
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
@@ -756,7 +839,6 @@ private:
     int pointCount_ = 0;
     std::array<Vec3, kMaxPointLights> pointPos_{}, pointColor_{};
     std::array<float, kMaxPointLights> pointRange_{};
-    unsigned lightsSent_ = ~0u;
     int fbW_ = 0, fbH_ = 0;
     // The 3D world's share of the frame: scale_ of fbW_ x fbH_, rounded.
     float scale_ = 1.0f;
@@ -764,21 +846,24 @@ private:
     GLuint scaledFbo_ = 0, scaledTex_ = 0;
     ShadowQuality shadowQuality_ = ShadowQuality::High;
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
-    // The mesh program without and with the sun's shadow taps: a software rasteriser runs both sides
-    // of a branch, so shadows off would still pay for the taps in a single program.
-    struct MeshProgram {
-        GLuint prog = 0;
-        GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uLit = -1, uLightDir = -1, uLightColor = -1,
-              uAmbient = -1, uCameraPos = -1, uFogColor = -1, uFog = -1, uTexScale = -1, uShadowMat = -1, uShadow = -1,
-              uPointCount = -1, uPointPos = -1, uPointColor = -1, uPointRange = -1;
+    std::array<MeshProgram, kMeshVariants> meshProgs_{};
+    // The camera being drawn: what its meshes' programs share.
+    struct CameraUniforms {
+        Mat4 viewProj{1.0f}, shadowMat{0.0f};
+        float shadowTexel = 0.0f;
+        Vec3 lightDir{0.0f}, lightColor{0.0f}, ambient{0.0f}, camPos{0.0f}, fogColor{0.0f};
+        Vec2 fog{0.0f};  // end, 1 / (end - start)
     };
-    MeshProgram meshProgs_[2];
+    CameraUniforms camera_;
+    unsigned cameraFeatures_ = 0;  // fog, shadows
+    std::uint64_t cameraSerial_ = 0;
+    GLuint usedProg_ = 0;  // the program in use for meshes, 0 after another was
     bool shadowedMeshFailed_ = false;
-    const MeshProgram* mesh_ = &meshProgs_[0];  // the one the camera being drawn uses
     GLuint uiProg_ = 0;
     GLint uUiMatrix_ = -1;
     GLuint uiScreenVao_ = 0, uiScreenVbo_ = 0, uiWorldVao_ = 0, uiWorldVbo_ = 0, whiteTex_ = 0;
-    GLuint scaleUpVao_ = 0, scaleUpVbo_ = 0;
+    GLuint scaleUpVao_ = 0, scaleUpVbo_ = 0, scaleUpProg_ = 0;
+    bool scaleUpFailed_ = false;
     GlResources resources_;
     GlWorld world_;
     std::vector<Pending> opaque_, transparent_;

@@ -41,25 +41,26 @@ void main() {
 )";
 
 // Lighting and fog work in the engine's world axes; only uViewProj knows about OpenGL's. Textures
-// are mapped from the world position on the plane the surface faces most.
+// are mapped from the world position on the plane the surface faces most. Each feature a mesh may
+// not need is a define of its own (TEXTURED, LIT, FOG, SUN_SHADOWS), linked as a program of its own:
+// a software rasteriser runs both sides of a branch, so a uniform switch would still cost every
+// pixel the texture tap, the lights and the fog it does not use.
 constexpr const char* kMeshFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vShadow;
 uniform vec4 uColor;
-uniform float uLit;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
-uniform vec3 uFog;
+uniform vec2 uFog;  // end, 1 / (end - start)
 uniform sampler2D uTex;
 uniform float uTexScale;
 uniform highp sampler2DShadow uShadowMap;
-uniform vec2 uShadow;  // on, texel size
-uniform int uPointCount;
+uniform float uShadowTexel;
 uniform vec3 uPointPos[8];
 uniform vec3 uPointColor[8];
 uniform float uPointRange[8];
@@ -69,7 +70,7 @@ float Shadowed(vec3 n) {
     vec3 p = vShadow.xyz / vShadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = 0.0015 + 0.003 * (1.0 - clamp(dot(n, -uLightDir), 0.0, 1.0));
-    float t = uShadow.y;
+    float t = uShadowTexel;
     float s = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * t, p.z - bias));
     s += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * t, p.z - bias));
     s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * t, p.z - bias));
@@ -79,34 +80,37 @@ float Shadowed(vec3 n) {
 #endif
 void main() {
     vec4 base = uColor * vColor;
-    vec3 n = dot(vNormal, vNormal) > 1e-12 ? normalize(vNormal) : -uLightDir;
-    if (uTexScale > 0.0) {
-        vec3 a = abs(n);
-        vec2 uv = a.y >= max(a.x, a.z) ? vWorld.xz : (a.x >= a.z ? vWorld.zy : vWorld.xy);
-        base.rgb *= texture(uTex, uv / uTexScale).rgb;
-    }
-    vec3 rgb = base.rgb;
-    if (uLit > 0.5) {
-        if (!gl_FrontFacing) n = -n;
-        float d = max(dot(n, -uLightDir), 0.0);
-#ifdef SUN_SHADOWS
-        if (uShadow.x > 0.5 && d > 0.0) d *= Shadowed(n);
+    bool hasNormal = dot(vNormal, vNormal) > 1e-12;
+#ifdef TEXTURED
+    // The largest axis of the normal is that of the normalised one.
+    vec3 a = abs(hasNormal ? vNormal : uLightDir);
+    vec2 uv = a.y >= max(a.x, a.z) ? vWorld.xz : (a.x >= a.z ? vWorld.zy : vWorld.xy);
+    base.rgb *= texture(uTex, uv / uTexScale).rgb;
 #endif
-        vec3 light = uAmbient + uLightColor * d;
-        for (int i = 0; i < uPointCount; ++i) {
-            vec3 l = uPointPos[i] - vWorld;
-            float dist = length(l);
-            float fall = clamp(1.0 - dist / uPointRange[i], 0.0, 1.0);
-            float facing = 0.35 + 0.65 * max(dot(n, l / max(dist, 1e-4)), 0.0);
-            light += uPointColor[i] * (fall * fall * facing);
-        }
-        rgb = base.rgb * light;
+    vec3 rgb = base.rgb;
+#ifdef LIT
+    vec3 n = hasNormal ? normalize(vNormal) : -uLightDir;
+    if (!gl_FrontFacing) n = -n;
+    float d = max(dot(n, -uLightDir), 0.0);
+#ifdef SUN_SHADOWS
+    if (d > 0.0) d *= Shadowed(n);
+#endif
+    vec3 light = uAmbient + uLightColor * d;
+#if POINT_LIGHTS > 0
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
+        vec3 l = uPointPos[i] - vWorld;
+        float dist = length(l);
+        float fall = clamp(1.0 - dist / uPointRange[i], 0.0, 1.0);
+        float facing = 0.35 + 0.65 * max(dot(n, l / max(dist, 1e-4)), 0.0);
+        light += uPointColor[i] * (fall * fall * facing);
     }
-    if (uFog.z > 0.5) {
-        float dist = length(vWorld - uCameraPos);
-        float f = clamp((uFog.y - dist) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);
-        rgb = mix(uFogColor, rgb, f);
-    }
+#endif
+    rgb = base.rgb * light;
+#endif
+#ifdef FOG
+    float f = clamp((uFog.x - length(vWorld - uCameraPos)) * uFog.y, 0.0, 1.0);
+    rgb = mix(uFogColor, rgb, f);
+#endif
     fragColor = vec4(rgb, base.a);
 }
 )";
@@ -268,6 +272,25 @@ out vec4 fragColor;
 void main() { fragColor = texture(uTex, vUv) * vColor; }
 )";
 
+// The smaller 3D picture drawn over the whole frame (a quad in clip space): one filtered tap a pixel,
+// nothing else, since every pixel of the frame pays for it.
+constexpr const char* kScaleUpVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+out vec2 vUv;
+void main() {
+    vUv = aUv;
+    gl_Position = vec4(aPos, 1.0);
+}
+)";
+
+constexpr const char* kScaleUpFs = R"(
+in vec2 vUv;
+uniform sampler2D uPicture;
+out vec4 fragColor;
+void main() { fragColor = texture(uPicture, vUv); }
+)";
+
 GLuint Compile(GLenum kind, const std::string& src, std::string& err) {
     GLuint s = glCreateShader(kind);
     const char* p = src.c_str();
@@ -317,9 +340,14 @@ GLuint Link(const char* name, const char* header, const char* vs, const char* fs
 
 void RefuseProgramForTests(const std::string& name) { RefusedProgram() = name; }
 
-GLuint LinkMeshProgram(bool es, bool sunShadows, std::string& err) {
-    std::string header = std::string(es ? kEsHeader : kDesktopHeader) + (sunShadows ? "#define SUN_SHADOWS\n" : "");
-    return Link(sunShadows ? "shadowed mesh" : "mesh", header.c_str(), kMeshVs, kMeshFs, err);
+GLuint LinkMeshProgram(bool es, unsigned features, std::string& err) {
+    std::string header = es ? kEsHeader : kDesktopHeader;
+    if (features & kMeshTextured) header += "#define TEXTURED\n";
+    if (features & kMeshLit) header += "#define LIT\n";
+    if (features & kMeshFog) header += "#define FOG\n";
+    if (features & kMeshSunShadows) header += "#define SUN_SHADOWS\n";
+    header += "#define POINT_LIGHTS " + std::to_string(kMeshLampCounts[features >> kMeshLampShift]) + "\n";
+    return Link(features & kMeshSunShadows ? "shadowed mesh" : "mesh", header.c_str(), kMeshVs, kMeshFs, err);
 }
 
 GLuint LinkUiProgram(bool es, std::string& err) {
@@ -337,6 +365,10 @@ GLuint LinkSkyProgram(bool es, bool moon, std::string& err) {
 
 GLuint LinkFallProgram(bool es, std::string& err) {
     return Link("rain and snow", es ? kEsHeader : kDesktopHeader, kFallVs, kFallFs, err);
+}
+
+GLuint LinkScaleUpProgram(bool es, std::string& err) {
+    return Link("scale-up", es ? kEsHeader : kDesktopHeader, kScaleUpVs, kScaleUpFs, err);
 }
 
 GLuint LinkFxaaProgram(bool es, std::string& err) {

@@ -7,20 +7,38 @@
 
 #include <epoxy/gl.h>
 
+#include <iterator>
 #include <string>
 
 namespace engine::render_detail {
 
-// The lit, fogged program meshes are drawn with (`sunShadows`: with the sun shadow map's taps), and
-// the one for interface triangles; `es` picks GLSL ES 3.00 over GLSL 3.30 core. 0, with the
-// driver's reason in `err`, when one fails to build.
-GLuint LinkMeshProgram(bool es, bool sunShadows, std::string& err);
+// What a mesh program does for each pixel, one bit each: a ground texture, the sun and the lamps,
+// fog, the sun shadow map's taps (only with lighting). A program leaves out what its bits do not ask
+// for. Above the bits, the lamps a lit program sums (MeshLampsFor): a fixed count, since the driver
+// unrolls a loop up to a uniform count into all eight turns and then pays for every one of them.
+enum MeshFeature : unsigned { kMeshTextured = 1, kMeshLit = 2, kMeshFog = 4, kMeshSunShadows = 8 };
+constexpr unsigned kMeshLampShift = 4;
+constexpr int kMeshLampCounts[] = {0, 1, 2, 4, 8};
+constexpr unsigned kMeshVariants = 16u * std::size(kMeshLampCounts);
+// The variant bits for summing at least `lamps` lamps (0..8): the smallest count that holds them.
+constexpr unsigned MeshLampsFor(int lamps) {
+    unsigned i = 0;
+    while (i + 1 < std::size(kMeshLampCounts) && kMeshLampCounts[i] < lamps) ++i;
+    return i << kMeshLampShift;
+}
+
+// A program meshes are drawn with (`features`: MeshFeature bits), and the one for interface
+// triangles; `es` picks GLSL ES 3.00 over GLSL 3.30 core. 0, with the driver's reason in `err`, when
+// one fails to build.
+GLuint LinkMeshProgram(bool es, unsigned features, std::string& err);
 GLuint LinkUiProgram(bool es, std::string& err);
 // The shadow map's depth pass, the sky behind a camera, falling rain or snow, and the FXAA pass.
 GLuint LinkDepthProgram(bool es, std::string& err);
 GLuint LinkSkyProgram(bool es, bool moon, std::string& err);
 GLuint LinkFallProgram(bool es, std::string& err);
 GLuint LinkFxaaProgram(bool es, std::string& err);
+// The 3D picture drawn smaller than the frame, scaled up to it.
+GLuint LinkScaleUpProgram(bool es, std::string& err);
 
 // Tests: every later link of the program called `name` ("mesh", "interface", "FXAA", "sky", ...) gets
 // a body the compiler refuses, so that the paths reporting a program that did not build can run on a

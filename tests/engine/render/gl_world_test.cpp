@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "tests/engine/render/render_fixture.h"
 
@@ -130,6 +131,89 @@ TEST_F(GlWorld, PointLightsLightWithinTheirRangeOnly) {
     p->SetEnabled(false);
     Draw();
     EXPECT_TRUE(Near(PixelAt(*cam, Vec3(0, 0, 12)), ToRgb(Vec3(0.08f)), 3));
+}
+
+// Meshes are drawn with a program for what each needs (a texture or not, lit or not); every one of
+// them takes the frame's fog, and only the lit ones the lamps, whichever program a frame binds first.
+TEST_F(GlWorld, EveryKindOfMeshTakesTheFramesFogAndOnlyLitOnesTheLamps) {
+    RenderSettings& rs = scene.MakeSettings(Vec4(0.2f, 0.2f, 0.2f, 1));
+    rs.fog = true;
+    rs.fogColor = Vec4(0.9f, 0.1f, 0.1f, 1);
+    rs.fogStart = 5.0f;
+    rs.fogEnd = 25.0f;
+    struct Kind {
+        const char* name;
+        bool lit, textured;
+        float x;
+    };
+    const Kind kinds[] = {{"unlit", false, false, -4.5f},
+                          {"unlit textured", false, true, -1.5f},
+                          {"lit", true, false, 1.5f},
+                          {"lit textured", true, true, 4.5f}};
+    for (const Kind& k : kinds) {
+        MeshRenderer& m = scene.MakeMesh(k.name, Mesh::CreateBox(), Vec3(k.x, 0, 10), Vec4(0.6f, 0.6f, 0.6f, 1));
+        m.unlit = !k.lit;
+        if (k.textured) m.texture = "brick";
+    }
+    GameObject* lamp = scene.engine().CreateObject("Lamp");
+    lamp->transform().SetPosition(Vec3(0, 0, 7));
+    PointLight* p = lamp->AddComponent<PointLight>();
+    p->color = Vec4(1, 1, 1, 1);
+    p->intensity = 1.5f;
+    p->range = 12.0f;
+    auto faces = [&] {
+        Draw();
+        std::vector<Rgb> out;
+        for (const Kind& k : kinds) out.push_back(PixelAt(*cam, Vec3(k.x, 0, 9.5f)));
+        return out;
+    };
+    const std::vector<Rgb> lampOn = faces();
+    // The plain unlit box: its colour fogged by its distance alone.
+    const float f = std::clamp((25.0f - glm::length(Vec3(-4.5f, 0, 9.5f))) / 20.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(Near(lampOn[0], ToRgb(glm::mix(Vec3(0.9f, 0.1f, 0.1f), Vec3(0.6f), f)), 3)) << lampOn[0];
+    p->SetEnabled(false);
+    const std::vector<Rgb> lampOff = faces();
+    rs.fogColor = Vec4(0.1f, 0.9f, 0.1f, 1);
+    const std::vector<Rgb> greenFog = faces();
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        SCOPED_TRACE(kinds[i].name);
+        if (kinds[i].lit) EXPECT_GT(Brightness(lampOn[i]), Brightness(lampOff[i]) + 60) << lampOn[i] << lampOff[i];
+        else EXPECT_TRUE(Near(lampOn[i], lampOff[i], 1)) << lampOn[i] << lampOff[i];
+        EXPECT_GT(lampOff[i].r, greenFog[i].r + 20) << lampOff[i] << greenFog[i];
+        EXPECT_LT(lampOff[i].g + 20, greenFog[i].g) << lampOff[i] << greenFog[i];
+    }
+    // The texture marks its box against the plain one drawn with the same light and fog.
+    EXPECT_FALSE(Near(lampOff[1], lampOff[0], 4)) << lampOff[1] << lampOff[0];
+    EXPECT_FALSE(Near(lampOff[3], lampOff[2], 4)) << lampOff[3] << lampOff[2];
+}
+
+// Lit programs sum a fixed number of lamps (the fewest that hold those reaching the mesh, the rest
+// of no colour): every count from one to eight adds each lamp's light once, no lamp dropped or doubled.
+TEST_F(GlWorld, EveryLampReachingAMeshAddsItsLightWhateverTheirNumber) {
+    scene.MakeSettings(Vec4(0.1f, 0.1f, 0.1f, 1));
+    Floor();
+    std::vector<PointLight*> lamps;
+    for (int i = 0; i < 8; ++i) {
+        GameObject* g = scene.engine().CreateObject("Lamp" + std::to_string(i));
+        float a = float(i) * 0.785398f;
+        g->transform().SetPosition(Vec3(0.5f * std::cos(a), 1.0f, 12.0f + 0.5f * std::sin(a)));
+        PointLight* p = g->AddComponent<PointLight>();
+        p->color = Vec4(1, 1, 1, 1);
+        p->intensity = 0.05f;
+        p->range = 5.0f;
+        lamps.push_back(p);
+    }
+    auto floorWith = [&](int n) {
+        for (int i = 0; i < 8; ++i) lamps[size_t(i)]->SetEnabled(i < n);
+        Draw();
+        return Brightness(PixelAt(*cam, Vec3(0, 0, 12)));
+    };
+    const int none = floorWith(0), one = floorWith(1);
+    ASSERT_GT(one, none + 10);
+    for (int n : {2, 3, 4, 5, 7, 8}) {
+        SCOPED_TRACE(n);
+        EXPECT_NEAR(floorWith(n), none + n * (one - none), 3 + n);
+    }
 }
 
 // The player's shadow quality: off drops the pass whatever the scene asks, low and high draw it.
