@@ -475,22 +475,19 @@ void FieldCodec<std::shared_ptr<const AnimatorController>>::Read(const Json& j,
     // A scene's instances read the same few values over and over (the same value of a prefab, or equal
     // copies written into each car of a train): comparing it with the sources of the last few controllers
     // is far cheaper than writing it out as the key.
-    struct Recent {
-        std::weak_ptr<const AnimatorController> controller;
-    };
     constexpr size_t kRecent = 4;
-    static Recent recent[kRecent];
+    static std::weak_ptr<const AnimatorController> recent[kRecent];
     static size_t nextRecent = 0;
     auto remember = [&](const std::shared_ptr<const AnimatorController>& c) {
-        for (const Recent& r : recent)
-            if (r.controller.lock() == c) return;
-        recent[nextRecent].controller = c;
+        for (const auto& r : recent)
+            if (r.lock() == c) return;
+        recent[nextRecent] = c;
         nextRecent = (nextRecent + 1) % kRecent;
     };
     {
         std::lock_guard<std::mutex> lock(mutex);
-        for (const Recent& r : recent) {
-            v = r.controller.lock();
+        for (const auto& r : recent) {
+            v = r.lock();
             if (v && SameAsWritten(v->source(), j)) return;
         }
         v.reset();

@@ -107,19 +107,21 @@ GameObject* Engine::CreateObject(const std::string& name, Scene* scene) {
         if (!activeScene_) CreateScene("Untitled", -1);
         scene = activeScene_;
     }
-    auto g = std::make_shared<GameObject>(this, name);
-    GameObject* raw = g.get();
-    raw->slot_ = static_cast<int>(objects_.size());
-    objects_.push_back(std::move(g));
+    GameObject* raw = NewObject(name);
     AddRoot(scene, raw);
     return raw;
 }
 
-GameObject* Engine::CreateChild(const std::string& name, Transform& parent, size_t components) {
+GameObject* Engine::NewObject(const std::string& name) {
     auto g = std::make_shared<GameObject>(this, name);
     GameObject* raw = g.get();
     raw->slot_ = static_cast<int>(objects_.size());
     objects_.push_back(std::move(g));
+    return raw;
+}
+
+GameObject* Engine::CreateChild(const std::string& name, Transform& parent, size_t components) {
+    GameObject* raw = NewObject(name);
     raw->components_.reserve(components);
     raw->transform_.parent_ = &parent;
     parent.children_.push_back(&raw->transform_);

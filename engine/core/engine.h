@@ -170,6 +170,9 @@ private:
     friend struct WaitForFixedUpdate;
     friend class Routine;
 
+    // A new object in the engine's list, in no scene and under no parent yet.
+    GameObject* NewObject(const std::string& name);
+
     // Delays are floats added to a double clock of float frame steps: 200 frames of 0.02f fall short of
     // 4.0f by about 1e-7 s. Compare with a margin far below a frame so a delay ends on its frame.
     static constexpr double kTimeEps = 1e-5;

@@ -329,13 +329,23 @@ private:
     // The shadowed mesh program, linked on first use; one that does not build is said once and the
     // frames draw on without sun shadows.
     bool ShadowedMeshReady() {
-        const unsigned features = kMeshTextured | kMeshLit | kMeshFog | kMeshSunShadows;
-        if (meshProgs_[features].prog) return true;
-        if (shadowedMeshFailed_) return false;
+        return MeshVariantReady(kMeshTextured | kMeshLit | kMeshFog | kMeshSunShadows,
+                                "the shadowed mesh program did not build, drawing without sun shadows: ");
+    }
+
+    // The mesh program with `features`, linked on first use; false when it does not build, said once
+    // as `failure` followed by the driver's reason.
+    bool MeshVariantReady(unsigned features, const char* failure) {
+        MeshProgram& m = meshProgs_[features];
+        if (m.prog) return true;
+        if (m.failed) return false;
         std::string err;
-        if (LinkMeshVariant(features, err)) return true;
-        shadowedMeshFailed_ = true;
-        Log::Error("Renderer: the shadowed mesh program did not build, drawing without sun shadows: " + err);
+        if (LinkMeshVariant(features, err)) {
+            usedProg_ = 0;  // linking put it in use
+            return true;
+        }
+        m.failed = true;
+        Log::Error(std::string("Renderer: ") + failure + err);
         return false;
     }
 
@@ -554,17 +564,9 @@ private:
     // The mesh program with `features` in use, with the camera's uniforms; linked on first use. Null
     // (said once) when it does not build: meshes that need it are left out.
     MeshProgram* UseMeshProgram(unsigned features) {
+        if (!MeshVariantReady(features, "a mesh program did not build, drawing without the meshes it is for: "))
+            return nullptr;
         MeshProgram& m = meshProgs_[features];
-        if (!m.prog) {
-            if (m.failed) return nullptr;
-            std::string err;
-            if (!LinkMeshVariant(features, err)) {
-                m.failed = true;
-                Log::Error("Renderer: a mesh program did not build, drawing without the meshes it is for: " + err);
-                return nullptr;
-            }
-            usedProg_ = 0;
-        }
         if (usedProg_ != m.prog) {
             glUseProgram(m.prog);
             usedProg_ = m.prog;
@@ -858,7 +860,6 @@ private:
     unsigned cameraFeatures_ = 0;  // fog, shadows
     std::uint64_t cameraSerial_ = 0;
     GLuint usedProg_ = 0;  // the program in use for meshes, 0 after another was
-    bool shadowedMeshFailed_ = false;
     GLuint uiProg_ = 0;
     GLint uUiMatrix_ = -1;
     GLuint uiScreenVao_ = 0, uiScreenVbo_ = 0, uiWorldVao_ = 0, uiWorldVbo_ = 0, whiteTex_ = 0;

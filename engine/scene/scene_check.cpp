@@ -67,6 +67,9 @@ std::shared_ptr<const Json> ParseText(const std::string& text, const std::string
     throw Refusal{e};
 }
 
+// A prefab name that stays inside assets/prefabs (no way up, no absolute path); `name` is not empty.
+bool PrefabNameInside(const std::string& name) { return name.find("..") == std::string::npos && name.front() != '/'; }
+
 // A prefab file read and parsed ahead, on a worker, while the file that names it is parsed. `json` is
 // empty when the text was refused (or never read): the builder then reads and parses it itself, so a
 // refusal reads exactly as without the early start.
@@ -100,7 +103,7 @@ EarlyPrefabs StartPrefabs(const std::string& text) {
         size_t end = text.find_first_of("\"\\", i + 1);
         if (end == std::string::npos || text[end] != '"') continue;
         std::string name = text.substr(i + 1, end - i - 1);
-        if (name.empty() || name.find("..") != std::string::npos || name.front() == '/' || out.count(name)) continue;
+        if (name.empty() || !PrefabNameInside(name) || out.count(name)) continue;
         std::string path = Assets::PrefabPath(name);
         try {
             out.emplace(name, std::async(std::launch::async, [path] {
@@ -522,24 +525,23 @@ private:
         if (!nameJson.is_string() || nameJson.get_ref<const std::string&>().empty())
             Fail(file, ptr, "a prefab name", &nameJson);
         std::string name = nameJson.get<std::string>();
-        if (name.find("..") != std::string::npos || name.front() == '/')
-            Fail(file, ptr, "a prefab name inside assets/prefabs", &nameJson);
+        if (!PrefabNameInside(name)) Fail(file, ptr, "a prefab name inside assets/prefabs", &nameJson);
         if (std::find(stack_.begin(), stack_.end(), name) != stack_.end())
             Fail(file, ptr, "a prefab that does not contain itself (\"" + name + "\" is being expanded)", &nameJson);
         if (auto it = prefabFiles_.find(name); it != prefabFiles_.end()) return it->second;
         std::string path = Assets::PrefabPath(name);
         std::string text;
         std::shared_ptr<const Json> parsed;
+        bool read = false;
         if (auto early = early_.find(name); early != early_.end()) {
             Early got = early->second.get();
             early_.erase(early);
-            if (got.read) text = std::move(got.text);
+            read = got.read;
+            text = std::move(got.text);
             parsed = std::move(got.json);
-            if (!got.read && !ReadText(path, text))
-                Fail(file, ptr, "a prefab in assets/prefabs (no file " + path + ")", &nameJson);
-        } else if (!ReadText(path, text)) {
-            Fail(file, ptr, "a prefab in assets/prefabs (no file " + path + ")", &nameJson);
         }
+        if (!read && !ReadText(path, text))
+            Fail(file, ptr, "a prefab in assets/prefabs (no file " + path + ")", &nameJson);
         int index = static_cast<int>(doc_.files.size());
         doc_.files.push_back(path);
         doc_.sources.push_back(parsed ? std::move(parsed) : ParseText(text, path));
