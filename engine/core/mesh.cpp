@@ -57,6 +57,15 @@ bool Mesh::ReleaseData() {
     return true;
 }
 
+bool Mesh::ReleaseShading() {
+    if (keepShading || !hasShading()) return false;
+    std::vector<Vec3>().swap(normals);
+    std::vector<Vec2>().swap(uv);
+    std::vector<Vec4>().swap(colors);
+    shadingReleased_ = true;
+    return true;
+}
+
 Bounds Mesh::CalculateBounds() const {
     if (released_) return releasedBounds_;
     Bounds b;

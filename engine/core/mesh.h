@@ -33,11 +33,17 @@ public:
     // builder, picking and anything else that reads vertices. False: the renderer empties them once
     // the mesh is on the GPU (see ReleaseData), which halves what a static mesh costs.
     bool keepData = true;
+    // True (the default): normals, texture coordinates and colours stay after upload as well. False,
+    // with keepData set: they alone are emptied once the mesh is on the GPU (see ReleaseShading), for
+    // a mesh whose positions and indices are still read (a track piece's collider, its rebuild) and
+    // whose shading only the GPU needs.
+    bool keepShading = true;
 
     // Call after editing the arrays; drawing and colliders rebuild from the new data. A released
     // mesh filled again this way is whole again (and is released again after its next upload).
     void MarkChanged() {
         released_ = false;
+        shadingReleased_ = false;
         version_ = NextVersion();
     }
     std::uint64_t version() const { return version_; }
@@ -58,6 +64,12 @@ public:
     // returns false, when keepData is set or the mesh was released already. The renderer calls it
     // after uploading; the version stays, so nothing takes the mesh for a changed one.
     bool ReleaseData();
+    // False once normals, texture coordinates and colours were given up (by either release).
+    bool hasShading() const { return !released_ && !shadingReleased_; }
+    // Empties normals, uv and colours (freeing their memory) and keeps vertices and indices. Does
+    // nothing, and returns false, when keepShading is set or they were released already. The renderer
+    // calls it after uploading; MarkChanged makes the mesh whole again, as for ReleaseData.
+    bool ReleaseShading();
 
     // Primitives centred on the origin.
     static std::shared_ptr<Mesh> CreateBox(const Vec3& size = Vec3(1.0f));
@@ -73,6 +85,7 @@ private:
     static std::uint64_t NextVersion();
     std::uint64_t version_ = NextVersion();
     bool released_ = false;
+    bool shadingReleased_ = false;
     size_t releasedVertices_ = 0, releasedTriangles_ = 0;
     Bounds releasedBounds_;
 };

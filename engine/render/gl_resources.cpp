@@ -117,6 +117,13 @@ void GlResources::Upload(Mesh& m, GlMesh& g, Renderer::Stats& stats) {
         g.invalid = true;
         return;
     }
+    if (!m.hasShading()) {
+        // The same, for a mesh that kept only its positions and indices: flat normals would show.
+        Log::Error("MeshRenderer: mesh \"" + m.name +
+                   "\" not drawn: its normals and colours were released after an earlier upload");
+        g.invalid = true;
+        return;
+    }
     g.invalid = false;
     ++stats.meshUploads;
     std::vector<Vec3> computed;
@@ -188,8 +195,9 @@ void GlResources::Upload(Mesh& m, GlMesh& g, Renderer::Stats& stats) {
     }
     glBindVertexArray(0);
     g.count = GLsizei(m.indices.size());
-    // A mesh nothing reads back gives its arrays up now that the GPU has them.
-    m.ReleaseData();
+    // A mesh nothing reads back gives its arrays up now that the GPU has them, and one whose shape
+    // alone is read its normals, texture coordinates and colours.
+    if (!m.ReleaseData()) m.ReleaseShading();
 }
 
 GLuint GlResources::TextureFor(TextureId id, GLuint fallback) {

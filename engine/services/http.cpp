@@ -1,79 +1,69 @@
-// Requests through cpp-httplib: the address split into its origin and path, redirects not followed
-// (a configured address is the address), every failure turned into a line naming the address.
+// The requests themselves are made by a module of our own (http_client.cpp), opened on the first
+// one: cpp-httplib starts OpenSSL when it is loaded, which touches about 3 MB of libcrypto, and a run
+// with no address configured makes no request at all.
 #include "http.h"
 
-#include <httplib.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <mutex>
 
 namespace engine::http {
 
 namespace {
 
-bool Split(const std::string& url, std::string& origin, std::string& path, std::string& error) {
-    size_t scheme = url.find("://");
-    if (scheme == std::string::npos || (url.compare(0, scheme, "http") != 0 && url.compare(0, scheme, "https") != 0)) {
-        error = url + " is not an http:// or https:// address";
-        return false;
-    }
-    size_t slash = url.find('/', scheme + 3);
-    origin = slash == std::string::npos ? url : url.substr(0, slash);
-    path = slash == std::string::npos ? "/" : url.substr(slash);
-    if (origin.size() <= scheme + 3) {
-        error = url + " names no host";
-        return false;
-    }
-    return true;
+using SendFn = void (*)(const char* method, const std::string& url, const std::string& body, int timeoutMs,
+                        Result& out);
+
+// The module beside the program first (a game moved as a folder), then where the build put it.
+std::string BesideProgram() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    std::string exe(buf, size_t(n));
+    size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1) + KORVANE_HTTP_MODULE_NAME;
 }
 
-std::string Describe(httplib::Error e) {
-    switch (e) {
-        case httplib::Error::Connection: return "Connection refused or unreachable (Connection)";
-        case httplib::Error::ConnectionTimeout: return "no connection in time (ConnectionTimeout)";
-        case httplib::Error::Read: return "no complete answer in time (Read)";
-        default: return httplib::to_string(e);
-    }
+SendFn Sender(std::string& error) {
+    static std::once_flag once;
+    static SendFn send = nullptr;
+    static std::string why;
+    std::call_once(once, [] {
+        for (const std::string& path : {BesideProgram(), std::string(KORVANE_HTTP_MODULE)}) {
+            if (path.empty()) continue;
+            void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);  // kept open for the run
+            if (!module) {
+                why += std::string(why.empty() ? "" : "; ") + dlerror();
+                continue;
+            }
+            send = reinterpret_cast<SendFn>(dlsym(module, "KorvaneHttpSend"));
+            if (send) return;
+            why += "; " + path + " has no KorvaneHttpSend";
+        }
+    });
+    if (!send) error = "cannot load the HTTP module " KORVANE_HTTP_MODULE_NAME ": " + why;
+    return send;
 }
 
-template <class F>
-Result Request(const std::string& url, int timeoutMs, F&& send) {
+Result Send(const char* method, const std::string& url, const std::string& body, int timeoutMs) {
     Result r;
-    std::string origin, path;
-    if (!Split(url, origin, path, r.error)) return r;
-    httplib::Client client(origin);
-    if (!client.is_valid()) {
-        r.error = url + ": cannot make a client for " + origin;
+    std::string error;
+    SendFn send = Sender(error);
+    if (!send) {
+        r.error = url + ": " + error;
         return r;
     }
-    time_t sec = timeoutMs / 1000;
-    time_t usec = static_cast<time_t>(timeoutMs % 1000) * 1000;
-    client.set_connection_timeout(sec, usec);
-    client.set_read_timeout(sec, usec);
-    client.set_write_timeout(sec, usec);
-    client.set_follow_location(false);
-    httplib::Result res = send(client, path);
-    if (!res) {
-        r.error = url + ": " + Describe(res.error());
-        return r;
-    }
-    r.status = res->status;
-    r.body = res->body;
-    if (res->status < 200 || res->status >= 300) {
-        r.error = url + ": HTTP status " + std::to_string(res->status);
-        return r;
-    }
-    r.ok = true;
+    send(method, url, body, timeoutMs, r);
     return r;
 }
 
 }  // namespace
 
-Result Get(const std::string& url, int timeoutMs) {
-    return Request(url, timeoutMs, [](httplib::Client& c, const std::string& path) { return c.Get(path); });
-}
+Result Get(const std::string& url, int timeoutMs) { return Send("GET", url, {}, timeoutMs); }
 
 Result PostJson(const std::string& url, const std::string& body, int timeoutMs) {
-    return Request(url, timeoutMs, [&body](httplib::Client& c, const std::string& path) {
-        return c.Post(path, body, "application/json");
-    });
+    return Send("POST", url, body, timeoutMs);
 }
 
 }  // namespace engine::http

@@ -66,6 +66,9 @@ void Track::Awake() {
         generatedMesh->name = gameObject().name() + " track";
         if (filter) filter->SetSharedMesh(generatedMesh);
     }
+    // The collider and a rebuild read positions and indices; normals and texture coordinates only
+    // the GPU needs, and a rebuild makes them anew.
+    generatedMesh->keepShading = false;
 
     if (!brakes) brakes = std::make_shared<SpeedAndForce>();
 }

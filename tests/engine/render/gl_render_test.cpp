@@ -252,6 +252,48 @@ TEST_F(GlDraw, MeshesThatKeepNoDataGiveItUpAfterUploadAndStillDraw) {
     EXPECT_FALSE(quad->isReadable());
 }
 
+// A mesh whose shape is still read (a track piece's collider) gives up only what the GPU alone needs.
+TEST_F(GlDraw, MeshesThatKeepOnlyTheirShapeGiveUpTheirShadingAfterUpload) {
+    auto quad = FacingQuad(Vec4(1, 0, 0, 1));
+    quad->normals.assign(4, Vec3(0, 0, -1));
+    quad->uv.assign(4, Vec2(0.5f));
+    quad->keepShading = false;
+    scene.MakeMesh("Quad", quad, Vec3(0.0f), Vec4(1.0f)).unlit = true;
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kW / 2, kH / 2), Rgb{255, 0, 0}, 1));
+    EXPECT_TRUE(quad->isReadable());
+    EXPECT_FALSE(quad->hasShading());
+    EXPECT_EQ(quad->normals.capacity() + quad->uv.capacity() + quad->colors.capacity(), 0u);
+    EXPECT_EQ(quad->vertices.size(), 4u);
+    EXPECT_EQ(quad->indices.size(), 6u);
+    EXPECT_TRUE(quad->IsValid());
+    EXPECT_FALSE(quad->ReleaseShading()) << "released already";
+
+    Draw();
+    EXPECT_EQ(renderer_->lastFrame().meshUploads, 0);
+    EXPECT_TRUE(Near(Pixel(kW / 2, kH / 2), Rgb{255, 0, 0}, 1));
+
+    // Rebuilt (as a track piece is) and marked changed: uploaded whole, then released again.
+    quad->normals.assign(4, Vec3(0, 0, -1));
+    quad->colors.assign(4, Vec4(0, 1, 0, 1));
+    quad->MarkChanged();
+    EXPECT_TRUE(quad->hasShading());
+    Draw();
+    EXPECT_EQ(renderer_->lastFrame().meshUploads, 1);
+    EXPECT_TRUE(Near(Pixel(kW / 2, kH / 2), Rgb{0, 255, 0}, 1));
+    EXPECT_FALSE(quad->hasShading());
+
+    // A renderer that never had it cannot draw it from positions alone.
+    renderer_.reset();
+    Open(false);
+    if (IsSkipped()) return;
+    Draw();
+    EXPECT_TRUE(scene.log().Contains(
+        LogLevel::Error,
+        "MeshRenderer: mesh \"\" not drawn: its normals and colours were released after an earlier upload"));
+    EXPECT_TRUE(Near(Pixel(kW / 2, kH / 2), kBackgroundRgb, 1));
+}
+
 TEST_F(GlDraw, ReleasedMeshesAreRefusedByALaterRenderer) {
     auto quad = FacingQuad(Vec4(1, 0, 0, 1));
     quad->keepData = false;
