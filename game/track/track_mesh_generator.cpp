@@ -31,9 +31,9 @@ struct MiniMeshBuilder {
             mesh.tris.push_back(it->second);
         }
     }
-    std::optional<MiniMesh> Take() {
-        if (mesh.tris.empty()) return std::nullopt;
-        return std::move(mesh);
+    std::shared_ptr<const MiniMesh> Take() {
+        if (mesh.tris.empty()) return nullptr;
+        return std::make_shared<const MiniMesh>(std::move(mesh));
     }
 };
 
@@ -68,7 +68,7 @@ void TrackMeshGenerator::SetMeshes(std::shared_ptr<engine::Mesh> rail, std::shar
         std::weak_ptr<engine::Mesh> source;
         std::uint64_t version = 0;
         size_t vertices = 0, indices = 0;
-        std::optional<MiniMesh> body, caps;
+        std::shared_ptr<const MiniMesh> body, caps;
     };
     static Split last;
     if (last.source.lock() == rail && last.version == rail->version() && last.vertices == rail->vertices.size() &&

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "engine/core/mesh.h"
@@ -32,8 +31,10 @@ public:
 
     std::shared_ptr<engine::Mesh> sourceRailMesh;  // the rail model last split
     std::shared_ptr<engine::Mesh> tieMesh;
-    std::optional<MiniMesh> railMesh;  // triangles crossing z = 0
-    std::optional<MiniMesh> capMesh;   // triangles wholly on one side of z = 0
+    // The split of the rail model, shared by every piece that bends the same model as it is now (a
+    // level's hundreds of pieces hold one copy); null when the model has no such triangles.
+    std::shared_ptr<const MiniMesh> railMesh;  // triangles crossing z = 0
+    std::shared_ptr<const MiniMesh> capMesh;   // triangles wholly on one side of z = 0
 
     virtual ~TrackMeshGenerator() = default;
 

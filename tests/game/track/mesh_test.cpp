@@ -203,20 +203,23 @@ TEST(TrackMeshGenerator, PiecesShareOneSplitOfTheSameModelAsItIsNow) {
     const size_t bodyTris = first.railMesh->tris.size();
     EXPECT_EQ(second.railMesh->tris, first.railMesh->tris);
     EXPECT_EQ(second.capMesh->verts.size(), first.capMesh->verts.size());
+    EXPECT_EQ(second.railMesh.get(), first.railMesh.get()) << "one split held by both, not a copy each";
+    EXPECT_EQ(second.capMesh.get(), first.capMesh.get());
 
     // The same counts, every vertex moved past z = 0 and the change marked: a fresh split, all caps.
     for (Vec3& v : rail->vertices) v.z += 1.0f;
     rail->MarkChanged();
     TrackMeshGenerator third;
     third.SetMeshes(rail, nullptr);
-    EXPECT_FALSE(third.railMesh.has_value()) << "the body of the model before its change";
-    ASSERT_TRUE(third.capMesh.has_value());
+    EXPECT_EQ(third.railMesh, nullptr) << "the body of the model before its change";
+    ASSERT_NE(third.capMesh, nullptr);
 
     // The same content in a new mesh of its own is split for it too.
     auto other = MakeRailModel();
     TrackMeshGenerator fourth;
     fourth.SetMeshes(other, nullptr);
-    ASSERT_TRUE(fourth.railMesh.has_value());
+    ASSERT_NE(fourth.railMesh, nullptr);
+    EXPECT_NE(fourth.railMesh.get(), first.railMesh.get());
     EXPECT_EQ(fourth.railMesh->tris.size(), bodyTris);
 }
 
@@ -232,7 +235,7 @@ TEST(TrackMeshGenerator, SplitsAModelOnlyWhenItChanges) {
     EXPECT_EQ(gen.railMesh->tris.size(), bodyTris);
     // None keeps the previous split too.
     gen.SetMeshes(nullptr, nullptr);
-    EXPECT_TRUE(gen.railMesh.has_value());
+    EXPECT_NE(gen.railMesh, nullptr);
     EXPECT_EQ(gen.railMesh->tris.size(), bodyTris);
 
     // A model with only cap triangles has no body.
@@ -240,8 +243,8 @@ TEST(TrackMeshGenerator, SplitsAModelOnlyWhenItChanges) {
     caps->vertices = {Vec3(0, 0, -0.5f), Vec3(1, 0, -0.5f), Vec3(0, 1, -0.5f)};
     caps->indices = {0, 1, 2};
     gen.SetMeshes(caps, nullptr);
-    EXPECT_FALSE(gen.railMesh.has_value());
-    ASSERT_TRUE(gen.capMesh.has_value());
+    EXPECT_EQ(gen.railMesh, nullptr);
+    ASSERT_NE(gen.capMesh, nullptr);
     EXPECT_EQ(gen.capMesh->verts[0].normal, Vec3(0.0f));  // no normals in the model: flat zero
 
     // Broken indices are refused, not read out of range.
@@ -250,8 +253,8 @@ TEST(TrackMeshGenerator, SplitsAModelOnlyWhenItChanges) {
     broken->indices = {0, 1, 7};
     engine::Log::Capture cap;
     gen.SetMeshes(broken, broken);
-    EXPECT_FALSE(gen.railMesh.has_value());
-    EXPECT_FALSE(gen.capMesh.has_value());
+    EXPECT_EQ(gen.railMesh, nullptr);
+    EXPECT_EQ(gen.capMesh, nullptr);
     EXPECT_EQ(gen.tieMesh, nullptr);
     EXPECT_EQ(cap.lines().size(), 2u);
 }
