@@ -30,16 +30,17 @@ SendFn Sender(std::string& error) {
     static SendFn send = nullptr;
     static std::string why;
     std::call_once(once, [] {
+        auto note = [](const std::string& line) { why += (why.empty() ? "" : "; ") + line; };
         for (const std::string& path : {BesideProgram(), std::string(KORVANE_HTTP_MODULE)}) {
             if (path.empty()) continue;
             void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);  // kept open for the run
             if (!module) {
-                why += std::string(why.empty() ? "" : "; ") + dlerror();
+                note(dlerror());
                 continue;
             }
             send = reinterpret_cast<SendFn>(dlsym(module, "KorvaneHttpSend"));
             if (send) return;
-            why += "; " + path + " has no KorvaneHttpSend";
+            note(path + " has no KorvaneHttpSend");
         }
     });
     if (!send) error = "cannot load the HTTP module " KORVANE_HTTP_MODULE_NAME ": " + why;
