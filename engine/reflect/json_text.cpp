@@ -2,10 +2,14 @@
 // any kind (syntax, a number out of range, nesting too deep) names where it happened.
 #include "engine/reflect/json_text.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -19,17 +23,100 @@ namespace {
 // gives up, and nlohmann's parser reads the text instead and decides.
 class FastParser {
 public:
+    // An element of a cut array, left for a worker: its text and the slot it is read into.
+    struct Job {
+        const char* begin;
+        const char* end;
+        Json* slot;
+        int depth;
+    };
+
     FastParser(const std::string& text, int maxDepth)
         : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
+    // Cuts arrays of at least `cutBytes` into `jobs` (whose slots live in the value being read).
+    FastParser(const char* begin, const char* end, int maxDepth, std::vector<Job>* jobs, size_t cutBytes)
+        : p_(begin), end_(end), maxDepth_(maxDepth), jobs_(jobs), cutBytes_(cutBytes) {}
 
-    bool Parse(Json& out) {
+    bool Parse(Json& out, int depth = 0) {
         Space();
-        if (!Value(out, 0)) return false;
+        if (!Value(out, depth)) return false;
         Space();
         return p_ == end_;
     }
 
 private:
+    // Finds the commas between the elements of the array opening at `p_`, and its closing bracket
+    // (the last entry of `seps`; the first is the opening one). Brackets are only counted, so the
+    // elements' reading is what checks them; a string with an escape is refused, as this reader
+    // refuses it anyway.
+    bool Scan(std::vector<const char*>& seps) const {
+        static constexpr auto kMarks = [] {
+            std::array<bool, 256> m{};
+            for (unsigned char c : {'"', '[', ']', '{', '}', ','}) m[c] = true;
+            return m;
+        }();
+        seps.clear();
+        seps.push_back(p_);
+        int depth = 0;
+        for (const char* p = p_ + 1; p < end_; ++p) {
+            std::uint64_t w;
+            while (end_ - p >= 8 && (std::memcpy(&w, p, 8), w == 0x2020202020202020ull)) p += 8;
+            while (p < end_ && !kMarks[static_cast<unsigned char>(*p)]) ++p;
+            if (p == end_) break;
+            switch (*p) {
+                case '"': {
+                    const char* q =
+                        static_cast<const char*>(std::memchr(p + 1, '"', static_cast<size_t>(end_ - p - 1)));
+                    if (!q || std::memchr(p + 1, '\\', static_cast<size_t>(q - p - 1))) return false;
+                    p = q;
+                    break;
+                }
+                case '[':
+                case '{': ++depth; break;
+                case ',':
+                    if (depth == 0) seps.push_back(p);
+                    break;
+                default:  // ']' or '}'
+                    if (depth == 0) {
+                        if (*p != ']') return false;
+                        seps.push_back(p);
+                        return true;
+                    }
+                    --depth;
+                    break;
+            }
+        }
+        return false;
+    }
+
+    // 1: the array at `p_` was cut (its short elements queued, its long ones read); 0: refused;
+    // -1: it is short, read it in place.
+    int Cut(Json& out, int depth) {
+        std::vector<const char*> seps;
+        if (!Scan(seps)) return 0;
+        const char* close = seps.back();
+        if (static_cast<size_t>(close - p_) < cutBytes_) return -1;
+        const size_t n = seps.size() - 1;
+        out = Json::array();
+        auto& arr = out.get_ref<Json::array_t&>();
+        arr.resize(n);  // never grows again: the queued slots point into it
+        for (size_t i = 0; i < n; ++i) {
+            const char* b = seps[i] + 1;
+            const char* e = seps[i + 1];
+            if (static_cast<size_t>(e - b) < cutBytes_) {
+                jobs_->push_back({b, e, &arr[i], depth + 1});
+                continue;
+            }
+            p_ = b;
+            Space();
+            if (!Value(arr[i], depth + 1)) return 0;
+            Space();
+            if (p_ != e) return 0;
+        }
+        p_ = close + 1;
+        return 1;
+    }
+
     // Works on a local copy of the position: the compiler cannot keep a member in a register across
     // reads of the text's chars, which may alias anything.
     void Space() {
@@ -137,8 +224,11 @@ private:
                     if (p_ == end_ || *p_ != ':') return false;
                     ++p_;
                     Space();
-                    // As nlohmann's parser: a key met again takes the later value.
+                    // As nlohmann's parser: a key met again takes the later value. Not while cutting:
+                    // the earlier value may hold queued slots.
+                    const size_t keys = obj.size();
                     Json& slot = obj[key_];
+                    if (jobs_ && obj.size() == keys) return false;
                     slot = Json();
                     if (!Value(slot, depth + 1)) return false;
                     Space();
@@ -155,6 +245,8 @@ private:
             }
             case '[': {
                 if (depth >= maxDepth_) return false;
+                if (jobs_ && static_cast<size_t>(end_ - p_) >= cutBytes_)
+                    if (int cut = Cut(out, depth); cut >= 0) return cut == 1;
                 ++p_;
                 out = Json::array();
                 auto& arr = out.get_ref<Json::array_t&>();
@@ -194,8 +286,40 @@ private:
     const char* p_;
     const char* end_;
     int maxDepth_;
+    std::vector<Job>* jobs_ = nullptr;
+    size_t cutBytes_ = 0;
     std::string key_;
 };
+
+// The fast reading of a large text on several threads: this thread reads the text but for the short
+// elements of long arrays, which workers read into their slots. False whenever anything is refused
+// or unsure, and the caller reads the text on one thread.
+bool CutParse(const std::string& text, Json& out, int maxDepth, const JsonSplit& split) {
+    std::vector<FastParser::Job> jobs;
+    Json value;
+    // Elements of a fair share of the text each: more of them would only be scanned once more.
+    const size_t cut = std::max<size_t>({split.arrayBytes, text.size() / 64, 1});
+    if (!FastParser(text.data(), text.data() + text.size(), maxDepth, &jobs, cut).Parse(value)) return false;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> refused{false};
+    auto work = [&] {
+        for (size_t k; !refused.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < jobs.size();) {
+            const FastParser::Job& j = jobs[k];
+            if (!FastParser(j.begin, j.end, maxDepth, nullptr, 0).Parse(*j.slot, j.depth)) refused = true;
+        }
+    };
+    size_t helpers = jobs.size() > 1 ? std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8) - 1 : 0;
+    helpers = std::min(helpers, jobs.size() > 0 ? jobs.size() - 1 : 0);
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    if (refused) return false;
+    if (split.elementsOnWorkers) *split.elementsOnWorkers = jobs.size();
+    out = std::move(value);
+    return true;
+}
 
 // nlohmann's texts read "[json.exception.parse_error.101] parse error at line 3, column 5: <detail>";
 // keep the detail, the place is given our own way.
@@ -372,7 +496,9 @@ void JsonLineColumn(const std::string& text, size_t byte, int& line, int& column
     }
 }
 
-bool ParseJsonText(const std::string& text, Json& out, JsonTextError& error, int maxDepth) {
+bool ParseJsonText(const std::string& text, Json& out, JsonTextError& error, int maxDepth, const JsonSplit& split) {
+    if (split.elementsOnWorkers) *split.elementsOnWorkers = 0;
+    if (text.size() >= split.textBytes && CutParse(text, out, maxDepth, split)) return true;
     {
         Json value;
         if (FastParser(text, maxDepth).Parse(value)) {
