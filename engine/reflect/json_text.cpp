@@ -16,6 +16,89 @@ namespace engine {
 
 namespace {
 
+// The arrays of a text spanning at least a given length, each with the places of its top-level commas,
+// found in one pass that skips strings and only counts brackets (the reading checks the rest).
+class LongArrays {
+public:
+    // False for a text the fast reader refuses anyway: a string with an escape or left open, brackets
+    // that do not pair, nesting deeper than `maxDepth`.
+    bool Build(const char* begin, const char* end, size_t minBytes, int maxDepth) {
+        static constexpr auto kMarks = [] {
+            std::array<bool, 256> m{};
+            for (unsigned char c : {'"', '[', ']', '{', '}', ','}) m[c] = true;
+            return m;
+        }();
+        struct Open {
+            const char* at;
+            size_t firstComma;  // in `commas`; npos for an object
+        };
+        std::vector<Open> open;
+        std::vector<const char*> commas;  // of the arrays still open, innermost last
+        for (const char* p = begin; p < end; ++p) {
+            // Eight bytes at a time while none of them matters (indentation, names, numbers).
+            for (std::uint64_t w; end - p >= 8 && (std::memcpy(&w, p, 8), !HasMark(w));) p += 8;
+            while (p < end && !kMarks[static_cast<unsigned char>(*p)]) ++p;
+            if (p == end) break;
+            switch (*p) {
+                case '"': {
+                    const char* q = static_cast<const char*>(std::memchr(p + 1, '"', static_cast<size_t>(end - p - 1)));
+                    if (!q || std::memchr(p + 1, '\\', static_cast<size_t>(q - p - 1))) return false;
+                    p = q;
+                    break;
+                }
+                case '[':
+                case '{':
+                    if (open.size() >= static_cast<size_t>(maxDepth)) return false;
+                    open.push_back({p, *p == '[' ? commas.size() : std::string::npos});
+                    break;
+                case ',':
+                    if (!open.empty() && open.back().firstComma != std::string::npos) commas.push_back(p);
+                    break;
+                default: {  // ']' or '}'
+                    if (open.empty() || (open.back().firstComma != std::string::npos) != (*p == ']')) return false;
+                    const Open o = open.back();
+                    open.pop_back();
+                    if (*p != ']') break;
+                    if (static_cast<size_t>(p - o.at) >= minBytes) {
+                        std::vector<const char*> seps;
+                        seps.reserve(commas.size() - o.firstComma + 2);
+                        seps.push_back(o.at);
+                        seps.insert(seps.end(), commas.begin() + static_cast<std::ptrdiff_t>(o.firstComma),
+                                    commas.end());
+                        seps.push_back(p);
+                        arrays_.emplace_back(o.at, std::move(seps));
+                    }
+                    commas.resize(o.firstComma);
+                    break;
+                }
+            }
+        }
+        if (!open.empty()) return false;
+        std::sort(arrays_.begin(), arrays_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return true;
+    }
+
+    // The opening bracket, the commas and the closing bracket of the long array opening at `at`.
+    const std::vector<const char*>* Find(const char* at) const {
+        auto it = std::lower_bound(arrays_.begin(), arrays_.end(), at,
+                                   [](const auto& a, const char* p) { return a.first < p; });
+        return it != arrays_.end() && it->first == at ? &it->second : nullptr;
+    }
+
+private:
+    // Whether any of the eight bytes is a quote, a comma or a bracket: '[' and '{' differ only in
+    // bit 5, as ']' and '}' do.
+    static bool HasMark(std::uint64_t w) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+        const std::uint64_t folded = w | (kOnes * 0x20);
+        return (zeroByte(folded ^ (kOnes * '{')) | zeroByte(folded ^ (kOnes * '}')) | zeroByte(w ^ (kOnes * '"')) |
+                zeroByte(w ^ (kOnes * ','))) != 0;
+    }
+
+    std::vector<std::pair<const char*, std::vector<const char*>>> arrays_;  // by opening bracket
+};
+
 // The parser for text that is well formed, the common case by far: it builds the same value as
 // nlohmann's parser (unsigned, signed and floating numbers alike; the last of two equal keys wins)
 // without its per-character bookkeeping. Anything it is not sure of (an escape or a byte outside ASCII
@@ -33,9 +116,11 @@ public:
 
     FastParser(const std::string& text, int maxDepth)
         : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
-    // Cuts arrays of at least `cutBytes` into `jobs` (whose slots live in the value being read).
-    FastParser(const char* begin, const char* end, int maxDepth, std::vector<Job>* jobs, size_t cutBytes)
-        : p_(begin), end_(end), maxDepth_(maxDepth), jobs_(jobs), cutBytes_(cutBytes) {}
+    // Cuts the long arrays into `jobs` (whose slots live in the value being read), queueing their
+    // elements shorter than `cutBytes`.
+    FastParser(const char* begin, const char* end, int maxDepth, const LongArrays* arrays, std::vector<Job>* jobs,
+               size_t cutBytes)
+        : p_(begin), end_(end), maxDepth_(maxDepth), long_(arrays), jobs_(jobs), cutBytes_(cutBytes) {}
 
     bool Parse(Json& out, int depth = 0) {
         Space();
@@ -45,57 +130,9 @@ public:
     }
 
 private:
-    // Finds the commas between the elements of the array opening at `p_`, and its closing bracket
-    // (the last entry of `seps`; the first is the opening one). Brackets are only counted, so the
-    // elements' reading is what checks them; a string with an escape is refused, as this reader
-    // refuses it anyway.
-    bool Scan(std::vector<const char*>& seps) const {
-        static constexpr auto kMarks = [] {
-            std::array<bool, 256> m{};
-            for (unsigned char c : {'"', '[', ']', '{', '}', ','}) m[c] = true;
-            return m;
-        }();
-        seps.clear();
-        seps.push_back(p_);
-        int depth = 0;
-        for (const char* p = p_ + 1; p < end_; ++p) {
-            std::uint64_t w;
-            while (end_ - p >= 8 && (std::memcpy(&w, p, 8), w == 0x2020202020202020ull)) p += 8;
-            while (p < end_ && !kMarks[static_cast<unsigned char>(*p)]) ++p;
-            if (p == end_) break;
-            switch (*p) {
-                case '"': {
-                    const char* q =
-                        static_cast<const char*>(std::memchr(p + 1, '"', static_cast<size_t>(end_ - p - 1)));
-                    if (!q || std::memchr(p + 1, '\\', static_cast<size_t>(q - p - 1))) return false;
-                    p = q;
-                    break;
-                }
-                case '[':
-                case '{': ++depth; break;
-                case ',':
-                    if (depth == 0) seps.push_back(p);
-                    break;
-                default:  // ']' or '}'
-                    if (depth == 0) {
-                        if (*p != ']') return false;
-                        seps.push_back(p);
-                        return true;
-                    }
-                    --depth;
-                    break;
-            }
-        }
-        return false;
-    }
-
-    // 1: the array at `p_` was cut (its short elements queued, its long ones read); 0: refused;
-    // -1: it is short, read it in place.
-    int Cut(Json& out, int depth) {
-        std::vector<const char*> seps;
-        if (!Scan(seps)) return 0;
-        const char* close = seps.back();
-        if (static_cast<size_t>(close - p_) < cutBytes_) return -1;
+    // Reads the long array at `p_` whose commas and brackets are `seps`: its short elements are queued
+    // for the workers, its long ones read in place.
+    bool Cut(Json& out, int depth, const std::vector<const char*>& seps) {
         const size_t n = seps.size() - 1;
         out = Json::array();
         auto& arr = out.get_ref<Json::array_t&>();
@@ -109,12 +146,12 @@ private:
             }
             p_ = b;
             Space();
-            if (!Value(arr[i], depth + 1)) return 0;
+            if (!Value(arr[i], depth + 1)) return false;
             Space();
-            if (p_ != e) return 0;
+            if (p_ != e) return false;
         }
-        p_ = close + 1;
-        return 1;
+        p_ = seps.back() + 1;
+        return true;
     }
 
     // Works on a local copy of the position: the compiler cannot keep a member in a register across
@@ -245,8 +282,8 @@ private:
             }
             case '[': {
                 if (depth >= maxDepth_) return false;
-                if (jobs_ && static_cast<size_t>(end_ - p_) >= cutBytes_)
-                    if (int cut = Cut(out, depth); cut >= 0) return cut == 1;
+                if (jobs_)
+                    if (const auto* seps = long_->Find(p_)) return Cut(out, depth, *seps);
                 ++p_;
                 out = Json::array();
                 auto& arr = out.get_ref<Json::array_t&>();
@@ -286,6 +323,7 @@ private:
     const char* p_;
     const char* end_;
     int maxDepth_;
+    const LongArrays* long_ = nullptr;
     std::vector<Job>* jobs_ = nullptr;
     size_t cutBytes_ = 0;
     std::string key_;
@@ -297,15 +335,16 @@ private:
 bool CutParse(const std::string& text, Json& out, int maxDepth, const JsonSplit& split) {
     std::vector<FastParser::Job> jobs;
     Json value;
-    // Elements of a fair share of the text each: more of them would only be scanned once more.
-    const size_t cut = std::max<size_t>({split.arrayBytes, text.size() / 64, 1});
-    if (!FastParser(text.data(), text.data() + text.size(), maxDepth, &jobs, cut).Parse(value)) return false;
+    const size_t cut = std::max<size_t>(split.arrayBytes, 1);
+    LongArrays arrays;
+    if (!arrays.Build(text.data(), text.data() + text.size(), cut, maxDepth)) return false;
+    if (!FastParser(text.data(), text.data() + text.size(), maxDepth, &arrays, &jobs, cut).Parse(value)) return false;
     std::atomic<size_t> next{0};
     std::atomic<bool> refused{false};
     auto work = [&] {
         for (size_t k; !refused.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < jobs.size();) {
             const FastParser::Job& j = jobs[k];
-            if (!FastParser(j.begin, j.end, maxDepth, nullptr, 0).Parse(*j.slot, j.depth)) refused = true;
+            if (!FastParser(j.begin, j.end, maxDepth, nullptr, nullptr, 0).Parse(*j.slot, j.depth)) refused = true;
         }
     };
     size_t helpers = jobs.size() > 1 ? std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8) - 1 : 0;
