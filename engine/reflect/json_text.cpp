@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -35,14 +36,27 @@ public:
         std::vector<Open> open;
         std::vector<const char*> commas;  // of the arrays still open, innermost last
         for (const char* p = begin; p < end; ++p) {
-            // Eight bytes at a time while none of them matters (indentation, names, numbers).
-            for (std::uint64_t w; end - p >= 8 && (std::memcpy(&w, p, 8), !HasMark(w));) p += 8;
+            // Eight bytes at a time while none of them matters (indentation, names, numbers); the
+            // lowest bit found is the first mark's.
+            while (end - p >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                const std::uint64_t marks = Marks(w);
+                if (marks == 0) {
+                    p += 8;
+                    continue;
+                }
+                if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(marks) >> 3;
+                break;
+            }
             while (p < end && !kMarks[static_cast<unsigned char>(*p)]) ++p;
             if (p == end) break;
             switch (*p) {
                 case '"': {
-                    const char* q = static_cast<const char*>(std::memchr(p + 1, '"', static_cast<size_t>(end - p - 1)));
-                    if (!q || std::memchr(p + 1, '\\', static_cast<size_t>(q - p - 1))) return false;
+                    // Names and values are short: a plain loop beats two library calls.
+                    const char* q = p + 1;
+                    while (q < end && *q != '"' && *q != '\\') ++q;
+                    if (q == end || *q == '\\') return false;
                     p = q;
                     break;
                 }
@@ -86,14 +100,14 @@ public:
     }
 
 private:
-    // Whether any of the eight bytes is a quote, a comma or a bracket: '[' and '{' differ only in
-    // bit 5, as ']' and '}' do.
-    static bool HasMark(std::uint64_t w) {
+    // The high bit of each of the eight bytes that is a quote, a comma or a bracket ('[' and '{' differ
+    // only in bit 5, as ']' and '}' do); exact up to the first such byte, which is all that is used.
+    static std::uint64_t Marks(std::uint64_t w) {
         constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
         auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
         const std::uint64_t folded = w | (kOnes * 0x20);
-        return (zeroByte(folded ^ (kOnes * '{')) | zeroByte(folded ^ (kOnes * '}')) | zeroByte(w ^ (kOnes * '"')) |
-                zeroByte(w ^ (kOnes * ','))) != 0;
+        return zeroByte(folded ^ (kOnes * '{')) | zeroByte(folded ^ (kOnes * '}')) | zeroByte(w ^ (kOnes * '"')) |
+               zeroByte(w ^ (kOnes * ','));
     }
 
     std::vector<std::pair<const char*, std::vector<const char*>>> arrays_;  // by opening bracket
