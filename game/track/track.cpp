@@ -7,12 +7,31 @@
 #include <thread>
 #include <unordered_map>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "engine/physics/physics.h"
 #include "game/track/track_manager.h"
 
 namespace Korvane::Track {
 
 namespace math = engine::math;
+
+namespace {
+
+// Threads worth starting: the cores this process may run on (a process held to a few cores gains
+// nothing from more), at most eight.
+size_t WorkerCount() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::clamp<size_t>(static_cast<size_t>(CPU_COUNT(&set)), 1, 8);
+#endif
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- SpeedAndForce
 
@@ -167,7 +186,7 @@ void Track::BendPiecesAhead() {
             }
         }
     };
-    size_t helpers = jobs.size() > 1 ? std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8) - 1 : 0;
+    size_t helpers = jobs.size() > 1 ? WorkerCount() - 1 : 0;
     helpers = std::min(helpers, jobs.size() - 1);
     std::vector<std::thread> threads;
     threads.reserve(helpers);
