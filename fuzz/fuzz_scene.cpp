@@ -68,6 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (taken && (!theyTake || ours != theirs || ours.dump() != theirs.dump())) __builtin_trap();
         if (!taken && theyTake && err.detail.find("nested deeper") == std::string::npos) __builtin_trap();
+        // Read again with its arrays cut between threads: the same value, or the same refusal to the letter.
+        Json cut;
+        JsonTextError cutErr;
+        const bool cutTaken = ParseJsonText(parts[0], cut, cutErr, kJsonMaxDepth, JsonSplit{0, 8, nullptr});
+        if (cutTaken != taken || (taken && cut.dump() != ours.dump()) || (!taken && cutErr.Where() != err.Where()))
+            __builtin_trap();
     }
 
     SceneBuild b = BuildSceneText(parts[0], "fuzz.json");

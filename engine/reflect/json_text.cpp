@@ -2,15 +2,120 @@
 // any kind (syntax, a number out of range, nesting too deep) names where it happened.
 #include "engine/reflect/json_text.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace engine {
 
 namespace {
+
+// The arrays of a text spanning at least a given length, each with the places of its top-level commas,
+// found in one pass that skips strings and only counts brackets (the reading checks the rest).
+class LongArrays {
+public:
+    // False for a text the fast reader refuses anyway: a string with an escape or left open, brackets
+    // that do not pair, nesting deeper than `maxDepth`.
+    bool Build(const char* begin, const char* end, size_t minBytes, int maxDepth) {
+        static constexpr auto kMarks = [] {
+            std::array<bool, 256> m{};
+            for (unsigned char c : {'"', '[', ']', '{', '}', ','}) m[c] = true;
+            return m;
+        }();
+        struct Open {
+            const char* at;
+            size_t firstComma;  // in `commas`; npos for an object
+        };
+        std::vector<Open> open;
+        std::vector<const char*> commas;  // of the arrays still open, innermost last
+        for (const char* p = begin; p < end; ++p) {
+            // Eight bytes at a time while none of them matters (indentation, names, numbers); the
+            // lowest bit found is the first mark's.
+            while (end - p >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                const std::uint64_t marks = Marks(w);
+                if (marks == 0) {
+                    p += 8;
+                    continue;
+                }
+                if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(marks) >> 3;
+                break;
+            }
+            while (p < end && !kMarks[static_cast<unsigned char>(*p)]) ++p;
+            if (p == end) break;
+            switch (*p) {
+                case '"': {
+                    // Names and values are short: a plain loop beats two library calls.
+                    const char* q = p + 1;
+                    while (q < end && *q != '"' && *q != '\\') ++q;
+                    if (q == end || *q == '\\') return false;
+                    p = q;
+                    break;
+                }
+                case '[':
+                case '{':
+                    if (open.size() >= static_cast<size_t>(maxDepth)) return false;
+                    open.push_back({p, *p == '[' ? commas.size() : std::string::npos});
+                    break;
+                case ',':
+                    if (!open.empty() && open.back().firstComma != std::string::npos) commas.push_back(p);
+                    break;
+                default: {  // ']' or '}'
+                    if (open.empty() || (open.back().firstComma != std::string::npos) != (*p == ']')) return false;
+                    const Open o = open.back();
+                    open.pop_back();
+                    if (*p != ']') break;
+                    if (static_cast<size_t>(p - o.at) >= minBytes) {
+                        std::vector<const char*> seps;
+                        seps.reserve(commas.size() - o.firstComma + 2);
+                        seps.push_back(o.at);
+                        seps.insert(seps.end(), commas.begin() + static_cast<std::ptrdiff_t>(o.firstComma),
+                                    commas.end());
+                        seps.push_back(p);
+                        arrays_.emplace_back(o.at, std::move(seps));
+                    }
+                    commas.resize(o.firstComma);
+                    break;
+                }
+            }
+        }
+        if (!open.empty()) return false;
+        std::sort(arrays_.begin(), arrays_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return true;
+    }
+
+    // The opening bracket, the commas and the closing bracket of the long array opening at `at`.
+    const std::vector<const char*>* Find(const char* at) const {
+        auto it = std::lower_bound(arrays_.begin(), arrays_.end(), at,
+                                   [](const auto& a, const char* p) { return a.first < p; });
+        return it != arrays_.end() && it->first == at ? &it->second : nullptr;
+    }
+
+private:
+    // The high bit of each of the eight bytes that is a quote, a comma or a bracket ('[' and '{' differ
+    // only in bit 5, as ']' and '}' do); exact up to the first such byte, which is all that is used.
+    static std::uint64_t Marks(std::uint64_t w) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+        const std::uint64_t folded = w | (kOnes * 0x20);
+        return zeroByte(folded ^ (kOnes * '{')) | zeroByte(folded ^ (kOnes * '}')) | zeroByte(w ^ (kOnes * '"')) |
+               zeroByte(w ^ (kOnes * ','));
+    }
+
+    std::vector<std::pair<const char*, std::vector<const char*>>> arrays_;  // by opening bracket
+};
 
 // The parser for text that is well formed, the common case by far: it builds the same value as
 // nlohmann's parser (unsigned, signed and floating numbers alike; the last of two equal keys wins)
@@ -19,17 +124,54 @@ namespace {
 // gives up, and nlohmann's parser reads the text instead and decides.
 class FastParser {
 public:
+    // An element of a cut array, left for a worker: its text and the slot it is read into.
+    struct Job {
+        const char* begin;
+        const char* end;
+        Json* slot;
+        int depth;
+    };
+
     FastParser(const std::string& text, int maxDepth)
         : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
+    // Cuts the long arrays into `jobs` (whose slots live in the value being read), queueing their
+    // elements shorter than `cutBytes`.
+    FastParser(const char* begin, const char* end, int maxDepth, const LongArrays* arrays, std::vector<Job>* jobs,
+               size_t cutBytes)
+        : p_(begin), end_(end), maxDepth_(maxDepth), long_(arrays), jobs_(jobs), cutBytes_(cutBytes) {}
 
-    bool Parse(Json& out) {
+    bool Parse(Json& out, int depth = 0) {
         Space();
-        if (!Value(out, 0)) return false;
+        if (!Value(out, depth)) return false;
         Space();
         return p_ == end_;
     }
 
 private:
+    // Reads the long array at `p_` whose commas and brackets are `seps`: its short elements are queued
+    // for the workers, its long ones read in place.
+    bool Cut(Json& out, int depth, const std::vector<const char*>& seps) {
+        const size_t n = seps.size() - 1;
+        out = Json::array();
+        auto& arr = out.get_ref<Json::array_t&>();
+        arr.resize(n);  // never grows again: the queued slots point into it
+        for (size_t i = 0; i < n; ++i) {
+            const char* b = seps[i] + 1;
+            const char* e = seps[i + 1];
+            if (static_cast<size_t>(e - b) < cutBytes_) {
+                jobs_->push_back({b, e, &arr[i], depth + 1});
+                continue;
+            }
+            p_ = b;
+            Space();
+            if (!Value(arr[i], depth + 1)) return false;
+            Space();
+            if (p_ != e) return false;
+        }
+        p_ = seps.back() + 1;
+        return true;
+    }
+
     // Works on a local copy of the position: the compiler cannot keep a member in a register across
     // reads of the text's chars, which may alias anything.
     void Space() {
@@ -137,8 +279,11 @@ private:
                     if (p_ == end_ || *p_ != ':') return false;
                     ++p_;
                     Space();
-                    // As nlohmann's parser: a key met again takes the later value.
+                    // As nlohmann's parser: a key met again takes the later value. Not while cutting:
+                    // the earlier value may hold queued slots.
+                    const size_t keys = obj.size();
                     Json& slot = obj[key_];
+                    if (jobs_ && obj.size() == keys) return false;
                     slot = Json();
                     if (!Value(slot, depth + 1)) return false;
                     Space();
@@ -155,6 +300,8 @@ private:
             }
             case '[': {
                 if (depth >= maxDepth_) return false;
+                if (jobs_)
+                    if (const auto* seps = long_->Find(p_)) return Cut(out, depth, *seps);
                 ++p_;
                 out = Json::array();
                 auto& arr = out.get_ref<Json::array_t&>();
@@ -194,8 +341,53 @@ private:
     const char* p_;
     const char* end_;
     int maxDepth_;
+    const LongArrays* long_ = nullptr;
+    std::vector<Job>* jobs_ = nullptr;
+    size_t cutBytes_ = 0;
     std::string key_;
 };
+
+// Threads worth starting: the cores this process may run on (a process held to a few cores gains
+// nothing from more), at most eight.
+size_t WorkerCount() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::clamp<size_t>(static_cast<size_t>(CPU_COUNT(&set)), 1, 8);
+#endif
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
+
+// The fast reading of a large text on several threads: this thread reads the text but for the short
+// elements of long arrays, which workers read into their slots. False whenever anything is refused
+// or unsure, and the caller reads the text on one thread.
+bool CutParse(const std::string& text, Json& out, int maxDepth, const JsonSplit& split) {
+    std::vector<FastParser::Job> jobs;
+    Json value;
+    const size_t cut = std::max<size_t>(split.arrayBytes, 1);
+    LongArrays arrays;
+    if (!arrays.Build(text.data(), text.data() + text.size(), cut, maxDepth)) return false;
+    if (!FastParser(text.data(), text.data() + text.size(), maxDepth, &arrays, &jobs, cut).Parse(value)) return false;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> refused{false};
+    auto work = [&] {
+        for (size_t k; !refused.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < jobs.size();) {
+            const FastParser::Job& j = jobs[k];
+            if (!FastParser(j.begin, j.end, maxDepth, nullptr, nullptr, 0).Parse(*j.slot, j.depth)) refused = true;
+        }
+    };
+    size_t helpers = jobs.size() > 1 ? WorkerCount() - 1 : 0;
+    helpers = std::min(helpers, jobs.size() > 0 ? jobs.size() - 1 : 0);
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    if (refused) return false;
+    if (split.elementsOnWorkers) *split.elementsOnWorkers = jobs.size();
+    out = std::move(value);
+    return true;
+}
 
 // nlohmann's texts read "[json.exception.parse_error.101] parse error at line 3, column 5: <detail>";
 // keep the detail, the place is given our own way.
@@ -372,7 +564,9 @@ void JsonLineColumn(const std::string& text, size_t byte, int& line, int& column
     }
 }
 
-bool ParseJsonText(const std::string& text, Json& out, JsonTextError& error, int maxDepth) {
+bool ParseJsonText(const std::string& text, Json& out, JsonTextError& error, int maxDepth, const JsonSplit& split) {
+    if (split.elementsOnWorkers) *split.elementsOnWorkers = 0;
+    if (text.size() >= split.textBytes && CutParse(text, out, maxDepth, split)) return true;
     {
         Json value;
         if (FastParser(text, maxDepth).Parse(value)) {

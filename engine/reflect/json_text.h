@@ -23,9 +23,20 @@ struct JsonTextError {
     std::string Where() const;
 };
 
+// Large texts (a level's scene) are read on several threads: in a text of at least `textBytes`, each
+// array spanning at least `arrayBytes` is cut into its elements, the shorter ones read on worker
+// threads and the longer ones in place (their own arrays cut again). Whatever the outcome, it is the
+// one a reading on one thread gives, refusals included.
+struct JsonSplit {
+    size_t textBytes = size_t(1) << 20;
+    size_t arrayBytes = size_t(16) << 10;
+    size_t* elementsOnWorkers = nullptr;  // when set: how many elements workers read (0: none)
+};
+
 // Parses `text` into `out`. False with `error` set when the text is malformed, holds a number outside
 // the range of a double, or nests arrays and objects deeper than `maxDepth`.
-bool ParseJsonText(const std::string& text, Json& out, JsonTextError& error, int maxDepth = kJsonMaxDepth);
+bool ParseJsonText(const std::string& text, Json& out, JsonTextError& error, int maxDepth = kJsonMaxDepth,
+                   const JsonSplit& split = {});
 
 // A key written as one token of a JSON pointer ("~" as "~0", "/" as "~1").
 std::string JsonPointerToken(const std::string& key);

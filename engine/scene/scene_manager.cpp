@@ -6,6 +6,10 @@
 #include <iterator>
 #include <system_error>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/reflect/json_text.h"
 #include "scene_doc.h"
 
@@ -59,7 +63,14 @@ void SceneManager::Dispose(std::shared_ptr<const SceneDoc> doc) {
     if (!doc || doc.use_count() > 1) return;
     if (disposal_.valid()) disposal_.wait();
     try {
-        disposal_ = std::async(std::launch::async, [d = std::move(doc)]() mutable { d.reset(); });
+        disposal_ = std::async(std::launch::async, [d = std::move(doc)]() mutable {
+            d.reset();
+#ifdef __GLIBC__
+            // Large files are read on several threads, so the document lay in several threads'
+            // heaps, whose freed pages the main thread's next allocations cannot use: give them back.
+            malloc_trim(0);
+#endif
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the document went here, with the task that held it.
     }

@@ -2,7 +2,14 @@
 #include "game/track/track.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <unordered_map>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "engine/physics/physics.h"
 #include "game/track/track_manager.h"
@@ -10,6 +17,21 @@
 namespace Korvane::Track {
 
 namespace math = engine::math;
+
+namespace {
+
+// Threads worth starting: the cores this process may run on (a process held to a few cores gains
+// nothing from more), at most eight.
+size_t WorkerCount() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::clamp<size_t>(static_cast<size_t>(CPU_COUNT(&set)), 1, 8);
+#endif
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- SpeedAndForce
 
@@ -76,9 +98,116 @@ void Track::Awake() {
 void Track::Start() {
     isStartup = true;
     endTransform->MakeValid();
-    UpdatePath();
+    begun_ = true;
+    if (!askedAhead_) BendPiecesAhead();
+    if (TakeBentAhead()) {
+        GenerateCollider();
+        _dirty = false;
+    } else {
+        UpdatePath();
+    }
     isStartup = false;
     Register();
+}
+
+Track::BendInputs Track::InputsNow(const SimpleTransform& end) const {
+    BendInputs in;
+    in.generator = meshGenerator.get();
+    if (railMesh) {
+        in.rail = railMesh.get();
+        in.railVersion = railMesh->version();
+        in.railCounts[0] = railMesh->vertices.size();
+        in.railCounts[1] = railMesh->indices.size();
+    }
+    if (tieMesh) {
+        in.tie = tieMesh.get();
+        in.tieVersion = tieMesh->version();
+        in.tieCounts[0] = tieMesh->vertices.size();
+        in.tieCounts[1] = tieMesh->indices.size();
+    }
+    in.curveType = curveType;
+    in.endPosition = end.position;
+    in.endRotation = end.rotation;
+    in.startStrength = curveStartStrength;
+    in.endStrength = curveEndStrength;
+    in.shape = TrackMeshShape::Of(*this);
+    return in;
+}
+
+void Track::BendPiecesAhead() {
+    // A level's pieces start one after another in its first frame: the first bends every piece's
+    // mesh on worker threads (a pure function of its curve and the models), each takes its own in its
+    // Start. Pieces whose build would log anything are left to build themselves, so the log reads
+    // as before.
+    struct Job {
+        Track* track;
+        SimpleTransform end;
+    };
+    std::vector<Job> jobs;
+    std::unordered_map<const engine::Mesh*, bool> usable;
+    auto fit = [&](const std::shared_ptr<engine::Mesh>& m) {
+        if (!m) return true;
+        auto it = usable.find(m.get());
+        if (it == usable.end()) it = usable.emplace(m.get(), TrackMeshGenerator::IndicesInRange(*m)).first;
+        return it->second;
+    };
+    for (Track* t : gameObject().engine().FindObjectsOfType<Track>()) {
+        if (t != this && (t->begun_ || t->askedAhead_ || !t->isActiveAndEnabled())) continue;
+        t->askedAhead_ = true;
+        // A curve made before Start is what that piece's build uses as it is.
+        if (!t->generatedMesh || t->_curve || !(t->railMesh || t->tieMesh)) continue;
+        if (!fit(t->railMesh) || !fit(t->tieMesh)) continue;
+        auto ahead = std::make_unique<BentAhead>();
+        if (!t->meshGenerator) {
+            t->meshGenerator = std::make_unique<TrackMeshGenerator>();
+            ahead->generatorMade = true;
+        }
+        t->meshGenerator->SetMeshes(t->railMesh, t->tieMesh);
+        if (!t->meshGenerator->HasModels()) {
+            if (ahead->generatorMade) t->meshGenerator.reset();
+            continue;
+        }
+        // The end as the piece's own Start will find it (this piece has made its end valid already).
+        SimpleTransform end = *t->endTransform;
+        if (t != this) end.MakeValid();
+        end = end.Scaled(t->transform().lossyScale());
+        ahead->inputs = t->InputsNow(end);
+        t->bentAhead_ = std::move(ahead);
+        jobs.push_back({t, end});
+    }
+    if (jobs.empty()) return;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < jobs.size();) {
+            Track& t = *jobs[k].track;
+            BentAhead& a = *t.bentAhead_;
+            try {
+                TrackCurve curve(a.inputs.curveType, jobs[k].end, a.inputs.startStrength, a.inputs.endStrength);
+                a.bent = t.meshGenerator->Bend(curve, a.inputs.shape, a.arrays, true);
+            } catch (const ArgumentOutOfRange&) {
+                a.bent = false;  // the piece's own Start repairs the end and says so
+            }
+        }
+    };
+    size_t helpers = jobs.size() > 1 ? WorkerCount() - 1 : 0;
+    helpers = std::min(helpers, jobs.size() - 1);
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    work();
+    for (std::thread& th : threads) th.join();
+}
+
+bool Track::TakeBentAhead() {
+    if (!bentAhead_) return false;
+    std::unique_ptr<BentAhead> a = std::move(bentAhead_);
+    // Anything changed since the batch read the piece: it builds again, as if there had been none.
+    if (!a->bent || _curve || !generatedMesh || !meshGenerator || !(a->inputs == InputsNow(TrackEnd()))) {
+        if (a->generatorMade) meshGenerator.reset();
+        return false;
+    }
+    TrackMeshGenerator::Store(*generatedMesh, std::move(a->arrays));
+    return true;
 }
 
 void Track::Register() {

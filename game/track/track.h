@@ -117,6 +117,9 @@ public:
     Track* GetNext(const Track* prev) const;
 
     bool Dirty() const { return _dirty; }
+    // A mesh bent ahead on a worker waits for this piece's Start (taken there, or dropped when the
+    // piece changed since).
+    bool HasMeshBentAhead() const { return bentAhead_ && bentAhead_->bent; }
     void SetDirty(bool dirty);
     void ResetMeshGenerator();
 
@@ -140,10 +143,39 @@ protected:
     bool _dirty = true;
 
 private:
+    // What a piece's mesh is bent from, compared exactly: a mesh bent ahead serves only while its
+    // piece still reads the same.
+    struct BendInputs {
+        const TrackMeshGenerator* generator = nullptr;
+        const engine::Mesh* rail = nullptr;
+        const engine::Mesh* tie = nullptr;
+        std::uint64_t railVersion = 0, tieVersion = 0;
+        size_t railCounts[2] = {0, 0}, tieCounts[2] = {0, 0};
+        CurveType curveType = CurveType::HermiteV2;
+        Vec3 endPosition{0.0f};
+        Quat endRotation = engine::math::Identity();
+        float startStrength = 0.0f, endStrength = 0.0f;
+        TrackMeshShape shape;
+        bool operator==(const BendInputs&) const = default;
+    };
+    struct BentAhead {
+        BendInputs inputs;
+        bool generatorMade = false;  // the batch made this piece's generator
+        bool bent = false;           // false: the worker left the piece to its own Start
+        TrackMeshArrays arrays;
+    };
+
     std::unique_ptr<TrackCurve> BuildCurve();
+    BendInputs InputsNow(const SimpleTransform& end) const;
+    void BendPiecesAhead();
+    bool TakeBentAhead();
     void Register();
     void SetIgnore(engine::Collider* c, bool ignore);
     void WalkIgnored(bool ignore);
+
+    std::unique_ptr<BentAhead> bentAhead_;
+    bool begun_ = false;       // Start has run
+    bool askedAhead_ = false;  // a batch has looked at this piece
 };
 
 // Registers the track system's component types and source models (idempotent).

@@ -37,13 +37,18 @@ struct MiniMeshBuilder {
     }
 };
 
-bool IndicesInRange(const engine::Mesh& m) {
+}  // namespace
+
+bool TrackMeshGenerator::IndicesInRange(const engine::Mesh& m) {
     for (auto i : m.indices)
         if (i >= m.vertices.size()) return false;
     return true;
 }
 
-}  // namespace
+TrackMeshShape TrackMeshShape::Of(const Track& track) {
+    return {track.resolution, track.tieInterval, !track.PrevTrack() || track.forceEndCaps,
+            !track.NextTrack() || track.forceEndCaps};
+}
 
 void TrackMeshGenerator::SetMeshes(std::shared_ptr<engine::Mesh> rail, std::shared_ptr<engine::Mesh> tie) {
     tieMesh = std::move(tie);
@@ -97,8 +102,10 @@ void TrackMeshGenerator::SetMeshes(std::shared_ptr<engine::Mesh> rail, std::shar
     last.caps = capMesh;
 }
 
-std::vector<float> TrackMeshGenerator::GetSteps(Track& track) const {
-    float want = track.resolution * track.Length();
+std::vector<float> TrackMeshGenerator::GetSteps(Track& track) const { return Steps(track.resolution, track.Length()); }
+
+std::vector<float> TrackMeshGenerator::Steps(float resolution, float length) {
+    float want = resolution * length;
     int n = 1;
     if (std::isfinite(want)) {
         // nearbyint rounds ties to even in the default rounding mode.
@@ -113,23 +120,41 @@ std::vector<float> TrackMeshGenerator::GetSteps(Track& track) const {
 }
 
 void TrackMeshGenerator::GenerateMesh(engine::Mesh& mesh, Track& track) {
-    if (!railMesh && !capMesh && !tieMesh) {
+    if (!HasModels()) {
         mesh.Clear();
         return;
     }
-    TrackCurve& curve = track.Curve();
+    TrackMeshArrays arrays;
+    Bend(track.Curve(), TrackMeshShape::Of(track), arrays, false);
+    Store(mesh, std::move(arrays));
+}
+
+void TrackMeshGenerator::Store(engine::Mesh& mesh, TrackMeshArrays&& arrays) {
+    mesh.Clear();
+    mesh.vertices = std::move(arrays.positions);
+    mesh.normals = std::move(arrays.normals);
+    mesh.uv = std::move(arrays.uvs);
+    mesh.indices = std::move(arrays.tris);
+    mesh.MarkChanged();
+}
+
+bool TrackMeshGenerator::Bend(const TrackCurve& curve, const TrackMeshShape& shape, TrackMeshArrays& out,
+                              bool quiet) const {
     const float length = curve.Length();
 
     std::vector<float> steps;
-    if (railMesh) steps = GetSteps(track);
-    const bool openStart = !track.PrevTrack() || track.forceEndCaps;
-    const bool openEnd = !track.NextTrack() || track.forceEndCaps;
+    if (railMesh) steps = Steps(shape.resolution, length);
+    const bool openStart = shape.openStart;
+    const bool openEnd = shape.openEnd;
     int tieCount = 0;
-    if (tieMesh && track.tieInterval > 0.0f) {
-        float c = std::floor(length / track.tieInterval);
+    if (tieMesh && shape.tieInterval > 0.0f) {
+        float c = std::floor(length / shape.tieInterval);
         tieCount = std::isfinite(c) ? static_cast<int>(std::min(c, static_cast<float>(MaxTiesCount))) : 0;
         if (tieCount < 0) tieCount = 0;
     }
+    const float spacing = tieCount > 0 ? length / static_cast<float>(tieCount) : 0.0f;
+    // The walk along the curve warns of a spacing this small.
+    if (quiet && tieCount > 0 && !(spacing > 0.001f)) return false;
 
     size_t expected = 0, expectedIdx = 0;
     if (railMesh && steps.size() > 1) {
@@ -144,9 +169,14 @@ void TrackMeshGenerator::GenerateMesh(engine::Mesh& mesh, Track& track) {
         expected += tieMesh->vertices.size() * static_cast<size_t>(tieCount);
         expectedIdx += tieMesh->indices.size() * static_cast<size_t>(tieCount);
     }
-    std::vector<Vec3> positions, normals;
-    std::vector<engine::Vec2> uvs;
-    std::vector<std::uint32_t> tris;
+    std::vector<Vec3>& positions = out.positions;
+    std::vector<Vec3>& normals = out.normals;
+    std::vector<engine::Vec2>& uvs = out.uvs;
+    std::vector<std::uint32_t>& tris = out.tris;
+    positions.clear();
+    normals.clear();
+    uvs.clear();
+    tris.clear();
     positions.reserve(expected);
     normals.reserve(expected);
     uvs.reserve(expected);
@@ -198,11 +228,11 @@ void TrackMeshGenerator::GenerateMesh(engine::Mesh& mesh, Track& track) {
 
     if (tieMesh && tieCount > 0) {
         const engine::Mesh& tie = *tieMesh;
-        float spacing = length / static_cast<float>(tieCount);
         auto walk = curve.GetIntervals(spacing * 0.5f, spacing);
         SimpleTransform pose;
         for (int k = 0; k < tieCount; ++k) {
             if (!walk.Next(pose)) {
+                if (quiet) return false;
                 engine::Log::Warning("Tie count didn't match up");
                 break;
             }
@@ -216,12 +246,7 @@ void TrackMeshGenerator::GenerateMesh(engine::Mesh& mesh, Track& track) {
         }
     }
 
-    mesh.Clear();
-    mesh.vertices = std::move(positions);
-    mesh.normals = std::move(normals);
-    mesh.uv = std::move(uvs);
-    mesh.indices = std::move(tris);
-    mesh.MarkChanged();
+    return true;
 }
 
 }  // namespace Korvane::Track

@@ -47,6 +47,22 @@ bool SameKinds(const Json& a, const Json& b) {
     return true;
 }
 
+// A large text's long arrays are cut into their elements and read on several threads: every outcome
+// is the one-thread reading's, the refusal's place and words included.
+void ExpectReadAsOnOneThread(const std::string& text, size_t arrayBytes, size_t* onWorkers = nullptr) {
+    Json one, cut;
+    JsonTextError oneErr, cutErr;
+    const bool oneOk = ParseJsonText(text, one, oneErr, kJsonMaxDepth, JsonSplit{size_t(-1), 0, nullptr});
+    const bool cutOk = ParseJsonText(text, cut, cutErr, kJsonMaxDepth, JsonSplit{0, arrayBytes, onWorkers});
+    ASSERT_EQ(cutOk, oneOk) << text.substr(0, 120);
+    if (oneOk) {
+        EXPECT_EQ(cut.dump(), one.dump()) << text.substr(0, 120);
+        EXPECT_TRUE(SameKinds(cut, one)) << text.substr(0, 120);
+    } else {
+        EXPECT_EQ(cutErr.Where(), oneErr.Where()) << text.substr(0, 120);
+    }
+}
+
 // Data files are read by a parser of our own for well-formed text, falling back on nlohmann's for the
 // rest: whatever the text, the outcome is nlohmann's (the same value, or a refusal).
 TEST(JsonText, ReadsEveryTextAsNlohmannDoes) {
@@ -112,6 +128,59 @@ TEST(JsonText, ReadsEveryTextAsNlohmannDoes) {
         EXPECT_TRUE(SameKinds(got, want)) << text.substr(0, 80) << "\ngot  " << got.dump() << "\nwant " << want.dump();
         EXPECT_EQ(got.dump(), want.dump()) << text.substr(0, 80);
     }
+    for (const std::string& text : texts) ExpectReadAsOnOneThread(text, 2);
+}
+
+TEST(JsonText, LargeTextsReadOnSeveralThreadsAsOnOne) {
+    // A scene's shape: objects with components and children, some long enough to be read in place.
+    std::string objects;
+    for (int i = 0; i < 40; ++i) {
+        std::string children;
+        for (int c = 0; c < (i % 7 == 0 ? 30 : 2); ++c)
+            children += std::string(c ? ", " : "") + R"({"name": "c)" + std::to_string(c) +
+                        R"(", "transform": {"position": [1, -2.5, 3e2]}, "children": []})";
+        objects += std::string(i ? ",\n    " : "") + R"({"id": )" + std::to_string(i) + R"(, "name": "o)" +
+                   std::to_string(i) + R"(", "components": [{"type": "Mover", "fields": {"speed": 0.5, "on": true}}],
+                    "children": [)" +
+                   children + "]}";
+    }
+    const std::string scene = "{\"comment\": \"x\", \"objects\": [\n    " + objects + "\n]}\n";
+    size_t onWorkers = 0;
+    ExpectReadAsOnOneThread(scene, 256, &onWorkers);
+    EXPECT_GT(onWorkers, 40u) << "the long arrays were not cut";
+
+    // Broken or unsure anywhere, early or late: the one-thread reading decides and places the refusal.
+    const size_t late = scene.rfind("\"speed\"");
+    const struct {
+        const char* what;
+        size_t at, erase;
+        const char* insert;
+    } edits[] = {
+        {"a bracket lost in an element", scene.find("[1, -2.5"), 1, ""},
+        {"a bracket lost late", scene.rfind("[1, -2.5"), 1, ""},
+        {"an escape in an element", late, 0, "\"a\\\"b\": 1, "},
+        {"a bracket inside a string", late, 0, "\"]},{\": 1, "},
+        {"bytes beyond ASCII", late, 0, "\"caf\xc3\xa9\": 1, "},
+        {"a trailing comma", scene.rfind("]}"), 0, ","},
+        {"a key met twice", late, 0, "\"speed\": 2, "},
+        {"the cut array's key met again", scene.rfind('}'), 0, ", \"objects\": 1"},
+        {"a number out of range", late + 9, 3, "1e400"},
+        {"cut short", scene.size() / 2, scene.size(), ""},
+        {"an empty element", scene.find(",\n    "), 0, ", "},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        ASSERT_NE(e.at, std::string::npos);
+        std::string text = scene;
+        text.replace(e.at, e.erase, e.insert);
+        ExpectReadAsOnOneThread(text, 256);
+        ExpectReadAsOnOneThread(text, 8);
+    }
+    ExpectReadAsOnOneThread(Nested(129, "[", "1", "]"), 8);
+    ExpectReadAsOnOneThread("[" + Nested(127, "[", "1", "]") + "]", 8);
+    ExpectReadAsOnOneThread("[  ,  ]", 1);
+    ExpectReadAsOnOneThread("[            ]", 1);
+    ExpectReadAsOnOneThread("[\"\\", 1);
 }
 
 TEST_P(HostileSceneTest, RefusedWithPlaceAndNothingCreated) {

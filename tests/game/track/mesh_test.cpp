@@ -1,5 +1,8 @@
 // Track mesh generation: the rail and tie models, segment and tie counts, end caps and re-splitting.
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <tuple>
 
 #include "engine/physics/physics.h"
@@ -190,6 +193,81 @@ TEST_F(MeshFixture, NoModelsGiveAnEmptyMesh) {
     t->generatedMesh->indices = {0, 0, 0};
     EXPECT_EQ(Built(t).vertices.size(), 0u);
     EXPECT_EQ(t->generatedMesh->indices.size(), 0u);
+}
+
+// Starts after the first piece of a frame: notes which pieces wait with a mesh bent ahead, then
+// changes some of them before their own Start.
+struct AheadProbe : engine::Component {
+    std::vector<Track*> pieces;
+    std::vector<bool> waiting;
+    std::function<void()> change;
+    void Start() override {
+        for (Track* t : pieces) waiting.push_back(t->HasMeshBentAhead());
+        change();
+    }
+};
+
+TEST_F(MeshFixture, PiecesStartedInOneFrameGetTheMeshesTheyWouldBuildThemselves) {
+    struct Case {
+        const char* name;
+        float length, resolution;
+        bool ties, linkToPrevious;
+        bool bentAhead;  // a worker bends it (the rest build in their own Start, logging as before)
+    };
+    const Case cases[] = {
+        {"first", 6, 1, true, false, true},         {"linked", 9, 2, true, true, true},
+        {"rails only", 5, 0.5f, false, true, true}, {"lengthened later", 4, 1, true, false, true},
+        {"finer later", 7, 1, true, false, true},   {"coincident end", 0, 1, true, false, false},
+        {"no models", 3, 1, false, false, false},
+    };
+    Track* first = Piece(cases[0].length, cases[0].resolution, true, cases[0].ties);
+    auto* probe = eng.CreateObject("probe")->AddComponent<AheadProbe>();
+    std::vector<Track*> pieces{first};
+    for (size_t k = 1; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        Track* t = Piece(c.length, c.resolution, c.name != std::string("no models"), c.ties);
+        t->transform().SetPosition(Vec3(10.0f * float(k), 0, 0));
+        if (c.linkToPrevious) {
+            t->SetPrevTrack(pieces.back());
+            pieces.back()->SetNextTrack(t);
+        }
+        pieces.push_back(t);
+    }
+    probe->pieces = pieces;
+    probe->change = [&] {
+        pieces[3]->SetTrackEnd(SimpleTransform(Vec3(0, 1, 12), engine::math::Identity()));
+        pieces[4]->resolution = 3.0f;
+    };
+    engine::Log::Capture cap;
+    Frames(1);
+    EXPECT_EQ(cap.Count(LogLevel::Error, "This track's end is coincident with the start."), 1);
+
+    ASSERT_EQ(probe->waiting.size(), pieces.size());
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        Track* t = pieces[k];
+        EXPECT_EQ(probe->waiting[k], k > 0 && cases[k].bentAhead);
+        EXPECT_FALSE(t->HasMeshBentAhead());
+        EXPECT_FALSE(t->Dirty());
+        // The old way: the piece as it is now, bent by a generator of its own on this thread.
+        TrackMeshGenerator gen;
+        gen.SetMeshes(t->railMesh, t->tieMesh);
+        Mesh want;
+        gen.GenerateMesh(want, *t);
+        const Mesh& got = *t->generatedMesh;
+        EXPECT_TRUE(got.vertices == want.vertices && got.normals == want.normals && got.uv == want.uv &&
+                    got.indices == want.indices)
+            << got.vertices.size() << " vertices, the old way " << want.vertices.size();
+        // The collider reads the piece's own mesh, filled before it was handed over.
+        auto* collider = t->GetComponent<engine::MeshCollider>();
+        ASSERT_NE(collider, nullptr);
+        EXPECT_EQ(collider->sharedMesh(), t->generatedMesh.get());
+    }
+    // The changed pieces built again: the lengthened one reaches its new end, the finer one has more segments.
+    EXPECT_NEAR(pieces[3]->generatedMesh->CalculateBounds().max.z, 12.0f, 0.05f);
+    TrackMeshGenerator split;
+    split.SetMeshes(rail, nullptr);
+    EXPECT_GE(pieces[4]->generatedMesh->vertices.size(), 21 * split.railMesh->verts.size());
 }
 
 // Pieces share the split of the model they bend, but never a split of the model as it was before it
