@@ -1,9 +1,11 @@
 // Level1 (and Level17, the largest level) drawn as a player sees them, and how long Level1 takes to open: offscreen at
 // 1280x720 with the autopilot driving, every frame a full Engine::Tick(1/60) ending in glFinish, for each anti-aliasing
-// mode. The fps counter is frames per wall second over the run (20 s of them). Pin the cores and the rasteriser's
-// threads to measure a small machine:
+// mode. The fps counter is frames per wall second over the run (20 s of them). BM_Level17Presented ticks as the game's
+// own loop does instead: the renderer lets one frame queue behind the one being made, and the driver is waited for
+// only once, at the end of the timed span. Pin the cores and the rasteriser's threads to measure a small machine:
 //   taskset -c 0,1 env LP_NUM_THREADS=2 build/<dir>/bench/level/level_draw_bench
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -30,11 +32,24 @@ double ProcessCpuSeconds() {
     return sec(u.ru_utime) + sec(u.ru_stime);
 }
 
+// The cores this process may run on (what `taskset` left it).
+int AllowedCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) return 0;
+    return CPU_COUNT(&set);
+}
+
+// How the frames are paced: each one waited for before the next starts (glFinish), or as the game presents them,
+// the renderer's one-frame queue only, every frame drawn by the end of the timed span.
+enum class Pacing { FinishEach, Presented };
+
 // Drives `level` drawn offscreen with `aa` and shadows as asked: past the opening shot, then `seconds` of wall time
 // of frames; the fps counter is frames per wall second. The 3D world at `scale` of the frame (full size unless
 // asked), the sun's shadows at `quality` (the full map unless asked; `shadows` false turns the scene's off).
 void DriveDrawn(benchmark::State& state, const std::string& level, engine::AntiAliasing aa, bool shadows,
-                double seconds, float scale = 1.0f, engine::ShadowQuality quality = engine::ShadowQuality::High) {
+                double seconds, float scale = 1.0f, engine::ShadowQuality quality = engine::ShadowQuality::High,
+                Pacing pacing = Pacing::FinishEach) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     engine::Log::SetMinLevel(engine::LogLevel::Error);
     RegisterAllTypes();
@@ -63,22 +78,33 @@ void DriveDrawn(benchmark::State& state, const std::string& level, engine::AntiA
         for (int i = 0; i < 60 * 8; ++i) eng.Tick(1.0f / 60.0f);
         if (!shadows)
             if (engine::RenderSettings* rs = engine::RenderSettings::current()) rs->shadows = false;
+        // Nothing of the frames before the span still drawing when it starts.
+        renderer->Finish();
         // One iteration is `seconds` of wall time drawing frames: the figure is frames per wall second.
         for (auto _ : state) {
             auto start = std::chrono::steady_clock::now();
             double cpuStart = ProcessCpuSeconds();
             long frames = 0;
-            double elapsed = 0.0;
-            while (elapsed < seconds) {
+            auto since = [&] {
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            };
+            while (since() < seconds) {
                 eng.Tick(1.0f / 60.0f);
-                renderer->Finish();
+                if (pacing == Pacing::FinishEach) renderer->Finish();
                 ++frames;
-                elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             }
+            // Presented: the last frames queued are drawn inside the span, so every frame counted is a drawn one.
+            if (pacing == Pacing::Presented) renderer->Finish();
+            double elapsed = since();
+            double cpu = ProcessCpuSeconds() - cpuStart;
             state.counters["fps"] = double(frames) / elapsed;
             // CPU time of every thread (the game's and the rasteriser's) per frame: steadier than the wall
             // clock on a shared machine, and on two cores that stay busy, 2000 / cpu_ms is the frame rate.
-            state.counters["cpu_ms"] = (ProcessCpuSeconds() - cpuStart) * 1000.0 / double(frames);
+            state.counters["cpu_ms"] = cpu * 1000.0 / double(frames);
+            // How many of the allowed cores the run kept busy (CPU time over wall time): it can be no more than
+            // `cores`; with the frame's CPU work the same either way, a higher figure is the overlap.
+            state.counters["busy_cores"] = cpu / elapsed;
+            state.counters["cores"] = AllowedCores();
             state.counters["frames"] = double(frames);
         }
         state.counters["draws"] = renderer->lastFrame().drawCalls;
@@ -137,6 +163,14 @@ BENCHMARK(BM_Level17Quality)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
+
+// Level17 at the software-GL default (FXAA, the renderer's own scale and shadows) for 20 s, paced as the game presents
+// its frames: the frame-rate target's figure. BM_Level17Quality/0/-1 is the same run with a glFinish every frame.
+void BM_Level17Presented(benchmark::State& state) {
+    DriveDrawn(state, "Level17", engine::AntiAliasing::Fxaa, true, 20.0, engine::kRenderScaleAuto,
+               engine::ShadowQuality::Auto, Pacing::Presented);
+}
+BENCHMARK(BM_Level17Presented)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // Any level drawn with the software-GL default (FXAA, shadows): for the levels' own looks (lamps and headlights after
 // dark, weather, bridges and tunnels) against the same route in another assets folder (KORVANE_ASSETS).

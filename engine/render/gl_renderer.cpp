@@ -118,6 +118,15 @@ public:
         rendererName_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         software_ = DefaultAntiAliasing(rendererName_) == AntiAliasing::Fxaa;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+        if (!offscreen_) {
+            // A window's back buffer of 8 bits a channel takes the last passes as our own target does (measured
+            // on llvmpipe: a handful of the interface's text-edge pixels blend one step apart).
+            int r = 0, g = 0, b = 0;
+            SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &r);
+            SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &g);
+            SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &b);
+            windowTrueColor_ = r == 8 && g == 8 && b == 8;
+        }
         if (!world_.Init(es_, software_, err)) return false;
 
         ChooseAntiAliasing(o.antiAliasing);
@@ -211,6 +220,12 @@ public:
 
     bool ReadPixels(std::vector<std::uint8_t>& rgba, int& w, int& h) override {
         SDL_GL_MakeCurrent(window_, context_);
+        if (lastFrameInWindowOnly_) {
+            Log::Error(
+                "Renderer: the last frame went straight to the window and cannot be read back; ask for a "
+                "screenshot instead");
+            return false;
+        }
         rgba.resize(size_t(fbW_) * size_t(fbH_) * 4);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -258,11 +273,17 @@ public:
 
         Mat4 ortho = glm::ortho(0.0f, float(fbW_), 0.0f, float(fbH_), -1.0f, 1.0f);
         const bool scaled = sceneW_ != fbW_ || sceneH_ != fbH_;
+        // In a window the last full-frame pass (the scale-up or FXAA) and the interface go straight into its back
+        // buffer, which saves a copy of the whole frame; a frame a screenshot reads goes through the resolve
+        // target as offscreen. Without either pass the frame is already a copy of the 3D target.
+        const bool intoWindow = (fxaa_ || scaled) && WindowMatchesFrame() && !ScreenshotDue();
+        const GLuint frameFbo = intoWindow ? 0 : resolveFbo_;
+        lastFrameInWindowOnly_ = intoWindow;
         if (!sceneDrawn && (fxaa_ || scaled)) {
             // The same pixels without the FXAA pass or the scale-up, whose first use costs a software
             // rasteriser a long shader compile (about 40 % of the cold start): the splash's first frame
             // waited for it.
-            glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+            glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
             glViewport(0, 0, fbW_, fbH_);
             glClearColor(sceneClear.r, sceneClear.g, sceneClear.b, sceneClear.a);
             glClear(GL_COLOR_BUFFER_BIT);
@@ -281,13 +302,14 @@ public:
                 glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, sceneW_, sceneH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
                 picture = scaledTex_;
             }
-            glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+            glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
             glViewport(0, 0, fbW_, fbH_);
             DrawScaledUp(picture);
             DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
         } else if (fxaa_) {
-            // The pass smooths the 3D frame into the resolve target; the interface goes on top, sharp.
-            glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+            // The pass smooths the 3D frame into the resolve target (or the window); the interface goes on
+            // top, sharp.
+            glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
             world_.DrawFxaa(sceneColorTex_, fbW_, fbH_);
             DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
         } else {
@@ -300,11 +322,13 @@ public:
         ServeScreenshots(true);
 
         if (!offscreen_) {
-            int w = 0, h = 0;
-            SDL_GL_GetDrawableSize(window_, &w, &h);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, fbW_, fbH_, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            if (!intoWindow) {
+                int w = 0, h = 0;
+                SDL_GL_GetDrawableSize(window_, &w, &h);
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+                glBlitFramebuffer(0, 0, fbW_, fbH_, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            }
             SDL_GL_SwapWindow(window_);
         }
         ui.screen.Clear();
@@ -347,6 +371,14 @@ private:
         m.failed = true;
         Log::Error(std::string("Renderer: ") + failure + err);
         return false;
+    }
+
+    // A window whose back buffer is the frame's size and holds 8 bits a channel, as the resolve target does.
+    bool WindowMatchesFrame() const {
+        if (offscreen_ || !windowTrueColor_) return false;
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        return w == fbW_ && h == fbH_;
     }
 
     void FreeTargets() {
@@ -834,6 +866,8 @@ private:
     int wantSamples_ = 0, samples_ = 0;
     GLint maxSamples_ = 0;
     bool wantFxaa_ = false, fxaa_ = false, software_ = false;
+    bool windowTrueColor_ = false;        // the window's back buffer has 8 bits a channel
+    bool lastFrameInWindowOnly_ = false;  // the resolve target does not hold the last frame
     GLuint sceneColorTex_ = 0;
     GLuint boundTex_ = 0;
     std::vector<NearLight> nearLights_;

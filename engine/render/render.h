@@ -262,7 +262,8 @@ public:
     virtual bool SetShadowQuality(ShadowQuality q) = 0;
     // Waits until everything drawn so far has reached the frame (benchmarks).
     virtual void Finish() = 0;
-    // The last frame drawn: RGBA rows from the bottom up. False for the null renderer.
+    // The last frame drawn: RGBA rows from the bottom up. False for the null renderer, and for a windowed
+    // frame drawn straight into the window (only frames a screenshot is due at keep a copy to read).
     virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) = 0;
 
     struct Stats {
@@ -281,6 +282,8 @@ protected:
     explicit Renderer(Engine& engine);
     // Writes the screenshots due at this frame's time; the null renderer drops them with a warning.
     void ServeScreenshots(bool canRead);
+    // Whether a screenshot is due at this frame's time (ServeScreenshots will read this frame).
+    bool ScreenshotDue() const;
     Engine& engine_;
     Stats stats_;
 };

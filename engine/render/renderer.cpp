@@ -152,10 +152,15 @@ Renderer::~Renderer() {
 
 Renderer* Renderer::Current() { return g_current; }
 
+bool Renderer::ScreenshotDue() const {
+    const auto& q = ScreenshotQueue();
+    return !q.empty() && q.front().at <= engine_.unscaledTime() + 1e-6f;
+}
+
 void Renderer::ServeScreenshots(bool canRead) {
+    if (!ScreenshotDue()) return;
     auto& q = ScreenshotQueue();
     float now = engine_.unscaledTime();
-    if (q.empty() || q.front().at > now + 1e-6f) return;
     std::vector<std::uint8_t> pixels;
     int w = 0, h = 0;
     bool have = canRead && ReadPixels(pixels, w, h);
