@@ -203,6 +203,7 @@ void Engine::DestroyTrees(const std::vector<GameObject*>& roots) {
         GameObject* g = *it;
         g->transform_.children_.clear();
         g->transform_.parent_ = nullptr;
+        g->transform_.Touch();
         g->components_.clear();
         // Resetting the slot frees the object: read what is needed first.
         int slot = g->slot_;

@@ -58,12 +58,32 @@ void Component::BroadcastMessage(const std::string& operation, const Value& arg)
 
 // ---------------------------------------------------------------- transform
 
-void Transform::Touch() { version_ = ++g_transformVersion; }
+void Transform::Touch() {
+    version_ = ++g_transformVersion;
+    Invalidate();
+}
+
+void Transform::Invalidate() {
+    if (stale_) return;
+    stale_ = true;
+    for (Transform* c : children_) c->Invalidate();
+}
 
 std::uint64_t Transform::version() const {
-    std::uint64_t v = version_;
-    for (const Transform* p = parent_; p; p = p->parent_) v = std::max(v, p->version_);
-    return v;
+    if (stale_) {
+        // The parent is read first, so a transform that is not stale never has a stale ancestor.
+        worldVersion_ = parent_ ? std::max(version_, parent_->version()) : version_;
+        stale_ = false;
+    }
+    return worldVersion_;
+}
+
+std::uint8_t& Transform::Cached() const {
+    if (const std::uint64_t v = version(); v != cachedAt_) {
+        cachedAt_ = v;
+        cached_ = 0;
+    }
+    return cached_;
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {
@@ -105,11 +125,37 @@ Vec3 Transform::InverseTransformVector(const Vec3& v) const {
 
 Vec3 Transform::InverseTransformDirection(const Vec3& d) const { return glm::conjugate(rotation()) * d; }
 
-Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+// The world values are worked out as they always were (the parent's point, rotation and scale applied
+// to the local ones), so a cached value is the very one a fresh walk up the hierarchy would give.
+Vec3 Transform::position() const {
+    if (!parent_) return localPosition_;
+    std::uint8_t& cached = Cached();
+    if (!(cached & kHasPosition)) {
+        position_ = parent_->TransformPoint(localPosition_);
+        cached |= kHasPosition;
+    }
+    return position_;
+}
 
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat Transform::rotation() const {
+    if (!parent_) return localRotation_;
+    std::uint8_t& cached = Cached();
+    if (!(cached & kHasRotation)) {
+        rotation_ = parent_->rotation() * localRotation_;
+        cached |= kHasRotation;
+    }
+    return rotation_;
+}
 
-Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 Transform::lossyScale() const {
+    if (!parent_) return localScale_;
+    std::uint8_t& cached = Cached();
+    if (!(cached & kHasScale)) {
+        lossyScale_ = parent_->lossyScale() * localScale_;
+        cached |= kHasScale;
+    }
+    return lossyScale_;
+}
 
 void Transform::SetPosition(const Vec3& p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
 
@@ -221,6 +267,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent_) std::erase(parent_->children_, this);
     else if (owner_->scene_) e.RemoveRoot(owner_->scene_, owner_);
     parent_ = parent;
+    Touch();
     if (parent_) {
         parent_->children_.push_back(this);
         SetSceneOf(*owner_, parent_->owner_->scene_);

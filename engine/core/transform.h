@@ -75,7 +75,10 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    // Every write of the local pose or of the parent ends here: a new version for this transform, and
+    // the world values of it and everything below it to be worked out again on their next read.
     void Touch();
+    void Invalidate();
     static void SetSceneOf(GameObject& g, Scene* s);
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -84,6 +87,20 @@ private:
     Quat localRotation_ = math::Identity();
     Vec3 localScale_{1.0f};
     std::uint64_t version_ = 1;
+
+    // World values as last read, kept with the world version they were worked out at. `stale_` means
+    // `worldVersion_` must be worked out again; a stale transform's descendants are all stale too, so
+    // a write stops at the first stale one below it, and a read after no change costs a compare.
+    enum : std::uint8_t { kHasPosition = 1, kHasRotation = 2, kHasScale = 4 };
+    mutable bool stale_ = true;
+    mutable std::uint8_t cached_ = 0;
+    mutable std::uint64_t worldVersion_ = 0;
+    mutable std::uint64_t cachedAt_ = 0;
+    mutable Vec3 position_{0.0f};
+    mutable Quat rotation_ = math::Identity();
+    mutable Vec3 lossyScale_{1.0f};
+    // Which of the cached world values hold for the current world version (emptied when it moved on).
+    std::uint8_t& Cached() const;
 };
 
 }  // namespace engine

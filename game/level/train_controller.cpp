@@ -71,10 +71,30 @@ float TrainController::Progress() {
     if (t == -1 || t == -2) return 0.0f;
     int count = static_cast<int>(tm->GameTracks.size());
     if (t < 1 || t > count) return 0.0f;  // not a slot of the route list: scene error
-    for (int k = 0; k < t - 1; ++k)
-        if (Track* p = tm->GameTracks[k].Get()) FinishedTracksLength += p->Length();
+    FinishedTracksLength = FinishedLength(*tm, t - 1);
     FinishedTracksLength += piece->Length() * first->CurPos;
     return FinishedTracksLength;
+}
+
+// The same sum, in the same order, as adding up the finished pieces afresh on every call (an empty
+// slot adds nothing), so progress reads exactly as it did; a train that backs up or respawns reads
+// an earlier entry.
+float TrainController::FinishedLength(const TrackManager& tm, int pieces) {
+    const auto& list = tm.GameTracks;
+    if (Track::LengthsVersion() != sumsVersion_ || list.data() != sumsList_ || list.size() != sumsSlots_ ||
+        finishedSums_.empty()) {
+        finishedSums_.assign(1, 0.0f);
+        sumsList_ = list.data();
+        sumsSlots_ = list.size();
+    }
+    while (static_cast<int>(finishedSums_.size()) <= pieces) {
+        float sum = finishedSums_.back();
+        if (Track* p = list[finishedSums_.size() - 1].Get()) sum += p->Length();
+        finishedSums_.push_back(sum);
+    }
+    // A curve built by the sums themselves is in them.
+    sumsVersion_ = Track::LengthsVersion();
+    return finishedSums_[static_cast<std::size_t>(pieces)];
 }
 
 // ---------------------------------------------------------------- as its carts see it

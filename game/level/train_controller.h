@@ -2,13 +2,16 @@
 // throttle, brakes, stops, steadies and resets them together, and measures route progress.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "game/track/train_driver.h"
 
 namespace Korvane::Track {
 class TrackCart;
-}
+class TrackManager;
+}  // namespace Korvane::Track
 
 class TrainController : public Korvane::Track::TrainDriver {
 public:
@@ -39,4 +42,11 @@ public:
 
 private:
     float FinishedTracksLength = 0.0f;
+    // finishedSums_[k]: the lengths of the route's pieces 1..k added in order, as far as the train has
+    // needed them; made again when a piece's length or the route list may have changed.
+    std::vector<float> finishedSums_;
+    const void* sumsList_ = nullptr;
+    std::size_t sumsSlots_ = 0;
+    std::uint64_t sumsVersion_ = 0;
+    float FinishedLength(const Korvane::Track::TrackManager& tm, int pieces);
 };

@@ -227,13 +227,17 @@ void Track::Register() {
         return;
     }
     list[static_cast<size_t>(TrackIndex) - 1] = engine::Handle<Track>(this);
+    ++lengthsVersion_;
 }
 
 void Track::Update() {
     if (_dirty) UpdatePath();
 }
 
+Track::~Track() { ++lengthsVersion_; }
+
 void Track::OnDestroy() {
+    ++lengthsVersion_;
     for (Track* t : {NextTrack(), PrevTrack()})
         if (t) {
             t->_curve.reset();
@@ -249,6 +253,7 @@ std::unique_ptr<TrackCurve> Track::BuildCurve() {
 
 TrackCurve& Track::Curve() {
     if (_curve) return *_curve;
+    ++lengthsVersion_;
     try {
         _curve = BuildCurve();
     } catch (const ArgumentOutOfRange&) {
@@ -361,13 +366,17 @@ Track* Track::GetNext(const Track* prev) const {
 
 void Track::SetDirty(bool dirty) {
     _dirty = dirty;
-    if (dirty) _curve.reset();
+    if (dirty) {
+        _curve.reset();
+        ++lengthsVersion_;
+    }
 }
 
 void Track::ResetMeshGenerator() {
     SetDirty(true);
     meshGenerator.reset();
     _curve.reset();
+    ++lengthsVersion_;
 }
 
 void Track::FireCartEnter(TrackCart& cart) { onCartEnter.Invoke(cart); }

@@ -84,9 +84,14 @@ public:
     void Update() override;
     void OnDestroy() override;
 
+    ~Track() override;
+
     // The cached curve, built (and a coincident end repaired) on first use after a change.
     TrackCurve& Curve();
     float Length() { return Curve().Length(); }
+    // Moves on whenever any piece's curve is built, replaced or dropped, a piece takes its slot in the
+    // route list or a piece goes: lengths summed along the route hold while it stays the same.
+    static std::uint64_t LengthsVersion() { return lengthsVersion_; }
     float Distance() const { return glm::length(endTransform->position); }
     Vec3 Centeroid();
 
@@ -134,7 +139,10 @@ public:
     virtual void FireCartLeave(TrackCart& cart);
 
 protected:
-    void SetCurve(std::unique_ptr<TrackCurve> curve) { _curve = std::move(curve); }
+    void SetCurve(std::unique_ptr<TrackCurve> curve) {
+        _curve = std::move(curve);
+        ++lengthsVersion_;
+    }
     void UpdatePath();
     void GenerateMesh();
     void GenerateCollider();
@@ -143,6 +151,7 @@ protected:
     bool _dirty = true;
 
 private:
+    static inline std::uint64_t lengthsVersion_ = 0;
     // What a piece's mesh is bent from, compared exactly: a mesh bent ahead serves only while its
     // piece still reads the same.
     struct BendInputs {

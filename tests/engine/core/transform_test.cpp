@@ -1,6 +1,8 @@
 // Transform hierarchy poses and the rotation conventions they rest on.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/core.h"
 #include "engine/math/math.h"
 #include "tests/support/test_support.h"
@@ -214,6 +216,116 @@ TEST_F(TransformTest, MovesAndTurns) {
     t.RotateAround(Vec3(0, 0, 2), kUp, 90);
     EXPECT_TRUE(Near(t.position(), Vec3(0, 0, -1)));
     EXPECT_TRUE(Near(t.eulerAngles(), Vec3(0, 270, 0), 1e-3f));
+}
+
+// ---------------------------------------------------------------- cached world values
+
+// The world values worked out from the local ones by a walk up the hierarchy, as a transform with no
+// cache computes them: a cached value must match these bit for bit.
+Vec3 WalkPoint(const Transform* t, Vec3 p) {
+    for (; t; t = t->parent()) p = t->localPosition() + t->localRotation() * (t->localScale() * p);
+    return p;
+}
+Vec3 WalkPosition(const Transform& t) { return WalkPoint(t.parent(), t.localPosition()); }
+Quat WalkRotation(const Transform& t) {
+    return t.parent() ? WalkRotation(*t.parent()) * t.localRotation() : t.localRotation();
+}
+Vec3 WalkScale(const Transform& t) { return t.parent() ? WalkScale(*t.parent()) * t.localScale() : t.localScale(); }
+
+// Root > Middle > Parent > Leaf, and Other beside them to reparent onto.
+class CachedWorldTest : public EngineTest {
+protected:
+    void SetUp() override {
+        root = &ctx.Make("Root").transform();
+        middle = &ctx.Make("Middle", &root->gameObject()).transform();
+        parent = &ctx.Make("Parent", &middle->gameObject()).transform();
+        leaf = &ctx.Make("Leaf", &parent->gameObject()).transform();
+        other = &ctx.Make("Other").transform();
+        int i = 1;
+        for (Transform* t : {root, middle, parent, leaf, other}) {
+            t->SetLocalPosition(Vec3(1.5f * i, -0.75f * i, 0.3f * i));
+            t->SetLocalRotation(math::FromEuler(11.0f * i, 23.0f * i, 7.0f * i));
+            t->SetLocalScale(Vec3(1.0f + 0.1f * i, 1.0f - 0.05f * i, 1.2f));
+            ++i;
+        }
+    }
+    // Reads every world value, so the next read comes from the cache unless something invalidated it.
+    static void ReadAll(const Transform& t) {
+        (void)t.position();
+        (void)t.rotation();
+        (void)t.lossyScale();
+        (void)t.version();
+    }
+    static ::testing::AssertionResult MatchesWalk(const Transform& t) {
+        const Vec3 p = t.position(), wp = WalkPosition(t), s = t.lossyScale(), ws = WalkScale(t);
+        const Quat r = t.rotation(), wr = WalkRotation(t);
+        if (p == wp && r == wr && s == ws) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << t.gameObject().name() << " is at (" << p.x << ", " << p.y << ", " << p.z << "), a walk gives ("
+               << wp.x << ", " << wp.y << ", " << wp.z << ")" << (r == wr ? "" : "; the rotations differ")
+               << (s == ws ? "" : "; the scales differ");
+    }
+    Transform* root = nullptr;
+    Transform* middle = nullptr;
+    Transform* parent = nullptr;
+    Transform* leaf = nullptr;
+    Transform* other = nullptr;
+};
+
+TEST_F(CachedWorldTest, ALeafFollowsEveryKindOfChangeOfEveryAncestor) {
+    struct Change {
+        const char* what;
+        std::function<void(Transform&, float)> apply;
+    };
+    const Change changes[] = {
+        {"local position", [](Transform& t, float k) { t.SetLocalPosition(t.localPosition() + Vec3(k, 2 * k, -k)); }},
+        {"local rotation", [](Transform& t, float k) { t.SetLocalRotation(math::FromEuler(5 * k, 40 * k, -3 * k)); }},
+        {"local scale", [](Transform& t, float k) { t.SetLocalScale(Vec3(0.5f * k, 2.0f, 1.0f + k)); }},
+        {"world position", [](Transform& t, float k) { t.SetPosition(Vec3(-4 * k, 1, 9)); }},
+        {"world rotation", [](Transform& t, float k) { t.SetRotation(math::FromEuler(0, 77 * k, 12)); }},
+        {"reparented, world pose kept", [this](Transform& t, float k) { t.SetParent(k < 1.5f ? other : nullptr); }},
+        {"reparented, local pose kept",
+         [this](Transform& t, float k) { t.SetParent(k < 1.5f ? other : nullptr, false); }},
+        {"reparented, then the new parent moves",
+         [this](Transform& t, float k) {
+             if (t.parent() != other) t.SetParent(other, false);
+             other->SetLocalPosition(Vec3(3 * k, 0, -k));
+             other->SetLocalRotation(math::FromEuler(0, 15 * k, 0));
+         }},
+    };
+    for (const Change& change : changes) {
+        for (int level = 0; level < 4; ++level) {
+            SetUp();
+            Transform* chain[] = {root, middle, parent, leaf};
+            Transform& changed = *chain[level];
+            for (float k : {1.0f, 2.0f}) {
+                for (Transform* t : chain) ReadAll(*t);
+                const std::uint64_t before = leaf->version();
+                change.apply(changed, k);
+                // On the first round a read halfway down comes first, leaving the leaf to read later.
+                if (k == 1.0f) ReadAll(*middle);
+                EXPECT_GT(leaf->version(), before) << change.what << " of level " << level;
+                for (Transform* t : chain) EXPECT_TRUE(MatchesWalk(*t)) << change.what << " of level " << level;
+            }
+        }
+    }
+}
+
+TEST_F(CachedWorldTest, AnUnrelatedChangeKeepsTheCacheAndAFormerParentNoLongerMovesIt) {
+    ReadAll(*leaf);
+    const std::uint64_t before = leaf->version();
+    other->SetLocalPosition(Vec3(100, 0, 0));
+    EXPECT_EQ(leaf->version(), before);
+    EXPECT_TRUE(MatchesWalk(*leaf));
+
+    parent->SetParent(other);
+    const Vec3 at = leaf->position();
+    const std::uint64_t moved = leaf->version();
+    middle->SetLocalPosition(Vec3(-50, 0, 0));  // no longer above the leaf
+    root->SetLocalRotation(math::FromEuler(0, 90, 0));
+    EXPECT_EQ(leaf->version(), moved);
+    EXPECT_EQ(leaf->position(), at);
+    EXPECT_TRUE(MatchesWalk(*leaf));
 }
 
 }  // namespace

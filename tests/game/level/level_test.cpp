@@ -415,6 +415,63 @@ TEST_F(RouteTest, ProgressAddsFinishedPiecesAndThePartOfTheCurrentOne) {
     }
 }
 
+// Progress keeps the finished pieces' lengths between frames: it must read exactly what adding them
+// up afresh gives while the train runs on, backs up, leaves the route and comes back, and while the
+// route's pieces change under it.
+TEST_F(RouteTest, ProgressStaysExactAsTheTrainMovesAndTheRouteChanges) {
+    MakeController();
+    TrackManager& tm = MakeRoute({100.0f, 50.0f, 40.0f, 30.0f});
+    TrainController& tc = MakeTrain();
+    Track& extra = *ctx.Make("Extra").AddComponent<Track>();
+    extra.TrackIndex = -2;
+    auto afresh = [&](Track& on, float at) {
+        float sum = 0.0f;
+        for (int k = 0; k < on.TrackIndex - 1; ++k)
+            if (Track* p = tm.GameTracks[static_cast<size_t>(k)].Get()) sum += p->Length();
+        return sum + on.Length() * at;
+    };
+    auto placeAndCheck = [&](Track& on, float at, const char* what) {
+        carts[0]->_currentTrack = Handle<Track>(&on);
+        carts[0]->CurPos = at;
+        const float progress = tc.Progress();  // first: the fresh sum below builds any missing curve
+        EXPECT_EQ(progress, on.TrackIndex > 0 ? afresh(on, at) : 0.0f) << what;
+    };
+    struct Place {
+        int piece;  // 0: off the route
+        float at;
+        const char* what;
+    };
+    const Place drive[] = {{3, 0.5f, "forward to the third piece"},
+                           {4, 0.25f, "on to the last"},
+                           {1, 0.9f, "backed up to the first"},
+                           {2, 0.1f, "forward again"},
+                           {0, 0.5f, "off the route"},
+                           {4, 0.75f, "respawned further on"}};
+    for (const Place& p : drive)
+        placeAndCheck(p.piece ? *tm.GameTracks[static_cast<size_t>(p.piece) - 1] : extra, p.at, p.what);
+    EXPECT_NEAR(tc.Progress(), 100.0f + 50.0f + 40.0f + 0.75f * 30.0f, 1e-3f);
+
+    Track& second = *tm.GameTracks[1];
+    second.endTransform = MakeRef(SimpleTransform(Vec3(0, 0, 80), math::Identity()));
+    second.SetDirty(true);
+    placeAndCheck(*tm.GameTracks[3], 0.75f, "a finished piece made longer");
+    EXPECT_NEAR(tc.Progress(), 100.0f + 80.0f + 40.0f + 0.75f * 30.0f, 1e-3f);
+
+    GameObject& third = ctx.Make("Track3b");
+    Track& replacement = *third.AddComponent<Track>();
+    replacement.TrackIndex = 3;
+    replacement.curveStartStrength = replacement.curveEndStrength = 1.0f;
+    replacement.endTransform = MakeRef(SimpleTransform(Vec3(0, 0, 10), math::Identity()));
+    ctx.Frame();  // its Start registers it in the third slot
+    ASSERT_EQ(tm.GameTracks[2].Get(), &replacement);
+    placeAndCheck(*tm.GameTracks[3], 0.75f, "a slot taken by another piece");
+    EXPECT_NEAR(tc.Progress(), 100.0f + 80.0f + 10.0f + 0.75f * 30.0f, 1e-3f);
+
+    ctx.engine().DestroyImmediate(&tm.GameTracks[0]->gameObject());
+    placeAndCheck(*tm.GameTracks[3], 0.75f, "a finished piece gone");
+    EXPECT_NEAR(tc.Progress(), 80.0f + 10.0f + 0.75f * 30.0f, 1e-3f);
+}
+
 // The autopilot finds stopping spots along the route by this.
 TEST_F(RouteTest, RouteDistanceOfAPointBesideTheLine) {
     EXPECT_LT(RouteDistanceOf(Vec3(0)), 0.0f);  // no route list yet
