@@ -198,16 +198,24 @@ void AudioMixer::Advance(int frames) {
         v.gain = v.target;
         if (step <= 0.0) continue;
         double pos = v.pos;
-        for (int f = 0; f < frames; ++f) {
-            if (pos >= n) {
-                if (!v.loop) {
-                    v.active = false;
-                    break;
-                }
-                pos = std::fmod(pos, n);
+        // Frame for frame as mixing moves it: a one-shot that has reached its end stops before the
+        // next frame, a loop wraps as soon as it passes the end (so it is back inside before the next).
+        if (pos >= n) {
+            if (!v.loop) {
+                v.active = false;
+                continue;
             }
+            pos = std::fmod(pos, n);
+        }
+        for (int f = 0; f < frames; ++f) {
             pos += step;
-            if (pos >= n && v.loop) pos = std::fmod(pos, n);
+            if (!(pos >= n)) continue;
+            if (v.loop) {
+                pos = std::fmod(pos, n);
+            } else if (f + 1 < frames) {
+                v.active = false;
+                break;
+            }
         }
         v.pos = pos;
     }
