@@ -895,9 +895,20 @@ SceneBuild Build(const std::string& label, const std::string* text, bool prefab)
             }
             text = &read;
         }
-        // The prefabs the file names are read and parsed beside it.
-        EarlyPrefabs early = StartPrefabs(*text);
+        // The prefabs the file names are read and parsed beside it; in a large file (a level's scene) they
+        // are looked for on a worker while this thread parses the file.
+        constexpr size_t kLargeText = size_t(1) << 20;
+        std::future<EarlyPrefabs> looking;
+        if (text->size() >= kLargeText) {
+            try {
+                looking = std::async(std::launch::async, [text] { return StartPrefabs(*text); });
+            } catch (const std::system_error&) {
+                // No thread to be had: they are looked for here.
+            }
+        }
+        EarlyPrefabs early = looking.valid() ? EarlyPrefabs{} : StartPrefabs(*text);
         doc->sources.push_back(ParseText(*text, label));
+        if (looking.valid()) early = looking.get();
         Builder b(*doc, *text, std::move(early));
         if (prefab) b.Prefab(*doc->sources[0], 0);
         else b.Scene(*doc->sources[0], 0);
