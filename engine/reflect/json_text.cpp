@@ -347,17 +347,6 @@ private:
     std::string key_;
 };
 
-// Threads worth starting: the cores this process may run on (a process held to a few cores gains
-// nothing from more), at most eight.
-size_t WorkerCount() {
-#ifdef __linux__
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::clamp<size_t>(static_cast<size_t>(CPU_COUNT(&set)), 1, 8);
-#endif
-    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-}
-
 // The fast reading of a large text on several threads: this thread reads the text but for the short
 // elements of long arrays, which workers read into their slots. False whenever anything is refused
 // or unsure, and the caller reads the text on one thread.
@@ -376,7 +365,7 @@ bool CutParse(const std::string& text, Json& out, int maxDepth, const JsonSplit&
             if (!FastParser(j.begin, j.end, maxDepth, nullptr, nullptr, 0).Parse(*j.slot, j.depth)) refused = true;
         }
     };
-    size_t helpers = jobs.size() > 1 ? WorkerCount() - 1 : 0;
+    size_t helpers = jobs.size() > 1 ? LoadWorkerCount() - 1 : 0;
     helpers = std::min(helpers, jobs.size() > 0 ? jobs.size() - 1 : 0);
     std::vector<std::thread> threads;
     threads.reserve(helpers);
@@ -545,6 +534,17 @@ void Preview(const Json& j, std::string& out, size_t limit) {
 }
 
 }  // namespace
+
+// Threads worth starting: the cores this process may run on (a process held to a few cores gains
+// nothing from more), at most eight.
+size_t LoadWorkerCount() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::clamp<size_t>(static_cast<size_t>(CPU_COUNT(&set)), 1, 8);
+#endif
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
 
 std::string JsonTextError::Where() const {
     return "at " + (pointer.empty() ? std::string("/") : pointer) + " (line " + std::to_string(line) + ", column " +

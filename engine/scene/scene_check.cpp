@@ -1,14 +1,18 @@
 // Reading scene and prefab files: parse, expand prefab instances with their overrides, check every
 // value against the registry. A refused file creates nothing; the refusal names its line and column.
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <system_error>
+#include <thread>
+#include <tuple>
 
 #include "engine/reflect/json_text.h"
 #include "json_position.h"
@@ -749,17 +753,29 @@ private:
         return true;
     }
 
-    void CheckFields() {
+    // Where a field sits: its object, component and place among the component's fields.
+    struct FieldAt {
+        size_t object = 0, component = 0, field = 0;
+        bool operator<(const FieldAt& o) const {
+            return std::tie(object, component, field) < std::tie(o.object, o.component, o.field);
+        }
+    };
+
+    // Checks the fields of objects [begin, end) in order and stops at the first one refused (or whose
+    // check throws), which it returns; `passed` remembers the object values that passed and the answers
+    // they got. Checks are pure functions of the value and of what the context answers: an object value
+    // (a record, an event, an animator controller) that passed once passes again with the same answers.
+    // Scalars and arrays are cheaper to check than to look up.
+    using Passed = std::unordered_map<const Json*, std::vector<std::vector<Query>>>;
+    std::optional<FieldAt> FirstRefused(size_t begin, size_t end, Passed& passed) const {
         DocCheck ctx(doc_);
-        // Checks are pure functions of the value and of what the context answers: an object value
-        // (a record, an event, an animator controller) that passed once passes again with the same
-        // answers. Scalars and arrays are cheaper to check than to look up.
-        std::unordered_map<const Json*, std::vector<std::vector<Query>>> passed;
         static const std::string kNoPath;
-        for (size_t i = 0; i < doc_.objects.size(); ++i) {
+        for (size_t i = begin; i < end; ++i) {
             ctx.SetCurrent(static_cast<int>(i));
-            for (const auto& c : doc_.objects[i].components)
-                for (const auto& f : c.fields) {
+            const auto& comps = doc_.objects[i].components;
+            for (size_t c = 0; c < comps.size(); ++c)
+                for (size_t k = 0; k < comps[c].fields.size(); ++k) {
+                    const FieldSpec& f = comps[c].fields[k];
                     std::vector<std::vector<Query>>* seen = nullptr;
                     if (f.value->is_object() && !f.value->empty()) {
                         seen = &passed[f.value];
@@ -772,20 +788,77 @@ private:
                         if (same) continue;
                     }
                     Recorder rec(ctx);
-                    std::string err = f.info->check(*f.value, rec, kNoPath);
-                    if (err.empty()) {
-                        if (seen && seen->size() < 4) seen->push_back(std::move(rec.queries));
-                        continue;
+                    std::string err;
+                    try {
+                        err = f.info->check(*f.value, rec, kNoPath);
+                    } catch (...) {
+                        // Thrown again where the refusal is made, on the loading thread.
+                        return FieldAt{i, c, k};
                     }
-                    uses_.clear();
-                    std::string ptr;
-                    FindPointer(*doc_.sources[static_cast<size_t>(f.file)], f.origin, ptr);
-                    // The same check with the value's place, for codecs that name it.
-                    err = f.info->check(*f.value, ctx, ptr);
-                    const Json* v = Narrow(*f.value, ptr, err);
-                    Fail(f.file, ptr, err, v);
+                    if (!err.empty()) return FieldAt{i, c, k};
+                    if (seen && seen->size() < 4) seen->push_back(std::move(rec.queries));
                 }
         }
+        return std::nullopt;
+    }
+
+    // Refuses the file at a field that FirstRefused stopped at, as the check names it (a check that
+    // throws throws again here, and the caller turns that into the refusal).
+    [[noreturn]] void RefuseAt(const FieldAt& at) {
+        DocCheck ctx(doc_);
+        ctx.SetCurrent(static_cast<int>(at.object));
+        const FieldSpec& f = doc_.objects[at.object].components[at.component].fields[at.field];
+        static const std::string kNoPath;
+        std::string err = f.info->check(*f.value, ctx, kNoPath);
+        uses_.clear();
+        std::string ptr;
+        FindPointer(*doc_.sources[static_cast<size_t>(f.file)], f.origin, ptr);
+        // The same check with the value's place, for codecs that name it.
+        err = f.info->check(*f.value, ctx, ptr);
+        const Json* v = Narrow(*f.value, ptr, err);
+        Fail(f.file, ptr, err, v);
+    }
+
+    void CheckFields() {
+        // A level's thousands of objects are checked in runs on several threads (the document no longer
+        // changes; each run keeps its own record of values that passed). The refusal is the one of the
+        // first field refused in the document's order, whichever run met it.
+        constexpr size_t kRun = 512;
+        const size_t n = doc_.objects.size();
+        const size_t runs = (n + kRun - 1) / kRun;
+        const size_t threads = runs > 1 ? std::min(LoadWorkerCount(), runs) : 1;
+        if (threads <= 1) {
+            Passed passed;
+            if (auto at = FirstRefused(0, n, passed)) RefuseAt(*at);
+            return;
+        }
+        std::vector<std::optional<FieldAt>> refused(runs);
+        std::atomic<size_t> next{0};
+        // Runs after one that refused need not be checked: an earlier refusal wins.
+        std::atomic<size_t> firstRefusedRun{runs};
+        auto work = [&] {
+            Passed passed;
+            for (size_t r; (r = next.fetch_add(1)) < runs;) {
+                if (r > firstRefusedRun.load(std::memory_order_relaxed)) continue;
+                refused[r] = FirstRefused(r * kRun, std::min(n, (r + 1) * kRun), passed);
+                if (refused[r]) {
+                    size_t seen = firstRefusedRun.load();
+                    while (r < seen && !firstRefusedRun.compare_exchange_weak(seen, r)) {
+                    }
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        helpers.reserve(threads - 1);
+        try {
+            for (size_t i = 0; i + 1 < threads; ++i) helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer threads to be had: the ones started and this one share the runs.
+        }
+        work();
+        for (std::thread& t : helpers) t.join();
+        for (const auto& at : refused)
+            if (at) RefuseAt(*at);
     }
 
     SceneDoc& doc_;
@@ -822,9 +895,20 @@ SceneBuild Build(const std::string& label, const std::string* text, bool prefab)
             }
             text = &read;
         }
-        // The prefabs the file names are read and parsed beside it.
-        EarlyPrefabs early = StartPrefabs(*text);
+        // The prefabs the file names are read and parsed beside it; in a large file (a level's scene) they
+        // are looked for on a worker while this thread parses the file.
+        constexpr size_t kLargeText = size_t(1) << 20;
+        std::future<EarlyPrefabs> looking;
+        if (text->size() >= kLargeText) {
+            try {
+                looking = std::async(std::launch::async, [text] { return StartPrefabs(*text); });
+            } catch (const std::system_error&) {
+                // No thread to be had: they are looked for here.
+            }
+        }
+        EarlyPrefabs early = looking.valid() ? EarlyPrefabs{} : StartPrefabs(*text);
         doc->sources.push_back(ParseText(*text, label));
+        if (looking.valid()) early = looking.get();
         Builder b(*doc, *text, std::move(early));
         if (prefab) b.Prefab(*doc->sources[0], 0);
         else b.Scene(*doc->sources[0], 0);

@@ -311,6 +311,58 @@ INSTANTIATE_TEST_SUITE_P(
                 "Crate"},
         BadFile{"no objects list", R"({"object": []})", {"/object", "a scene key"}}));
 
+// A level's thousands of objects are checked in runs on several threads: the refusal is still the first
+// field refused in the file's order, references reach objects of any run, and a file that passes loads.
+TEST_F(SceneTest, LargeScenesRefuseTheFirstBadFieldWhicheverRunMeetsIt) {
+    constexpr int kObjects = 3000;  // several runs of objects
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::string>> fields;  // object index: its Mover's fields
+        std::string part;                                 // in the refusal; empty: the file loads
+    };
+    const std::vector<Case> cases{
+        {"a late bad value alone",
+         {{2900, R"("speed": "fast")"}},
+         "/objects/2900/components/0/fields/speed (line 2902,"},
+        {"an early and a late bad value",
+         {{700, R"("speed": "fast")"}, {2900, R"("speed": "slow")"}},
+         "/objects/700/components/0/fields/speed (line 702,"},
+        {"a late bad value and an earlier missing reference",
+         {{2900, R"("speed": "fast")"}, {1500, R"("target": {"ref": "ghost"})"}},
+         "/objects/1500/components/0/fields/target (line 1502,"},
+        {"a reference to the last object, which lacks the component",
+         {{3, R"("other": {"ref": "o2999"})"}},
+         "/objects/3/components/0/fields/other (line 5,"},
+        {"references back and forth across the file",
+         {{3, R"("target": {"ref": "o2999"})"}, {2998, R"("other": {"ref": "o4"})"}},
+         ""},
+    };
+    Manager();  // its note on the missing build list is not the refusal
+    for (const Case& c : cases) {
+        std::string text = "{\"objects\": [\n";
+        for (int i = 0; i < kObjects; ++i) {
+            std::string fields;
+            for (const auto& [at, f] : c.fields)
+                if (at == i) fields = f;
+            text += "{\"id\": \"o" + std::to_string(i) + "\"";
+            if (i != kObjects - 1) text += R"(, "components": [{"type": "Mover", "fields": {)" + fields + "}}]";
+            text += i + 1 < kObjects ? "},\n" : "}\n";
+        }
+        text += "]}\n";
+        Scene("Big", text);
+        Log::Capture log;
+        engine::Scene* s = Manager().LoadSceneNow("Big");
+        if (c.part.empty()) {
+            ASSERT_NE(s, nullptr) << c.what << ": " << Manager().lastError();
+            EXPECT_EQ(ObjectCount(), kObjects) << c.what;
+            continue;
+        }
+        EXPECT_EQ(s, nullptr) << c.what;
+        ASSERT_EQ(log.lines().size(), 1u) << c.what;
+        EXPECT_NE(log.lines()[0].text.find(c.part), std::string::npos) << c.what << ": " << log.lines()[0].text;
+    }
+}
+
 // Every refusal names the line and column where the offending value starts, in the file that holds it.
 struct PlacedFault {
     const char* what;
