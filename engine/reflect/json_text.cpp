@@ -10,12 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
+#include "engine/reflect/batch.h"
 
 namespace engine {
 
@@ -357,21 +354,12 @@ bool CutParse(const std::string& text, Json& out, int maxDepth, const JsonSplit&
     LongArrays arrays;
     if (!arrays.Build(text.data(), text.data() + text.size(), cut, maxDepth)) return false;
     if (!FastParser(text.data(), text.data() + text.size(), maxDepth, &arrays, &jobs, cut).Parse(value)) return false;
-    std::atomic<size_t> next{0};
     std::atomic<bool> refused{false};
-    auto work = [&] {
-        for (size_t k; !refused.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < jobs.size();) {
-            const FastParser::Job& j = jobs[k];
-            if (!FastParser(j.begin, j.end, maxDepth, nullptr, nullptr, 0).Parse(*j.slot, j.depth)) refused = true;
-        }
-    };
-    size_t helpers = jobs.size() > 1 ? LoadWorkerCount() - 1 : 0;
-    helpers = std::min(helpers, jobs.size() > 0 ? jobs.size() - 1 : 0);
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
+    RunBatch(jobs.size(), [&](size_t k) {
+        if (refused.load(std::memory_order_relaxed)) return;
+        const FastParser::Job& j = jobs[k];
+        if (!FastParser(j.begin, j.end, maxDepth, nullptr, nullptr, 0).Parse(*j.slot, j.depth)) refused = true;
+    });
     if (refused) return false;
     if (split.elementsOnWorkers) *split.elementsOnWorkers = jobs.size();
     out = std::move(value);
@@ -534,17 +522,6 @@ void Preview(const Json& j, std::string& out, size_t limit) {
 }
 
 }  // namespace
-
-// Threads worth starting: the cores this process may run on (a process held to a few cores gains
-// nothing from more), at most eight.
-size_t LoadWorkerCount() {
-#ifdef __linux__
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::clamp<size_t>(static_cast<size_t>(CPU_COUNT(&set)), 1, 8);
-#endif
-    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-}
 
 std::string JsonTextError::Where() const {
     return "at " + (pointer.empty() ? std::string("/") : pointer) + " (line " + std::to_string(line) + ", column " +

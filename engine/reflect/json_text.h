@@ -38,10 +38,6 @@ struct JsonSplit {
 bool ParseJsonText(const std::string& text, Json& out, JsonTextError& error, int maxDepth = kJsonMaxDepth,
                    const JsonSplit& split = {});
 
-// Threads worth starting for one of a load's batches (this thread included): the cores this process
-// may run on, at most eight.
-size_t LoadWorkerCount();
-
 // A key written as one token of a JSON pointer ("~" as "~0", "/" as "~1").
 std::string JsonPointerToken(const std::string& key);
 

@@ -1,10 +1,9 @@
 // Ground with relief: value-noise hills, cut and filled to a flat formation along the line with
 // embankment and cutting sides, meshed chunk by chunk; and the library's cone.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 
+#include "engine/reflect/batch.h"
 #include "render_detail.h"
 
 namespace engine {
@@ -227,18 +226,7 @@ std::shared_ptr<Mesh> TerrainChunk::BuildAhead(const TerrainLine& l) const {
         jobs.push_back(std::move(j));
     }
     l.Prepare();  // the line's lookup tables are built once, here, before any worker reads them
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t k; (k = next.fetch_add(1)) < jobs.size();)
-            jobs[k].chunk->Fill(l, jobs[k].grid, *jobs[k].mesh, jobs[k].heights);
-    };
-    size_t helpers = jobs.size() > 1 ? std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8) - 1 : 0;
-    helpers = std::min(helpers, jobs.size() - 1);
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
+    RunBatch(jobs.size(), [&](size_t k) { jobs[k].chunk->Fill(l, jobs[k].grid, *jobs[k].mesh, jobs[k].heights); });
     std::shared_ptr<Mesh> mine;
     for (Job& j : jobs) {
         j.mesh->MarkChanged();

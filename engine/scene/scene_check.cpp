@@ -14,6 +14,7 @@
 #include <thread>
 #include <tuple>
 
+#include "engine/reflect/batch.h"
 #include "engine/reflect/json_text.h"
 #include "json_position.h"
 #include "scene_doc.h"
@@ -821,42 +822,28 @@ private:
 
     void CheckFields() {
         // A level's thousands of objects are checked in runs on several threads (the document no longer
-        // changes; each run keeps its own record of values that passed). The refusal is the one of the
+        // changes; each thread keeps its own record of values that passed). The refusal is the one of the
         // first field refused in the document's order, whichever run met it.
         constexpr size_t kRun = 512;
         const size_t n = doc_.objects.size();
         const size_t runs = (n + kRun - 1) / kRun;
-        const size_t threads = runs > 1 ? std::min(LoadWorkerCount(), runs) : 1;
-        if (threads <= 1) {
+        if (runs <= 1 || LoadWorkerCount() <= 1) {
             Passed passed;
             if (auto at = FirstRefused(0, n, passed)) RefuseAt(*at);
             return;
         }
         std::vector<std::optional<FieldAt>> refused(runs);
-        std::atomic<size_t> next{0};
         // Runs after one that refused need not be checked: an earlier refusal wins.
         std::atomic<size_t> firstRefusedRun{runs};
-        auto work = [&] {
-            Passed passed;
-            for (size_t r; (r = next.fetch_add(1)) < runs;) {
-                if (r > firstRefusedRun.load(std::memory_order_relaxed)) continue;
-                refused[r] = FirstRefused(r * kRun, std::min(n, (r + 1) * kRun), passed);
-                if (refused[r]) {
-                    size_t seen = firstRefusedRun.load();
-                    while (r < seen && !firstRefusedRun.compare_exchange_weak(seen, r)) {
-                    }
+        RunBatchWith<Passed>(runs, [&](Passed& passed, size_t r) {
+            if (r > firstRefusedRun.load(std::memory_order_relaxed)) return;
+            refused[r] = FirstRefused(r * kRun, std::min(n, (r + 1) * kRun), passed);
+            if (refused[r]) {
+                size_t seen = firstRefusedRun.load();
+                while (r < seen && !firstRefusedRun.compare_exchange_weak(seen, r)) {
                 }
             }
-        };
-        std::vector<std::thread> helpers;
-        helpers.reserve(threads - 1);
-        try {
-            for (size_t i = 0; i + 1 < threads; ++i) helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            // Fewer threads to be had: the ones started and this one share the runs.
-        }
-        work();
-        for (std::thread& t : helpers) t.join();
+        });
         for (const auto& at : refused)
             if (at) RefuseAt(*at);
     }

@@ -2,36 +2,16 @@
 #include "game/track/track.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <unordered_map>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 #include "engine/physics/physics.h"
+#include "engine/reflect/batch.h"
 #include "game/track/track_manager.h"
 
 namespace Korvane::Track {
 
 namespace math = engine::math;
-
-namespace {
-
-// Threads worth starting: the cores this process may run on (a process held to a few cores gains
-// nothing from more), at most eight.
-size_t WorkerCount() {
-#ifdef __linux__
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::clamp<size_t>(static_cast<size_t>(CPU_COUNT(&set)), 1, 8);
-#endif
-    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- SpeedAndForce
 
@@ -176,26 +156,16 @@ void Track::BendPiecesAhead() {
         jobs.push_back({t, end});
     }
     if (jobs.empty()) return;
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t k; (k = next.fetch_add(1)) < jobs.size();) {
-            Track& t = *jobs[k].track;
-            BentAhead& a = *t.bentAhead_;
-            try {
-                TrackCurve curve(a.inputs.curveType, jobs[k].end, a.inputs.startStrength, a.inputs.endStrength);
-                a.bent = t.meshGenerator->Bend(curve, a.inputs.shape, a.arrays, true);
-            } catch (const ArgumentOutOfRange&) {
-                a.bent = false;  // the piece's own Start repairs the end and says so
-            }
+    engine::RunBatch(jobs.size(), [&](size_t k) {
+        Track& t = *jobs[k].track;
+        BentAhead& a = *t.bentAhead_;
+        try {
+            TrackCurve curve(a.inputs.curveType, jobs[k].end, a.inputs.startStrength, a.inputs.endStrength);
+            a.bent = t.meshGenerator->Bend(curve, a.inputs.shape, a.arrays, true);
+        } catch (const ArgumentOutOfRange&) {
+            a.bent = false;  // the piece's own Start repairs the end and says so
         }
-    };
-    size_t helpers = jobs.size() > 1 ? WorkerCount() - 1 : 0;
-    helpers = std::min(helpers, jobs.size() - 1);
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-    work();
-    for (std::thread& th : threads) th.join();
+    });
 }
 
 bool Track::TakeBentAhead() {
