@@ -1,11 +1,6 @@
 // The HTTP client (cpp-httplib, which starts OpenSSL as it loads) is opened with the first request,
 // not at start-up: a program that links only the services has none of it mapped until then. This
 // program links no cpp-httplib of its own, so the mappings it sees are the services' doing.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -20,19 +15,6 @@ bool Mapped(const std::string& library) {
     while (std::getline(maps, line))
         if (line.find(library) != std::string::npos) return true;
     return false;
-}
-
-// A port nobody listens on: bound, then closed.
-int ClosedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
 }
 
 using HttpLoadTest = ServicesTest;

@@ -1,10 +1,6 @@
 // Remote configuration over HTTP from a real server on the loopback address (good, malformed, slow,
 // 500, refused), the last good values standing in when a fetch fails, and the local file "server".
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "tests/engine/services/services_fixture.h"
 
@@ -54,18 +50,6 @@ protected:
         services->gameServices().FetchConfigsAsync([&](ServiceError e) { result = e; });
         Settle(services->netWorker());
         return result;
-    }
-    // A port nobody listens on: bound, then closed.
-    int ClosedPort() {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(fd);
-        return ntohs(a.sin_port);
     }
 
     httplib::Server server;

@@ -2,7 +2,11 @@
 // the worker's latency pass (waiting for the worker, never sleeping on a guess).
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -33,6 +37,18 @@ protected:
         ServiceSettings s;
         s.latencyMs = 0;
         return s;
+    }
+    // A port nobody listens on: bound, then closed.
+    static int ClosedPort() {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        ::close(fd);
+        return ntohs(a.sin_port);
     }
     void WriteFile(const std::string& name, const std::string& text) {
         std::ofstream out(dir.File(name));
