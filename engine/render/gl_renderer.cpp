@@ -226,14 +226,6 @@ public:
                 "screenshot instead");
             return false;
         }
-        if (lastFrameLate_) {
-            // The frame showed the 3D picture of the one before: what is read back is the frame's own, its
-            // post passes drawn again from its picture under the same interface.
-            const Stats shown = stats_;
-            DrawPostPasses(otherColorTex_, resolveFbo_, lastUiScreen_);
-            stats_ = shown;
-            lastFrameLate_ = false;
-        }
         rgba.resize(size_t(fbW_) * size_t(fbH_) * 4);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -245,7 +237,6 @@ public:
 
     void Render() override {
         stats_ = {};
-        lastFrameLate_ = false;
         SDL_GL_MakeCurrent(window_, context_);
         if (!offscreen_) {
             int w = 0, h = 0;
@@ -259,23 +250,6 @@ public:
         }
         Screen::SetSize(fbW_, fbH_);
 
-        // On a software rasteriser a pass that samples a picture waits until the picture is drawn, on the cores
-        // the game runs on, and the driver draws the passes in the order they were handed over. With a second 3D
-        // target the frame's post passes show the picture the frame before drew: smoothed first, before this
-        // frame's 3D pass is handed over, then scaled up after it, so that neither waits behind this frame's 3D
-        // pass and the game's work overlaps the drawing. The 3D world shows a frame late, the interface does not.
-        // A frame read back (a screenshot), the first of another view and the first after the targets change draw
-        // their own picture.
-        Camera::AllCameras(cameras_);
-        const bool scaled = sceneW_ != fbW_ || sceneH_ != fbH_;
-        const bool late = (fxaa_ || scaled) && otherFbo_ && lastPictureUsable_ && cameras_ == lastCameras_ &&
-                          !ScreenshotDue();
-        const bool smoothedFirst = late && fxaa_ && scaled;
-        if (smoothedFirst) {
-            glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo_);
-            world_.DrawFxaa(otherColorTex_, sceneW_, sceneH_);
-        }
-
         glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
         glViewport(0, 0, sceneW_, sceneH_);
         glDepthMask(GL_TRUE);
@@ -288,6 +262,7 @@ public:
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui.world.vertices.size() * sizeof(UiVertex)),
                          ui.world.vertices.data(), GL_STREAM_DRAW);
         }
+        Camera::AllCameras(cameras_);
         for (Camera* cam : cameras_) DrawCamera(*cam);
         // Nothing drawn into the 3D frame (a screen of interface only, such as the splash): it holds the
         // last solid clear, which the FXAA pass and the scale-up would copy unchanged.
@@ -296,7 +271,8 @@ public:
         for (const Camera* cam : cameras_)
             if (cam->clearFlags == CameraClearFlags::SolidColor) sceneClear = Vec4(Vec3(cam->backgroundColor), 1.0f);
 
-        const Mat4 ortho = FrameOrtho();
+        Mat4 ortho = glm::ortho(0.0f, float(fbW_), 0.0f, float(fbH_), -1.0f, 1.0f);
+        const bool scaled = sceneW_ != fbW_ || sceneH_ != fbH_;
         // In a window the last full-frame pass (the scale-up or FXAA) and the interface go straight into its back
         // buffer, which saves a copy of the whole frame; a frame a screenshot reads goes through the resolve
         // target as offscreen. Without either pass the frame is already a copy of the 3D target.
@@ -312,10 +288,30 @@ public:
             glClearColor(sceneClear.r, sceneClear.g, sceneClear.b, sceneClear.a);
             glClear(GL_COLOR_BUFFER_BIT);
             DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
-        } else if (fxaa_ || scaled) {
-            DrawPostPasses(late ? otherColorTex_ : sceneColorTex_, frameFbo, ui.screen, smoothedFirst);
-            lastFrameLate_ = late;
-            stats_.pictureLate = late;
+        } else if (scaled) {
+            // The smaller 3D picture: smoothed (or resolved) at its own size, then scaled up to the
+            // frame; the interface goes on top at full size.
+            GLuint picture = sceneColorTex_;
+            if (fxaa_) {
+                glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo_);
+                world_.DrawFxaa(sceneColorTex_, sceneW_, sceneH_);
+                picture = scaledTex_;
+            } else if (samples_ > 0) {
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaledFbo_);
+                glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, sceneW_, sceneH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                picture = scaledTex_;
+            }
+            glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+            glViewport(0, 0, fbW_, fbH_);
+            DrawScaledUp(picture);
+            DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
+        } else if (fxaa_) {
+            // The pass smooths the 3D frame into the resolve target (or the window); the interface goes on
+            // top, sharp.
+            glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+            world_.DrawFxaa(sceneColorTex_, fbW_, fbH_);
+            DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
         } else {
             DrawUi(ui.screen, uiScreenVao_, uiScreenVbo_, ortho, false);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
@@ -335,15 +331,6 @@ public:
             }
             SDL_GL_SwapWindow(window_);
         }
-        // The picture drawn this frame is the one the next frame's post passes read.
-        lastPictureUsable_ = otherFbo_ && sceneDrawn;
-        lastCameras_ = cameras_;
-        if (otherFbo_) {
-            std::swap(sceneFbo_, otherFbo_);
-            std::swap(sceneColorTex_, otherColorTex_);
-        }
-        // Kept for drawing the frame again should it be read back after showing the picture before.
-        std::swap(lastUiScreen_, ui.screen);
         ui.screen.Clear();
         ui.world.Clear();
         LimitFramesInFlight();
@@ -395,15 +382,14 @@ private:
     }
 
     void FreeTargets() {
-        GLuint fbos[4] = {sceneFbo_, resolveFbo_, scaledFbo_, otherFbo_};
+        GLuint fbos[3] = {sceneFbo_, resolveFbo_, scaledFbo_};
         GLuint rbs[3] = {sceneColor_, sceneDepth_, resolveColor_};
-        glDeleteFramebuffers(4, fbos);
+        glDeleteFramebuffers(3, fbos);
         glDeleteRenderbuffers(3, rbs);
-        GLuint texs[3] = {sceneColorTex_, scaledTex_, otherColorTex_};
-        glDeleteTextures(3, texs);
+        GLuint texs[2] = {sceneColorTex_, scaledTex_};
+        glDeleteTextures(2, texs);
         sceneFbo_ = resolveFbo_ = sceneColor_ = sceneDepth_ = resolveColor_ = sceneColorTex_ = 0;
-        scaledFbo_ = scaledTex_ = otherFbo_ = otherColorTex_ = 0;
-        lastPictureUsable_ = lastFrameLate_ = false;
+        scaledFbo_ = scaledTex_ = 0;
     }
 
     // Waits for the frame before this one: the driver never holds more than this frame and the last
@@ -479,16 +465,6 @@ private:
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, sw, sh);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
             bool sceneOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-            // A software rasteriser's second 3D picture, drawn while the post passes read the first (see
-            // Render); the depth buffer is shared, as no pass reads the frame before's.
-            if (colorTexture && software_) {
-                glGenFramebuffers(1, &otherFbo_);
-                otherColorTex_ = pictureTexture();
-                glBindFramebuffer(GL_FRAMEBUFFER, otherFbo_);
-                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, otherColorTex_, 0);
-                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
-                sceneOk = sceneOk && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-            }
 
             // Scaled and smoothed or multisampled: the picture at its own size before the scale-up.
             if (scaled && (fxaa || samples > 0)) {
@@ -808,40 +784,6 @@ private:
         DrawUi(Ui().world, uiWorldVao_, 0, viewProj, true);
     }
 
-    Mat4 FrameOrtho() const { return glm::ortho(0.0f, float(fbW_), 0.0f, float(fbH_), -1.0f, 1.0f); }
-
-    // The frame from a 3D picture (`picture`, a texture of the 3D targets' size) into `frameFbo`: smoothed or
-    // resolved, scaled up when smaller, the interface `ui` on top at full size. `smoothed`: the smaller picture's
-    // FXAA pass is drawn already (into scaledTex_).
-    void DrawPostPasses(GLuint picture, GLuint frameFbo, const UiList& ui, bool smoothed = false) {
-        const Mat4 ortho = FrameOrtho();
-        if (sceneW_ != fbW_ || sceneH_ != fbH_) {
-            // The smaller 3D picture: smoothed (or resolved) at its own size, then scaled up to the
-            // frame; the interface goes on top at full size.
-            if (smoothed) {
-                picture = scaledTex_;
-            } else if (fxaa_) {
-                glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo_);
-                world_.DrawFxaa(picture, sceneW_, sceneH_);
-                picture = scaledTex_;
-            } else if (samples_ > 0) {
-                glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaledFbo_);
-                glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, sceneW_, sceneH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-                picture = scaledTex_;
-            }
-            glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
-            glViewport(0, 0, fbW_, fbH_);
-            DrawScaledUp(picture);
-        } else {
-            // The pass smooths the 3D frame into the resolve target (or the window); the interface goes on
-            // top, sharp.
-            glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
-            world_.DrawFxaa(picture, fbW_, fbH_);
-        }
-        DrawUi(ui, uiScreenVao_, uiScreenVbo_, ortho, false);
-    }
-
     // The smaller 3D picture over the whole frame as a textured quad (linear filter, no blending).
     // Mesa's scaling blit holds on to memory frame after frame; this does not. A program of its own,
     // one tap a pixel: the interface program would also interpolate and multiply a colour for every
@@ -927,13 +869,6 @@ private:
     bool windowTrueColor_ = false;        // the window's back buffer has 8 bits a channel
     bool lastFrameInWindowOnly_ = false;  // the resolve target does not hold the last frame
     GLuint sceneColorTex_ = 0;
-    // The second 3D target (software GL with a post pass); swapped with the first at the end of every frame,
-    // so that it holds the picture the frame before drew.
-    GLuint otherFbo_ = 0, otherColorTex_ = 0;
-    bool lastPictureUsable_ = false;     // the other target holds the last frame's picture of the same view
-    bool lastFrameLate_ = false;         // the last frame showed the picture of the one before
-    std::vector<Camera*> lastCameras_;   // the cameras that picture was drawn with
-    UiList lastUiScreen_;                // the last frame's interface
     GLuint boundTex_ = 0;
     std::vector<NearLight> nearLights_;
     // The frame's nearest lights, and which of them the program holds now (a bit each).

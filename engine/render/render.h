@@ -274,8 +274,6 @@ public:
         int meshUploads = 0;  // meshes sent to the GPU this frame (new or changed)
         int shadowCasters = 0;
         int pointLights = 0;
-        // The frame showed the 3D picture drawn the frame before (software GL, see ReadPixels for read-backs).
-        bool pictureLate = false;
     };
     const Stats& lastFrame() const { return stats_; }
     int order() const override { return kOrder; }

@@ -1,6 +1,5 @@
 // Offscreen drawing (EGL through SDL's offscreen driver, or a hidden window): small scenes read back
 // at known pixels. Skipped with the reason when no GL context can be made.
-#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <unistd.h>
@@ -558,87 +557,6 @@ TEST_F(GlDraw, ScreenshotsAreWrittenTopRowFirstWhenDue) {
     EXPECT_TRUE(scene.log().Contains(
         LogLevel::Error, "Screenshot " + (dir / "missing" / "shot.png").string() + ": could not write the file"));
     std::filesystem::remove_all(dir);
-}
-
-// On software GL the post passes (FXAA, the scale-up) of a frame read the 3D picture the frame before drew, so that
-// they never wait for one still being drawn; a read-back, a screenshot, the first frame after the targets change
-// and the first of another view show their own.
-TEST_F(GlDraw, SoftwareGlShowsTheLastPictureUnderTheInterfaceButReadsBackItsOwn) {
-    MeshRenderer& box = scene.MakeMesh("Box", Mesh::CreateBox(Vec3(4.0f)), Vec3(0, 0, 10), Vec4(1, 0, 0, 1));
-    box.unlit = true;
-    const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, yellow{255, 255, 0};
-    const Vec3 s = cam->WorldToScreenPoint(Vec3(0, 0, 10));
-    const int cx = int(s.x), cy = int(s.y);
-    // What the frame put into the target the game presents, as it stands (no drawing again).
-    auto presented = [&](int x, int y) {
-        std::uint8_t p[4] = {};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return Rgb{p[0], p[1], p[2]};
-    };
-    // A yellow interface square in the corner, current in every frame.
-    auto frame = [&](Vec4 boxColor) {
-        box.color = boxColor;
-        std::vector<UiVertex> v;
-        Quad(v, Vec3(0, 0, 0), Vec3(10, 10, 0), Vec4(1, 1, 0, 1));
-        UiDraw::SubmitScreen(v.data(), v.size(), 0);
-        Draw();
-    };
-    struct Case {
-        AntiAliasing aa;
-        float scale;
-    };
-    for (Case c : {Case{AntiAliasing::Fxaa, 0.5f}, Case{AntiAliasing::Fxaa, 1.0f}, Case{AntiAliasing::Off, 0.5f}}) {
-        const std::string name = std::string(AntiAliasingName(c.aa)) + " at " + std::to_string(c.scale);
-        ASSERT_TRUE(renderer_->SetAntiAliasing(c.aa)) << name;
-        ASSERT_TRUE(renderer_->SetRenderScale(c.scale)) << name;
-        frame(Vec4(1, 0, 0, 1));
-        EXPECT_FALSE(renderer_->lastFrame().pictureLate) << name << ": the first frame after the targets change";
-        EXPECT_TRUE(Near(presented(cx, cy), red, 2)) << name << " " << presented(cx, cy);
-        frame(Vec4(0, 1, 0, 1));
-        if (!renderer_->lastFrame().pictureLate) {
-            ASSERT_EQ(renderer_->description().find("llvmpipe"), std::string::npos) << name << ": software GL";
-            GTEST_SKIP() << "a hardware driver draws every frame's own picture";
-        }
-        EXPECT_TRUE(Near(presented(cx, cy), red, 2)) << name << ": the picture before " << presented(cx, cy);
-        EXPECT_TRUE(Near(presented(5, 5), yellow, 1)) << name << ": the interface is current " << presented(5, 5);
-        EXPECT_TRUE(Near(Pixel(cx, cy), green, 2)) << name << ": read back, its own " << Pixel(cx, cy);
-        EXPECT_TRUE(Near(Pixel(5, 5), yellow, 1)) << name << " " << Pixel(5, 5);
-        EXPECT_TRUE(Near(presented(cx, cy), green, 2)) << name << ": drawn again for the read-back";
-        EXPECT_TRUE(renderer_->ReadPixels(pixels_, w_, h_));
-        EXPECT_TRUE(Near(Pixel(cx, cy), green, 2)) << name << ": a second read-back " << Pixel(cx, cy);
-        // The next frame goes on from the last picture drawn (green), not from the one drawn again.
-        frame(Vec4(0, 0, 1, 1));
-        EXPECT_TRUE(renderer_->lastFrame().pictureLate) << name;
-        EXPECT_TRUE(Near(presented(cx, cy), green, 2)) << name << " " << presented(cx, cy);
-        EXPECT_TRUE(Near(Pixel(cx, cy), blue, 2)) << name << " " << Pixel(cx, cy);
-    }
-
-    // A screenshot's frame: its own picture in the file.
-    auto dir = std::filesystem::temp_directory_path() / ("render_late_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "shot.png").string();
-    frame(Vec4(1, 0, 0, 1));
-    ASSERT_TRUE(renderer_->lastFrame().pictureLate);
-    Screenshot::Request(path, 0.0f);
-    frame(Vec4(0, 1, 0, 1));
-    EXPECT_FALSE(renderer_->lastFrame().pictureLate) << "a screenshot is due";
-    int w = 0, h = 0, n = 0;
-    std::uint8_t* img = stbi_load(path.c_str(), &w, &h, &n, 3);
-    ASSERT_NE(img, nullptr);
-    const std::uint8_t* at = img + (size_t(h - 1 - cy) * size_t(w) + size_t(cx)) * 3;
-    EXPECT_TRUE(Near(Rgb{at[0], at[1], at[2]}, green, 2)) << Rgb{at[0], at[1], at[2]};
-    stbi_image_free(img);
-    std::filesystem::remove_all(dir);
-
-    // Another view (a camera more) draws its own picture first, then goes on late.
-    Camera& second = scene.MakeCamera("Second", Vec3(0.0f));
-    second.clearFlags = CameraClearFlags::DepthOnly;
-    second.depth = 5.0f;
-    frame(Vec4(0, 0, 1, 1));
-    EXPECT_FALSE(renderer_->lastFrame().pictureLate) << "the first frame of another view";
-    EXPECT_TRUE(Near(presented(cx, cy), blue, 2)) << presented(cx, cy);
-    frame(Vec4(1, 0, 0, 1));
-    EXPECT_TRUE(renderer_->lastFrame().pictureLate);
 }
 
 }  // namespace
