@@ -23,12 +23,16 @@ struct JsonTextError {
     std::string Where() const;
 };
 
+// A text this long (a level's scene) is a large one: read on several threads, and its prefabs looked
+// for beside the reading.
+inline constexpr size_t kLargeJsonText = size_t(1) << 20;
+
 // Large texts (a level's scene) are read on several threads: in a text of at least `textBytes`, each
 // array spanning at least `arrayBytes` is cut into its elements, the shorter ones read on worker
 // threads and the longer ones in place (their own arrays cut again). Whatever the outcome, it is the
 // one a reading on one thread gives, refusals included.
 struct JsonSplit {
-    size_t textBytes = size_t(1) << 20;
+    size_t textBytes = kLargeJsonText;
     size_t arrayBytes = size_t(16) << 10;
     size_t* elementsOnWorkers = nullptr;  // when set: how many elements workers read (0: none)
 };

@@ -809,13 +809,11 @@ private:
         DocCheck ctx(doc_);
         ctx.SetCurrent(static_cast<int>(at.object));
         const FieldSpec& f = doc_.objects[at.object].components[at.component].fields[at.field];
-        static const std::string kNoPath;
-        std::string err = f.info->check(*f.value, ctx, kNoPath);
         uses_.clear();
         std::string ptr;
         FindPointer(*doc_.sources[static_cast<size_t>(f.file)], f.origin, ptr);
-        // The same check with the value's place, for codecs that name it.
-        err = f.info->check(*f.value, ctx, ptr);
+        // The check again with the value's place, for codecs that name it.
+        std::string err = f.info->check(*f.value, ctx, ptr);
         const Json* v = Narrow(*f.value, ptr, err);
         Fail(f.file, ptr, err, v);
     }
@@ -884,9 +882,8 @@ SceneBuild Build(const std::string& label, const std::string* text, bool prefab)
         }
         // The prefabs the file names are read and parsed beside it; in a large file (a level's scene) they
         // are looked for on a worker while this thread parses the file.
-        constexpr size_t kLargeText = size_t(1) << 20;
         std::future<EarlyPrefabs> looking;
-        if (text->size() >= kLargeText) {
+        if (text->size() >= kLargeJsonText) {
             try {
                 looking = std::async(std::launch::async, [text] { return StartPrefabs(*text); });
             } catch (const std::system_error&) {
