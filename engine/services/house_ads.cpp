@@ -173,6 +173,11 @@ void HouseAds::SetCreatives(std::vector<Creative> creatives) {
     if (!creatives.empty()) creatives_ = std::move(creatives);
 }
 
+std::vector<Creative> HouseAds::creatives() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return creatives_;
+}
+
 Creative HouseAds::PickCreative(AdFormat format) {
     std::lock_guard<std::mutex> lock(mutex_);
     (void)format;

@@ -36,6 +36,7 @@ public:
 
     // What the network advertises (the game fills it in: unowned trains, levels not yet played, ...).
     void SetCreatives(std::vector<Creative> creatives);
+    std::vector<Creative> creatives() const;
 
     // ---- the full-screen ad on the screen (main thread)
     struct Presentation {

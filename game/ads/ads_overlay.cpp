@@ -2,6 +2,7 @@
 // shows and closes its ads).
 #include "game/ads/ads_overlay.h"
 
+#include "engine/scene/scene.h"
 #include "engine/services/services.h"
 #include "engine/ui/ui.h"
 #include "game/ads/ad_manager.h"
@@ -116,16 +117,32 @@ GameObject* AdsOverlay::Find(std::string_view path) {
 
 void AdsOverlay::Awake() {
     Build();
+    RefreshCreatives();
+    // The overlay outlives the scenes, the player's progress does not stand still: a level won or a
+    // train bought is advertised no more once the next scene is up.
+    if (SceneManager* scenes = SceneManager::TryGet())
+        sceneListener_ = scenes->AddSceneLoadedListener([this](Scene&, LoadSceneMode) { RefreshCreatives(); });
+}
+
+void AdsOverlay::OnDestroy() {
+    if (sceneListener_ < 0) return;
+    if (SceneManager* scenes = SceneManager::TryGet()) scenes->RemoveSceneLoadedListener(sceneListener_);
+    sceneListener_ = -1;
+}
+
+void AdsOverlay::RefreshCreatives() {
     if (Services* s = Svc()) s->ads().SetCreatives(HouseCreatives());
 }
 
 std::vector<Creative> AdsOverlay::HouseCreatives() {
     ProgressStore store;
     std::vector<Creative> out;
-    int unlocked = store.LevelsUnlocked();
+    // Level 1 is open from the start, though the store only records it once the level page has
+    // been opened.
+    int unlocked = std::max(store.LevelsUnlocked(), 1);
     if (unlocked < LevelSelection::kLevelCount)
         out.push_back({"Level " + std::to_string(unlocked + 1) + " awaits",
-                       "Win level " + std::to_string(std::max(unlocked, 1)) + " to open the next line.", ""});
+                       "Win level " + std::to_string(unlocked) + " to open the next line.", ""});
     // Train 1 is every player's from the start, though the store only records it once the train
     // page has been opened: a first launch must not advertise it.
     for (int n = 2; n <= TrainSelection::kTrainCount; ++n)

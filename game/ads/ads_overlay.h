@@ -18,6 +18,7 @@ public:
 
     void Awake() override;
     void Update() override;
+    void OnDestroy() override;
 
     // The overlay's objects, by name under the canvas object "AdsOverlay" (the autopilot and
     // scenario scripts press them as a player would):
@@ -33,7 +34,9 @@ public:
 private:
     void Build();
     void Sync();
+    void RefreshCreatives();
     engine::Handle<engine::GameObject> root_;
+    int sceneListener_ = -1;
 };
 
 void RegisterAdsOverlayTypes();

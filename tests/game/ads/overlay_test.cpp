@@ -1,4 +1,8 @@
 // The ads' overlay: what shows for each state of the services, and its buttons reaching them.
+#include <filesystem>
+#include <fstream>
+
+#include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 #include "game/ads/ads_overlay.h"
 #include "game/menus/progress_store.h"
@@ -163,6 +167,43 @@ TEST_F(OverlayTest, TheHouseAdsAdvertiseWhatThisPlayerHasNotYetGot) {
     Settle();
     EXPECT_EQ(opened, std::vector<std::string>{"market://details?id=com.korvane.rail"});
     EXPECT_EQ(Count("Interstitial ad recorded a click."), 1);
+}
+
+// The overlay is made once, on the splash, and lives through every scene after it.
+TEST_F(OverlayTest, TheHouseAdsFollowThePlayersProgressFromSceneToScene) {
+    RegisterSceneTypes();
+    test::TempDir assets;
+    std::filesystem::create_directories(assets.path() + "/scenes");
+    std::ofstream(assets.path() + "/scenes/Next.json") << R"({"objects": [{"name": "Thing"}]})";
+    Assets::SetRoot(assets.path());
+    auto scenes = std::make_unique<SceneManager>(ctx.engine());
+    StartServices();
+    MakeOverlay();
+    auto titles = [&] {
+        std::vector<std::string> out;
+        for (const Creative& c : services_->ads().creatives()) out.push_back(c.title);
+        return out;
+    };
+    // A first launch: level 1 is open though the store has no record of it yet.
+    ASSERT_FALSE(Prefs::Get().HasKey("LevelsUnlocked"));
+    EXPECT_EQ(titles(),
+              (std::vector<std::string>{"Level 2 awaits", "Train 2 is waiting for you", "Rate Korvane Rail"}));
+    EXPECT_EQ(services_->ads().creatives()[0].text, "Win level 1 to open the next line.");
+    // Level 2 won and train 2 bought: the next scene advertises what is still to get.
+    ProgressStore store;
+    store.SetLevelsUnlocked(3);
+    store.SetTrainOwned(2);
+    ASSERT_NE(scenes->LoadSceneNow("Next", LoadSceneMode::Additive), nullptr);
+    EXPECT_EQ(titles(),
+              (std::vector<std::string>{"Level 4 awaits", "Train 3 is waiting for you", "Rate Korvane Rail"}));
+    // Once the overlay is gone, a scene loaded after it does not reach it.
+    ctx.engine().Destroy(&overlay->gameObject());
+    ctx.Frame();
+    store.SetLevelsUnlocked(5);
+    ASSERT_NE(scenes->LoadSceneNow("Next", LoadSceneMode::Additive), nullptr);
+    EXPECT_EQ(titles()[0], "Level 4 awaits");
+    scenes.reset();
+    Assets::SetRoot("");
 }
 
 }  // namespace
