@@ -429,6 +429,8 @@ int AnimatorController::FindParameter(std::string_view name) const {
 // ---------------------------------------------------------------- field codec
 
 namespace {
+void ReadShared(const Json& j, std::shared_ptr<const AnimatorController>& v);
+
 // Equal as written: same kinds throughout (1 and 1.0, 0.0 and -0.0 differ, as they do in the dump that
 // keys the parsed controllers), without writing either out.
 bool SameAsWritten(const Json& a, const Json& b) {
@@ -468,6 +470,20 @@ void FieldCodec<std::shared_ptr<const AnimatorController>>::Read(const Json& j,
                                                                  const ReadContext&) {
     v.reset();
     if (j.is_null()) return;
+    // A scene's animators that read the very same value (the instances of one prefab) take the first
+    // one's controller without comparing anything.
+    static const char kKind = 0;
+    std::shared_ptr<const void>* kept = KeptReadings::Find(j, &kKind);
+    if (kept && *kept) {
+        v = std::static_pointer_cast<const AnimatorController>(*kept);
+        return;
+    }
+    ReadShared(j, v);
+    if (kept && v) *kept = v;
+}
+
+namespace {
+void ReadShared(const Json& j, std::shared_ptr<const AnimatorController>& v) {
     // Instances of one prefab carry the same controller: they share one parsed copy (controllers are
     // never changed once made), kept while any animator holds it.
     static std::mutex mutex;
@@ -514,6 +530,8 @@ void FieldCodec<std::shared_ptr<const AnimatorController>>::Read(const Json& j,
     // Scene files are checked before they are read; a value that slips past (a script's "set") is logged.
     if (!v) Log::Error("Animator controller refused: " + error);
 }
+
+}  // namespace
 
 Json FieldCodec<std::shared_ptr<const AnimatorController>>::Write(const std::shared_ptr<const AnimatorController>& v) {
     return v ? v->source() : Json();

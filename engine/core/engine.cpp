@@ -387,6 +387,8 @@ void Engine::BeginBatch() { ++batchDepth_; }
 void Engine::EndBatch() {
     KR_ASSERT(batchDepth_ > 0, "EndBatch without BeginBatch");
     if (--batchDepth_ > 0) return;
+    // The fields are all read: what wakes now may read values that do not last.
+    KeptReadings::Close();
     // Awake and OnEnable per component, in creation order; both may create more components.
     for (size_t i = 0; i < pendingWake_.size(); ++i) Wake(pendingWake_[i]);
     pendingWake_.clear();

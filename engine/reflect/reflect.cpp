@@ -130,4 +130,14 @@ std::vector<std::string> Registry::TypeNames() const {
     return out;
 }
 
+KeptReadings::KeptReadings() : previous_(current_) { current_ = this; }
+
+KeptReadings::~KeptReadings() { current_ = previous_; }
+
+std::shared_ptr<const void>* KeptReadings::Find(const Json& value, const void* kind) {
+    return current_ ? &current_->kept_[Key{&value, kind}] : nullptr;
+}
+
+void KeptReadings::Close() { current_ = nullptr; }
+
 }  // namespace engine

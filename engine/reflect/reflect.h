@@ -88,6 +88,40 @@ private:
     static inline thread_local const WriteContext* current_ = nullptr;
 };
 
+// While one is open on this thread, the values fields are read from neither change nor move (a checked
+// scene file being applied): a reader whose result depends on the value alone may keep what it made of a
+// value by the value's address and hand it to every later field that reads that very value (a prefab's
+// value read by all its instances). The engine closes it as the objects start waking, since what Awake
+// and OnEnable read may come from values that do not last.
+class KeptReadings {
+public:
+    KeptReadings();
+    ~KeptReadings();
+    KeptReadings(const KeptReadings&) = delete;
+    KeptReadings& operator=(const KeptReadings&) = delete;
+
+    // The place kept for what a reader of `kind` made of `value` (empty until it is filled), or null when
+    // none is open on this thread.
+    static std::shared_ptr<const void>* Find(const Json& value, const void* kind);
+    // Closes the one open on this thread, if any; it keeps nothing more.
+    static void Close();
+
+private:
+    struct Key {
+        const Json* value;
+        const void* kind;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<const void*>()(k.value) ^ (std::hash<const void*>()(k.kind) * 0x9e3779b97f4a7c15ull);
+        }
+    };
+    std::unordered_map<Key, std::shared_ptr<const void>, KeyHash> kept_;
+    KeptReadings* previous_;
+    static inline thread_local KeptReadings* current_ = nullptr;
+};
+
 // Per-type JSON codec. Specialisations for engine handle types live in core.h.
 // Check returns an empty string when `j` is acceptable, otherwise what was expected.
 template <class T, class Enable = void>

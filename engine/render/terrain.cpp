@@ -222,11 +222,15 @@ std::shared_ptr<Mesh> TerrainChunk::BuildAhead(const TerrainLine& l) const {
     for (const TerrainChunk* c : chunks) {
         Job j{c, {}, nullptr, {}};
         if (!c->Cells(j.grid)) continue;
-        j.mesh = c->Allocate(j.grid, j.heights);
         jobs.push_back(std::move(j));
     }
     l.Prepare();  // the line's lookup tables are built once, here, before any worker reads them
-    RunBatch(jobs.size(), [&](size_t k) { jobs[k].chunk->Fill(l, jobs[k].grid, *jobs[k].mesh, jobs[k].heights); });
+    // Each job sizes its own chunk's arrays and fills them: no two jobs touch the same mesh.
+    RunBatch(jobs.size(), [&](size_t k) {
+        Job& j = jobs[k];
+        j.mesh = j.chunk->Allocate(j.grid, j.heights);
+        j.chunk->Fill(l, j.grid, *j.mesh, j.heights);
+    });
     std::shared_ptr<Mesh> mine;
     for (Job& j : jobs) {
         j.mesh->MarkChanged();

@@ -95,8 +95,8 @@ private:
     };
     // The cells of a valid chunk; false without a usable size.
     bool Cells(Grid& g) const;
-    // A mesh with its arrays sized and its triangles listed, and the height scratch, made on the
-    // calling thread; Fill then only computes into them, so it may run on any thread.
+    // A mesh with its arrays sized and its triangles listed, and the height scratch; Fill then only
+    // computes into them. Both touch nothing but the chunk's own, so they may run on any thread.
     std::shared_ptr<Mesh> Allocate(const Grid& g, std::vector<float>& heights) const;
     void Fill(const TerrainLine& l, const Grid& g, Mesh& m, std::vector<float>& heights) const;
     std::shared_ptr<Mesh> BuildAhead(const TerrainLine& l) const;

@@ -307,7 +307,11 @@ Scene* SceneManager::Activate(const std::string& name, const SceneDoc& doc, Load
     s->SetPath(doc.files.empty() ? std::string() : doc.files.front());
     std::uint64_t id = s->id();
     if (mode == LoadSceneMode::Single) engine_.SetActiveScene(s);
-    CreateObjects(doc, s);
+    {
+        // The checked document stays as it is while its fields are read.
+        KeptReadings kept;
+        CreateObjects(doc, s);
+    }
     // Awake may have closed it again.
     s = nullptr;
     for (const auto& sc : engine_.scenes())

@@ -175,6 +175,60 @@ TEST(AnimatorControllerCodec, EqualValuesShareOneControllerAndOthersDoNot) {
     EXPECT_TRUE(a->source()["states"][0]["clips"][0]["duration"].is_number_integer());
 }
 
+// While a scene's fields are read the same value hands out the controller it gave first, without a look at
+// what it holds; another value is read for itself, and once the readings are closed (the objects wake) or
+// over a value is read afresh even at the same place.
+TEST(AnimatorControllerCodec, AKeptReadingIsTheSameValueOnlyAndEndsWithTheReading) {
+    class NoRefs : public ReadContext {
+    public:
+        GameObject* ResolveObject(const std::string&) const override { return nullptr; }
+    } none;
+    auto make = [](const std::string& state) {
+        return Json::parse(R"({"states": [{"name": ")" + state + R"(", "clips": [{"active": true}]}]})");
+    };
+    using Codec = FieldCodec<std::shared_ptr<const AnimatorController>>;
+    const auto stateOf = [](const std::shared_ptr<const AnimatorController>& c) {
+        return c ? c->states().front().name : std::string("(none)");
+    };
+    struct Case {
+        const char* name;
+        // What happens between the first reading of `value` (state "A") and the second.
+        std::function<void(Json& value)> between;
+        const char* second;  // the state the second reading finds
+    };
+    const Case cases[] = {
+        {"the same value, still open", [&](Json&) {}, "A"},
+        {"changed in place, still open (a file never is: the kept one stands)", [&](Json& v) { v = make("B"); }, "A"},
+        {"changed in place after Close",
+         [&](Json& v) {
+             KeptReadings::Close();
+             v = make("B");
+         },
+         "B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json value = make("A");
+        std::shared_ptr<const AnimatorController> first, second, other;
+        {
+            KeptReadings kept;
+            Codec::Read(value, first, none);
+            c.between(value);
+            Codec::Read(value, second, none);
+            const Json different = make("C");
+            Codec::Read(different, other, none);
+        }
+        EXPECT_EQ(stateOf(first), "A");
+        EXPECT_EQ(stateOf(second), c.second);
+        EXPECT_EQ(stateOf(other), "C") << "another value is never handed a kept controller";
+        // With the readings over, the place is read afresh.
+        value = make("D");
+        Codec::Read(value, second, none);
+        EXPECT_EQ(stateOf(second), "D");
+    }
+    EXPECT_EQ(KeptReadings::Find(make("A"), &none), nullptr) << "nothing is kept with none open";
+}
+
 // Instances of one prefab share the controller value; its child paths are checked for each instance,
 // whose own children may differ (an override renames one).
 TEST_F(AnimatorSceneTest, EachInstanceOfAPrefabControllerFindsItsOwnTarget) {

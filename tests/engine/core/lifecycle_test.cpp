@@ -387,5 +387,37 @@ TEST_F(EngineTest, DestroyImmediateInsideAFrameLeavesTheRestOfTheFrameIntact) {
     EXPECT_EQ(ctx.events().Take().size(), 9u);
 }
 
+// Readings kept by the place of their value last while a file's fields are read, inside the batch that
+// creates its objects, and end as the outermost batch starts waking them: an Awake never finds one.
+TEST(KeptReadings, LastUntilTheOutermostBatchWakesItsObjects) {
+    struct SeesKept : Component {
+        bool saw = true;
+        void Awake() override { saw = KeptReadings::Find(Json(), this) != nullptr; }
+    };
+    TestContext ctx;
+    const Json value = 1, other = 1;
+    const int kind = 0, otherKind = 0;
+    EXPECT_EQ(KeptReadings::Find(value, &kind), nullptr);
+    KeptReadings kept;
+    ctx.engine().BeginBatch();
+    ctx.engine().BeginBatch();
+    SeesKept& woken = ctx.MakeWith<SeesKept>("A");
+    std::shared_ptr<const void>* slot = KeptReadings::Find(value, &kind);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(KeptReadings::Find(value, &kind), slot) << "the same value and kind: the same place";
+    EXPECT_NE(KeptReadings::Find(other, &kind), slot) << "an equal value elsewhere is another value";
+    EXPECT_NE(KeptReadings::Find(value, &otherKind), slot);
+    {
+        KeptReadings inner;
+        EXPECT_NE(KeptReadings::Find(value, &kind), slot);
+    }
+    EXPECT_EQ(KeptReadings::Find(value, &kind), slot) << "the outer one again once the inner is over";
+    ctx.engine().EndBatch();
+    EXPECT_EQ(KeptReadings::Find(value, &kind), slot) << "an inner batch wakes nothing";
+    ctx.engine().EndBatch();
+    EXPECT_FALSE(woken.saw);
+    EXPECT_EQ(KeptReadings::Find(value, &kind), nullptr);
+}
+
 }  // namespace
 }  // namespace engine::test
