@@ -244,7 +244,8 @@ size_t CountValues(const Json& j, bool& refs) {
 class Builder {
 public:
     // `text` is the file's own text (file 0), kept for placing a refusal on its line.
-    Builder(SceneDoc& doc, const std::string& text, EarlyPrefabs early = {}) : doc_(doc), early_(std::move(early)) {
+    Builder(SceneDoc& doc, const std::string& text, EarlyPrefabs early = {}, const SceneSplit& split = {})
+        : doc_(doc), early_(std::move(early)), split_(split) {
         texts_.push_back(&text);
     }
 
@@ -256,9 +257,13 @@ public:
         auto objs = root.find("objects");
         if (objs == root.end()) Fail(file, "", "a key \"objects\" with the list of root objects", &root);
         if (!objs->is_array()) Fail(file, "/objects", "an array of objects", &*objs);
-        Scope scope;
-        for (size_t i = 0; i < objs->size(); ++i)
-            Element((*objs)[i], file, "/objects/" + std::to_string(i), -1, scope, nullptr);
+        if (split_.runs) *split_.runs = 0;
+        const bool large = texts_[static_cast<size_t>(file)]->size() >= split_.textBytes;
+        if (!large || (LoadWorkerCount() <= 1 && split_.runObjects == 0) || !ExpandOnWorkers(*objs)) {
+            Scope scope;
+            for (size_t i = 0; i < objs->size(); ++i)
+                Element((*objs)[i], file, "/objects/" + std::to_string(i), -1, scope, nullptr);
+        }
         CheckFields();
     }
 
@@ -271,11 +276,14 @@ public:
 
 private:
     const Json* KeyJson(const std::string& key) {
-        doc_.owned.emplace_back(key);
-        return &doc_.owned.back();
+        owned_->emplace_back(key);
+        return &owned_->back();
     }
 
     [[noreturn]] void Fail(int file, const std::string& ptr, const std::string& expected, const Json* found) {
+        // A run on a worker only tells that it was refused: the file is then expanded again on one thread,
+        // which makes the refusal.
+        if (worker_) throw Refusal{};
         SceneError e;
         e.file = doc_.files[static_cast<size_t>(file)];
         e.pointer = ptr;
@@ -352,16 +360,17 @@ private:
                  nullptr);
         // A value without references reads the same in every instance: the prefab's own copy serves.
         if (!memo->second.refs) return &v;
-        doc_.owned.push_back(v);
-        Rescope(doc_.owned.back(), scope);
-        return &doc_.owned.back();
+        owned_->push_back(v);
+        Rescope(owned_->back(), scope);
+        return &owned_->back();
     }
 
     // `e` is the object as written in `file` at `ptr`; the first holder of an id is found again from it
     // only when a second one is refused.
     void AddId(const std::string& id, int index, int file, const std::string& ptr, const Json* found, const Json& e) {
-        auto [it, fresh] = doc_.ids.emplace(id, index);
+        auto [it, fresh] = ids_->emplace(id, index);
         if (!fresh) {
+            if (worker_) throw Refusal{};
             const auto& first = placed_[static_cast<size_t>(it->second)];
             std::string firstPtr;
             FindPointer(*doc_.sources[static_cast<size_t>(first.first)], first.second, firstPtr);
@@ -370,6 +379,7 @@ private:
                      doc_.files[static_cast<size_t>(first.first)] + " " + firstPtr + "/id)",
                  found);
         }
+        if (worker_) return;  // only a second holder's refusal needs the first one's place
         placed_.resize(std::max(placed_.size(), static_cast<size_t>(index) + 1));
         placed_[static_cast<size_t>(index)] = {file, &e};
     }
@@ -379,16 +389,24 @@ private:
         if (!e.is_object()) Fail(file, ptr, "an object", &e);
         if (e.contains("prefab")) return Instance(e, file, ptr, parent, scope);
         const Known k = Gather(e, kObjectKeys, file, ptr, "an object");
-        int depth = parent < 0 ? 1 : depths_[static_cast<size_t>(parent)] + 1;
+        std::vector<int>& depths = *depths_;
+        int depth = parent < 0 ? 1 : depths[static_cast<size_t>(parent)] + 1;
         if (depth > kMaxObjectDepth)
             Fail(file, ptr, "objects nested at most " + std::to_string(kMaxObjectDepth) + " levels deep", nullptr);
-        if (doc_.objects.size() >= kMaxObjects)
+        if (ObjectCount() >= kMaxObjects)
             Fail(file, ptr, "at most " + std::to_string(kMaxObjects) + " objects in a scene, prefab instances included",
                  nullptr);
-        depths_.push_back(depth);
-        int index = static_cast<int>(doc_.objects.size());
-        doc_.objects.emplace_back();
-        ObjectSpec* o = &doc_.objects.back();
+        int index = 0;
+        if (presized_) {
+            // Expanding on several threads: every object's place was counted before.
+            index = next_++;
+            depths[static_cast<size_t>(index)] = depth;
+        } else {
+            index = static_cast<int>(doc_.objects.size());
+            depths.push_back(depth);
+            doc_.objects.emplace_back();
+        }
+        ObjectSpec* o = &doc_.objects[static_cast<size_t>(index)];
         o->parent = parent;
         const Json* idJson = k[kObjectId];
         if (const Json* id = idJson) {
@@ -416,8 +434,10 @@ private:
         }
         if (const Json* kids = k[kObjectChildren]) {
             if (!kids->is_array()) Fail(file, ptr + "/children", "an array of objects", kids);
-            for (size_t i = 0; i < kids->size(); ++i)
-                Element((*kids)[i], file, place("/children/", i), index, scope, nullptr);
+            if (planning_) Plan(*kids, file, ptr + "/children/", index, scope);
+            else
+                for (size_t i = 0; i < kids->size(); ++i)
+                    Element((*kids)[i], file, place("/children/", i), index, scope, nullptr);
         }
         return index;
     }
@@ -534,6 +554,7 @@ private:
         if (std::find(stack_.begin(), stack_.end(), name) != stack_.end())
             Fail(file, ptr, "a prefab that does not contain itself (\"" + name + "\" is being expanded)", &nameJson);
         if (auto it = prefabFiles_.find(name); it != prefabFiles_.end()) return it->second;
+        if (worker_) throw Refusal{};  // every prefab of a run was loaded while the runs were counted
         std::string path = Assets::PrefabPath(name);
         std::string text;
         std::shared_ptr<const Json> parsed;
@@ -547,9 +568,12 @@ private:
         }
         if (!read && !ReadText(path, text))
             Fail(file, ptr, "a prefab in assets/prefabs (no file " + path + ")", &nameJson);
+        // Parsed before it is listed: a prefab refused here is listed nowhere, and a later try (the
+        // expansion on one thread after the runs were counted) lists it in the same place.
+        if (!parsed) parsed = ParseText(text, path);
         int index = static_cast<int>(doc_.files.size());
         doc_.files.push_back(path);
-        doc_.sources.push_back(parsed ? std::move(parsed) : ParseText(text, path));
+        doc_.sources.push_back(std::move(parsed));
         prefabTexts_.push_back(std::move(text));
         texts_.resize(doc_.files.size(), nullptr);
         texts_[static_cast<size_t>(index)] = &prefabTexts_.back();
@@ -577,14 +601,33 @@ private:
         if (auto rid = root.find("id"); rid != root.end() && rid->is_string())
             inner.rootLocal = rid->get<std::string>();
 
-        size_t first = doc_.objects.size();
+        size_t first = ObjectCount();
         stack_.push_back(e["prefab"].get<std::string>());
         uses_.push_back({file, ptr});
         int rootIndex = Element(root, pfile, "/root", parent, inner, &inner.instId);
         uses_.pop_back();
         stack_.pop_back();
-        size_t last = doc_.objects.size();
+        size_t last = ObjectCount();
 
+        // Planning the runs, the instance's own settings wait for its prefab's objects, made by the runs.
+        if (planning_)
+            tails_.push_back([this, &e, k, file, ptr, scope, inner, first, last, rootIndex] {
+                InstanceTail(e, k, file, ptr, scope, inner, first, last, rootIndex);
+            });
+        else InstanceTail(e, k, file, ptr, scope, inner, first, last, rootIndex);
+        if (auto kids = e.find("children"); kids != e.end()) {
+            if (!kids->is_array()) Fail(file, ptr + "/children", "an array of objects", &*kids);
+            if (planning_) Plan(*kids, file, ptr + "/children/", rootIndex, scope);
+            else
+                for (size_t i = 0; i < kids->size(); ++i)
+                    Element((*kids)[i], file, ptr + "/children/" + std::to_string(i), rootIndex, scope, nullptr);
+        }
+        return rootIndex;
+    }
+
+    // The instance's own settings, applied to the prefab's objects [first, last) once they are made.
+    void InstanceTail(const Json& e, const Known& k, int file, const std::string& ptr, const Scope& scope,
+                      const Scope& inner, size_t first, size_t last, int rootIndex) {
         // The instance's own settings apply to the prefab's root, in the scope of this file.
         Properties(&k.at[kInstanceName], file, ptr, doc_.objects[static_cast<size_t>(rootIndex)]);
         if (const Json* comps = k[kInstanceComponents]) {
@@ -597,8 +640,8 @@ private:
             for (auto it = ov->begin(); it != ov->end(); ++it) {
                 std::string optr = ptr + "/overrides/" + JsonPointerToken(it.key());
                 std::string target = inner.Map(it.key());
-                auto found = doc_.ids.find(target);
-                if (found == doc_.ids.end() || static_cast<size_t>(found->second) < first ||
+                auto found = ids_->find(target);
+                if (found == ids_->end() || static_cast<size_t>(found->second) < first ||
                     static_cast<size_t>(found->second) >= last) {
                     std::vector<std::string> ids;
                     for (size_t i = first; i < last; ++i) {
@@ -615,12 +658,6 @@ private:
                 Override(it.value(), file, optr, scope, found->second);
             }
         }
-        if (auto kids = e.find("children"); kids != e.end()) {
-            if (!kids->is_array()) Fail(file, ptr + "/children", "an array of objects", &*kids);
-            for (size_t i = 0; i < kids->size(); ++i)
-                Element((*kids)[i], file, ptr + "/children/" + std::to_string(i), rootIndex, scope, nullptr);
-        }
-        return rootIndex;
     }
 
     void Override(const Json& o, int file, const std::string& ptr, const Scope& scope, int target) {
@@ -818,6 +855,208 @@ private:
         Fail(f.file, ptr, err, v);
     }
 
+    // ---- the expansion on several threads
+
+    // What an element makes: its objects and the automatic ids it takes.
+    struct Size {
+        int objects = 0;
+        int autos = 0;
+    };
+    static void Add(Size& to, const Size& s) {
+        to.objects += s.objects;
+        to.autos += s.autos;
+        // Past the cap the file is refused: one thread finds where.
+        if (to.objects > static_cast<int>(kMaxObjects)) throw Refusal{};
+    }
+
+    // Counts what an element makes, as its expansion would (exactly, for a file that is not refused),
+    // loading the prefabs it uses in the order the expansion loads them. Anything unexpected is thrown as
+    // a refusal, and the caller expands on one thread, which finds the refusal.
+    Size Measure(const Json& e, int file) {
+        if (auto memo = sizes_.find(&e); memo != sizes_.end()) return memo->second;
+        if (!e.is_object()) throw Refusal{};
+        // One walk over the keys (an element has a few) instead of a lookup for each.
+        const Json* prefab = nullptr;
+        const Json* kids = nullptr;
+        bool id = false;
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            const std::string& key = it.key();
+            if (key.size() == 2) id = id || key == "id";
+            else if (key.size() == 6 && key == "prefab") prefab = &it.value();
+            else if (key.size() == 8 && key == "children") kids = &it.value();
+        }
+        Size s;
+        s.autos = id ? 0 : 1;
+        if (prefab) {
+            const int pfile = LoadPrefab(*prefab, file, "");
+            Size r;
+            if (auto memo = prefabSizes_.find(pfile); memo != prefabSizes_.end()) {
+                r = memo->second;
+            } else {
+                const Json& root = PrefabRoot(*doc_.sources[static_cast<size_t>(pfile)], pfile);
+                r.objects = 1;  // the root, whose id is the instance's
+                stack_.push_back(prefab->get<std::string>());
+                if (auto rootKids = root.find("children"); rootKids != root.end())
+                    Add(r, MeasureList(*rootKids, pfile));
+                stack_.pop_back();
+                prefabSizes_[pfile] = r;
+            }
+            Add(s, r);
+        } else {
+            s.objects = 1;
+        }
+        if (kids) Add(s, MeasureList(*kids, file));
+        // Elements of more than one object are measured again as the runs are cut.
+        if (s.objects > 1) sizes_[&e] = s;
+        return s;
+    }
+    Size MeasureList(const Json& list, int file) {
+        if (!list.is_array()) throw Refusal{};
+        Size s;
+        for (const Json& e : list) Add(s, Measure(e, file));
+        return s;
+    }
+
+    // A run: the elements [begin, end) of a list, expanded on a worker into the places from `base` on.
+    struct Task {
+        const Json* list = nullptr;
+        size_t begin = 0, end = 0;
+        int file = 0;
+        std::string prefix;  // the list's pointer, "/objects/" or "<element>/children/"
+        int parent = -1;
+        Scope scope;
+        std::vector<std::string> stack;  // the prefabs being expanded around the list
+        int base = 0, autoBase = 0;      // its first object's place, the automatic ids taken before it
+        Size size;
+    };
+    struct RunResult {
+        bool done = false;
+        std::unordered_map<std::string, int> ids;
+        std::deque<Json> owned;
+        size_t copied = 0;
+    };
+
+    // Cuts a list of sibling elements into runs: an element too large for a run is opened here (its own
+    // object made, its children cut in turn, an instance's own settings kept for after the runs), the
+    // others gathered into runs of about runObjects_ objects.
+    void Plan(const Json& list, int file, const std::string& prefix, int parent, const Scope& scope) {
+        bool open = false;  // tasks_.back() still takes elements
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Size s = Measure(list[i], file);
+            if (static_cast<size_t>(s.objects) > runObjects_) {
+                open = false;
+                const int before = next_, autosBefore = autoId_;
+                Element(list[i], file, prefix + std::to_string(i), parent, scope, nullptr);
+                if (next_ - before != s.objects || autoId_ - autosBefore != s.autos) throw Refusal{};
+                continue;
+            }
+            if (!open || static_cast<size_t>(tasks_.back().size.objects + s.objects) > runObjects_) {
+                Task t;
+                t.list = &list;
+                t.begin = i;
+                t.file = file;
+                t.prefix = prefix;
+                t.parent = parent;
+                t.scope = scope;
+                t.stack = stack_;
+                t.base = next_;
+                t.autoBase = autoId_;
+                tasks_.push_back(std::move(t));
+                open = true;
+            }
+            Task& t = tasks_.back();
+            t.end = i + 1;
+            Add(t.size, s);
+            next_ += s.objects;
+            autoId_ += s.autos;
+        }
+    }
+
+    // A run's builder: its objects go into the places counted for them in the loading thread's list; its
+    // ids and rewritten values are its own until the runs are joined.
+    Builder(const Builder& main, const Task& t) : doc_(main.doc_), split_(main.split_) {
+        worker_ = presized_ = true;
+        texts_ = main.texts_;
+        prefabFiles_ = main.prefabFiles_;
+        stack_ = t.stack;
+        depths_ = main.depths_;
+        ids_ = &runIds_;
+        owned_ = &runOwned_;
+        next_ = t.base;
+        autoId_ = t.autoBase;
+    }
+
+    void RunTask(const Task& t, RunResult& r) const {
+        try {
+            Builder b(*this, t);
+            std::string at;
+            for (size_t i = t.begin; i < t.end; ++i)
+                b.Element((*t.list)[i], t.file, at.assign(t.prefix).append(std::to_string(i)), t.parent, t.scope,
+                          nullptr);
+            if (b.next_ != t.base + t.size.objects || b.autoId_ != t.autoBase + t.size.autos) return;
+            r.ids = std::move(b.runIds_);
+            r.owned = std::move(b.runOwned_);  // the fields' values stay where they are
+            r.copied = b.copied_;
+            r.done = true;
+        } catch (...) {
+            // Refused (or worse): expanded again on one thread.
+        }
+    }
+
+    // Expands the scene's objects in runs on several threads, into the list one thread makes: the same
+    // objects in the same places, the same ids (automatic ones included), the same prefabs in the same
+    // order, the same values copied. False, with nothing kept but the prefabs loaded, when anything is
+    // refused or comes out otherwise than counted: the caller then expands on one thread, which makes
+    // the refusal one thread makes.
+    bool ExpandOnWorkers(const Json& objs) {
+        try {
+            const Size total = MeasureList(objs, 0);
+            constexpr size_t kMinRun = 256;
+            runObjects_ = split_.runObjects
+                              ? split_.runObjects
+                              : std::max(kMinRun, static_cast<size_t>(total.objects) / (LoadWorkerCount() * 4));
+            doc_.objects.resize(static_cast<size_t>(total.objects));
+            ownDepths_.assign(static_cast<size_t>(total.objects), 0);
+            presized_ = planning_ = true;
+            Plan(objs, 0, "/objects/", -1, Scope{});
+            planning_ = false;
+            if (next_ != total.objects || autoId_ != total.autos) throw Refusal{};
+            std::vector<RunResult> results(tasks_.size());
+            RunBatch(tasks_.size(), [&](size_t t) { RunTask(tasks_[t], results[t]); });
+            doc_.ids.reserve(static_cast<size_t>(total.objects));
+            for (RunResult& r : results) {
+                if (!r.done) throw Refusal{};
+                doc_.ids.merge(r.ids);
+                if (!r.ids.empty()) throw Refusal{};  // an id two runs hold
+                copied_ += r.copied;
+                doc_.ownedByRun.push_back(std::move(r.owned));
+            }
+            if (copied_ > kMaxCopiedValues) throw Refusal{};
+            for (const auto& tail : tails_) tail();
+            if (split_.runs) *split_.runs = tasks_.size();
+            tasks_.clear();
+            tails_.clear();
+            return true;
+        } catch (...) {
+        }
+        planning_ = presized_ = false;
+        next_ = autoId_ = 0;
+        copied_ = 0;
+        doc_.objects.clear();
+        doc_.ids.clear();
+        doc_.owned.clear();
+        doc_.ownedByRun.clear();
+        ownDepths_.clear();
+        placed_.clear();
+        stack_.clear();
+        uses_.clear();
+        tasks_.clear();
+        tails_.clear();
+        return false;
+    }
+
+    size_t ObjectCount() const { return presized_ ? static_cast<size_t>(next_) : doc_.objects.size(); }
+
     void CheckFields() {
         // A level's thousands of objects are checked in runs on several threads (the document no longer
         // changes; each thread keeps its own record of values that passed). The refusal is the one of the
@@ -848,6 +1087,10 @@ private:
 
     SceneDoc& doc_;
     EarlyPrefabs early_;
+    SceneSplit split_;
+    // Where ids and rewritten values go: the document's own, or a run's until the runs are joined.
+    std::unordered_map<std::string, int>* ids_ = &doc_.ids;
+    std::deque<Json>* owned_ = &doc_.owned;
     std::vector<std::pair<int, const Json*>> placed_;  // by object index: the file and the object as written
     std::vector<std::string> stack_;
     std::vector<std::pair<int, std::string>> uses_;
@@ -855,7 +1098,20 @@ private:
     std::vector<const std::string*> texts_;  // by file index
     std::deque<std::string> prefabTexts_;
     int autoId_ = 0;
-    std::vector<int> depths_;  // by object index: 1 for a root
+    std::vector<int> ownDepths_;              // by object index: 1 for a root
+    std::vector<int>* depths_ = &ownDepths_;  // a run's builder writes the loading thread's
+    // The expansion on several threads (ExpandOnWorkers).
+    bool planning_ = false;  // cutting the objects into runs, on the loading thread
+    bool presized_ = false;  // every object's place counted before: the list has its length already
+    bool worker_ = false;    // a run's builder: a refusal only tells that the run was refused
+    int next_ = 0;           // the next object's place, once presized
+    size_t runObjects_ = 0;
+    std::vector<Task> tasks_;
+    std::vector<std::function<void()>> tails_;     // the instances' own settings, in the order one thread makes them
+    std::unordered_map<int, Size> prefabSizes_;    // by prefab file: what an instance's prefab makes
+    std::unordered_map<const Json*, Size> sizes_;  // elements of more than one object, once measured
+    std::unordered_map<std::string, int> runIds_;
+    std::deque<Json> runOwned_;
     size_t copied_ = 0;
     struct Counted {
         size_t values = 0;
@@ -864,7 +1120,7 @@ private:
     std::unordered_map<const Json*, Counted> counted_;
 };
 
-SceneBuild Build(const std::string& label, const std::string* text, bool prefab) {
+SceneBuild Build(const std::string& label, const std::string* text, bool prefab, const SceneSplit& split = {}) {
     SceneBuild out;
     auto doc = std::make_shared<SceneDoc>();
     doc->files.push_back(label);
@@ -893,7 +1149,7 @@ SceneBuild Build(const std::string& label, const std::string* text, bool prefab)
         EarlyPrefabs early = looking.valid() ? EarlyPrefabs{} : StartPrefabs(*text);
         doc->sources.push_back(ParseText(*text, label));
         if (looking.valid()) early = looking.get();
-        Builder b(*doc, *text, std::move(early));
+        Builder b(*doc, *text, std::move(early), split);
         if (prefab) b.Prefab(*doc->sources[0], 0);
         else b.Scene(*doc->sources[0], 0);
         out.doc = std::move(doc);
@@ -915,6 +1171,37 @@ SceneBuild Build(const std::string& label, const std::string* text, bool prefab)
 SceneBuild BuildSceneFile(const std::string& path) { return Build(path, nullptr, false); }
 SceneBuild BuildPrefabFile(const std::string& path) { return Build(path, nullptr, true); }
 SceneBuild BuildSceneText(const std::string& text, const std::string& label) { return Build(label, &text, false); }
+SceneBuild BuildSceneText(const std::string& text, const std::string& label, const SceneSplit& split) {
+    return Build(label, &text, false, split);
+}
 int SceneDocObjectCount(const SceneDoc& doc) { return static_cast<int>(doc.objects.size()); }
+
+std::string DescribeSceneDoc(const SceneDoc& doc) {
+    std::string out;
+    for (size_t f = 0; f < doc.files.size(); ++f) out += "file " + std::to_string(f) + " " + doc.files[f] + "\n";
+    auto vec = [](std::initializer_list<float> v) {
+        std::string s;
+        for (float x : v) s += (s.empty() ? "" : ",") + std::to_string(x);
+        return s;
+    };
+    for (size_t i = 0; i < doc.objects.size(); ++i) {
+        const ObjectSpec& o = doc.objects[i];
+        auto id = doc.ids.find(o.id);
+        out += std::to_string(i) + " id=" + o.id +
+               (id != doc.ids.end() && id->second == static_cast<int>(i) ? "" : " (not indexed)") + " name=" + o.name +
+               " tag=" + o.tag + " layer=" + std::to_string(o.layer) + " active=" + (o.active ? "1" : "0") +
+               " parent=" + std::to_string(o.parent) + " at=" + vec({o.position.x, o.position.y, o.position.z}) +
+               " turn=" + vec({o.rotation.w, o.rotation.x, o.rotation.y, o.rotation.z}) +
+               " scale=" + vec({o.scale.x, o.scale.y, o.scale.z}) + "\n";
+        for (const ComponentSpec& c : o.components) {
+            out += "  " + c.type->name + (c.enabled ? "" : " (disabled)") + "\n";
+            for (const FieldSpec& f : c.fields)
+                out += "    " + f.info->name + " file " + std::to_string(f.file) +
+                       (f.value == f.origin ? " " : " copy ") + f.value->dump() + "\n";
+        }
+    }
+    out += std::to_string(doc.ids.size()) + " ids\n";
+    return out;
+}
 
 }  // namespace engine

@@ -16,7 +16,7 @@ namespace engine {
 
 struct FieldSpec {
     const FieldInfo* info = nullptr;
-    const Json* value = nullptr;   // points into SceneDoc::sources or SceneDoc::owned
+    const Json* value = nullptr;   // points into SceneDoc::sources, owned or ownedByRun
     const Json* origin = nullptr;  // the value as written, inside SceneDoc::sources[file]
     int file = 0;                  // index into SceneDoc::files
 };
@@ -45,7 +45,8 @@ struct SceneDoc {
     std::vector<ObjectSpec> objects;  // depth first: a parent comes before its children
     std::unordered_map<std::string, int> ids;
     std::vector<std::shared_ptr<const Json>> sources;
-    std::deque<Json> owned;  // values rewritten for a prefab instance (references re-scoped)
+    std::deque<Json> owned;                    // values rewritten for a prefab instance (references re-scoped)
+    std::vector<std::deque<Json>> ownedByRun;  // the same, made by the runs of an expansion on several threads
 };
 
 // CreateObjects with the roots placed at a world pose before anything wakes.
