@@ -2,6 +2,7 @@
 // value against the registry. A refused file creates nothing; the refusal names its line and column.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -389,24 +390,14 @@ private:
         if (!e.is_object()) Fail(file, ptr, "an object", &e);
         if (e.contains("prefab")) return Instance(e, file, ptr, parent, scope);
         const Known k = Gather(e, kObjectKeys, file, ptr, "an object");
-        std::vector<int>& depths = *depths_;
-        int depth = parent < 0 ? 1 : depths[static_cast<size_t>(parent)] + 1;
+        int depth = parent < 0 ? 1 : DepthOf(parent) + 1;
         if (depth > kMaxObjectDepth)
             Fail(file, ptr, "objects nested at most " + std::to_string(kMaxObjectDepth) + " levels deep", nullptr);
         if (ObjectCount() >= kMaxObjects)
             Fail(file, ptr, "at most " + std::to_string(kMaxObjects) + " objects in a scene, prefab instances included",
                  nullptr);
-        int index = 0;
-        if (presized_) {
-            // Expanding on several threads: every object's place was counted before.
-            index = next_++;
-            depths[static_cast<size_t>(index)] = depth;
-        } else {
-            index = static_cast<int>(doc_.objects.size());
-            depths.push_back(depth);
-            doc_.objects.emplace_back();
-        }
-        ObjectSpec* o = &doc_.objects[static_cast<size_t>(index)];
+        const int index = NewObject(depth);
+        ObjectSpec* o = &Obj(index);
         o->parent = parent;
         const Json* idJson = k[kObjectId];
         if (const Json* id = idJson) {
@@ -516,7 +507,7 @@ private:
             cs.enabled = en->get<bool>();
         }
         if (const Json* f = k[2]) Fields(*f, file, ptr, scope, cs);
-        doc_.objects[static_cast<size_t>(object)].components.push_back(std::move(cs));
+        Obj(object).components.push_back(std::move(cs));
     }
 
     // `ptr` is the pointer of the component (or component override) holding the fields object; the
@@ -560,6 +551,8 @@ private:
         std::shared_ptr<const Json> parsed;
         bool read = false;
         if (auto early = early_.find(name); early != early_.end()) {
+            // Planning the runs, those planned so far start while the prefab is still being read.
+            if (planning_ && early->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) Dispatch();
             Early got = early->second.get();
             early_.erase(early);
             read = got.read;
@@ -584,7 +577,7 @@ private:
     int Instance(const Json& e, int file, const std::string& ptr, int parent, const Scope& scope) {
         const Known k = Gather(e, kInstanceKeys, file, ptr, "a prefab instance");
         int pfile = LoadPrefab(e["prefab"], file, ptr + "/prefab");
-        const Json& root = PrefabRoot(*doc_.sources[static_cast<size_t>(pfile)], pfile);
+        const Json& root = PrefabRoot(*(*sources_)[static_cast<size_t>(pfile)], pfile);
         std::string local;
         if (auto id = e.find("id"); id != e.end()) {
             if (!id->is_string() || id->get_ref<const std::string&>().empty() ||
@@ -629,7 +622,7 @@ private:
     void InstanceTail(const Json& e, const Known& k, int file, const std::string& ptr, const Scope& scope,
                       const Scope& inner, size_t first, size_t last, int rootIndex) {
         // The instance's own settings apply to the prefab's root, in the scope of this file.
-        Properties(&k.at[kInstanceName], file, ptr, doc_.objects[static_cast<size_t>(rootIndex)]);
+        Properties(&k.at[kInstanceName], file, ptr, Obj(rootIndex));
         if (const Json* comps = k[kInstanceComponents]) {
             if (!comps->is_array()) Fail(file, ptr + "/components", "an array of components", comps);
             for (size_t i = 0; i < comps->size(); ++i)
@@ -645,7 +638,7 @@ private:
                     static_cast<size_t>(found->second) >= last) {
                     std::vector<std::string> ids;
                     for (size_t i = first; i < last; ++i) {
-                        const std::string& gid = doc_.objects[i].id;
+                        const std::string& gid = Obj(static_cast<int>(i)).id;
                         if (gid == inner.instId)
                             ids.push_back(inner.rootLocal.empty() ? "(root has no id)" : inner.rootLocal);
                         else if (gid.rfind(inner.instId + "/", 0) == 0)
@@ -663,13 +656,13 @@ private:
     void Override(const Json& o, int file, const std::string& ptr, const Scope& scope, int target) {
         if (!o.is_object()) Fail(file, ptr, "an object of overrides", &o);
         const Known known = Gather(o, kOverrideKeys, file, ptr, "an override");
-        Properties(&known.at[0], file, ptr, doc_.objects[static_cast<size_t>(target)]);
+        Properties(&known.at[0], file, ptr, Obj(target));
         const Json* comps = known[5];
         if (!comps) return;
         if (!comps->is_object()) Fail(file, ptr + "/components", "an object keyed by component type", &*comps);
         for (auto it = comps->begin(); it != comps->end(); ++it) {
             std::string cptr = ptr + "/components/" + JsonPointerToken(it.key());
-            ObjectSpec& obj = doc_.objects[static_cast<size_t>(target)];
+            ObjectSpec& obj = Obj(target);
             ComponentSpec* cs = nullptr;
             for (auto& c : obj.components)
                 for (const TypeInfo* t = c.type; t && !cs; t = t->base)
@@ -917,6 +910,12 @@ private:
         return s;
     }
 
+    // The prefabs loaded when runs start (the planning goes on loading more beside them).
+    struct Loaded {
+        std::map<std::string, int> prefabFiles;
+        std::vector<const std::string*> texts;
+        std::vector<std::shared_ptr<const Json>> sources;
+    };
     // A run: the elements [begin, end) of a list, expanded on a worker into the places from `base` on.
     struct Task {
         const Json* list = nullptr;
@@ -927,7 +926,10 @@ private:
         Scope scope;
         std::vector<std::string> stack;  // the prefabs being expanded around the list
         int base = 0, autoBase = 0;      // its first object's place, the automatic ids taken before it
+        int parentDepth = 0;
         Size size;
+        std::shared_ptr<const Loaded> loaded;  // set as the run starts
+        std::vector<ObjectSpec*> places;       // its objects in the document's list, taken as it starts
     };
     struct RunResult {
         bool done = false;
@@ -940,7 +942,7 @@ private:
     // object made, its children cut in turn, an instance's own settings kept for after the runs), the
     // others gathered into runs of about runObjects_ objects.
     void Plan(const Json& list, int file, const std::string& prefix, int parent, const Scope& scope) {
-        bool open = false;  // tasks_.back() still takes elements
+        bool open = false;  // tasks_.back() still takes elements (unless it was started)
         for (size_t i = 0; i < list.size(); ++i) {
             const Size s = Measure(list[i], file);
             if (static_cast<size_t>(s.objects) > runObjects_) {
@@ -950,7 +952,8 @@ private:
                 if (next_ - before != s.objects || autoId_ - autosBefore != s.autos) throw Refusal{};
                 continue;
             }
-            if (!open || static_cast<size_t>(tasks_.back().size.objects + s.objects) > runObjects_) {
+            if (!open || tasks_.size() <= dispatched_ ||
+                static_cast<size_t>(tasks_.back().size.objects + s.objects) > runObjects_) {
                 Task t;
                 t.list = &list;
                 t.begin = i;
@@ -961,7 +964,9 @@ private:
                 t.stack = stack_;
                 t.base = next_;
                 t.autoBase = autoId_;
+                t.parentDepth = parent < 0 ? 0 : DepthOf(parent);
                 tasks_.push_back(std::move(t));
+                results_.emplace_back();
                 open = true;
             }
             Task& t = tasks_.back();
@@ -975,14 +980,16 @@ private:
     // A run's builder: its objects go into the places counted for them in the loading thread's list; its
     // ids and rewritten values are its own until the runs are joined.
     Builder(const Builder& main, const Task& t) : doc_(main.doc_), split_(main.split_) {
-        worker_ = presized_ = true;
-        texts_ = main.texts_;
-        prefabFiles_ = main.prefabFiles_;
+        worker_ = true;
+        texts_ = t.loaded->texts;
+        prefabFiles_ = t.loaded->prefabFiles;
+        sources_ = &t.loaded->sources;
+        places_ = &t.places;
         stack_ = t.stack;
-        depths_ = main.depths_;
         ids_ = &runIds_;
         owned_ = &runOwned_;
-        next_ = t.base;
+        base_ = t.base;
+        parentDepth_ = t.parentDepth;
         autoId_ = t.autoBase;
     }
 
@@ -993,7 +1000,9 @@ private:
             for (size_t i = t.begin; i < t.end; ++i)
                 b.Element((*t.list)[i], t.file, at.assign(t.prefix).append(std::to_string(i)), t.parent, t.scope,
                           nullptr);
-            if (b.next_ != t.base + t.size.objects || b.autoId_ != t.autoBase + t.size.autos) return;
+            if (b.ObjectCount() != static_cast<size_t>(t.base + t.size.objects) ||
+                b.autoId_ != t.autoBase + t.size.autos)
+                return;
             r.ids = std::move(b.runIds_);
             r.owned = std::move(b.runOwned_);  // the fields' values stay where they are
             r.copied = b.copied_;
@@ -1003,45 +1012,82 @@ private:
         }
     }
 
+    // Starts the runs planned and not started yet, on workers beside this thread (or here, when no
+    // thread can be had).
+    void Dispatch() {
+        const size_t from = dispatched_, to = tasks_.size();
+        if (from == to) return;
+        dispatched_ = to;
+        // Every object planned gets its place now; the runs write there while the list grows behind
+        // them (a deque: its elements stay where they are).
+        doc_.objects.resize(static_cast<size_t>(next_));
+        auto loaded = std::make_shared<Loaded>();
+        loaded->prefabFiles = prefabFiles_;
+        loaded->texts = texts_;
+        loaded->sources = doc_.sources;
+        // The runs' own places, taken here: the deques grow while they run.
+        std::vector<std::pair<const Task*, RunResult*>> jobs;
+        for (size_t k = from; k < to; ++k) {
+            Task& t = tasks_[k];
+            t.loaded = loaded;
+            for (int i = 0; i < t.size.objects; ++i) t.places.push_back(&doc_.objects[static_cast<size_t>(t.base + i)]);
+            jobs.push_back({&tasks_[k], &results_[k]});
+        }
+        auto runs = [this, jobs = std::move(jobs)] {
+            RunBatch(jobs.size(), [&](size_t k) { RunTask(*jobs[k].first, *jobs[k].second); });
+        };
+        try {
+            started_.push_back(std::async(std::launch::async, runs));
+        } catch (const std::system_error&) {
+            runs();
+        }
+    }
+
     // Expands the scene's objects in runs on several threads, into the list one thread makes: the same
     // objects in the same places, the same ids (automatic ones included), the same prefabs in the same
-    // order, the same values copied. False, with nothing kept but the prefabs loaded, when anything is
-    // refused or comes out otherwise than counted: the caller then expands on one thread, which makes
-    // the refusal one thread makes.
+    // order, the same values copied. Runs start as they are planned whenever the planning waits for a
+    // prefab still being read. False, with nothing kept but the prefabs loaded, when anything is refused
+    // or comes out otherwise than counted: the caller then expands on one thread, which makes the
+    // refusal one thread makes.
     bool ExpandOnWorkers(const Json& objs) {
         try {
-            const Size total = MeasureList(objs, 0);
-            constexpr size_t kMinRun = 256;
-            runObjects_ = split_.runObjects
-                              ? split_.runObjects
-                              : std::max(kMinRun, static_cast<size_t>(total.objects) / (LoadWorkerCount() * 4));
-            doc_.objects.resize(static_cast<size_t>(total.objects));
-            ownDepths_.assign(static_cast<size_t>(total.objects), 0);
-            presized_ = planning_ = true;
+            // Runs of about an eighth of one core's share of the file's objects, counted from its
+            // length (a level's prefab instances add more).
+            constexpr size_t kMinRun = 128;
+            runObjects_ = split_.runObjects ? split_.runObjects
+                                            : std::max(kMinRun, texts_[0]->size() / 250 / (LoadWorkerCount() * 8));
+            planning_ = true;
             Plan(objs, 0, "/objects/", -1, Scope{});
+            Dispatch();
+            for (auto& f : started_) f.get();
+            started_.clear();
             planning_ = false;
-            if (next_ != total.objects || autoId_ != total.autos) throw Refusal{};
-            std::vector<RunResult> results(tasks_.size());
-            RunBatch(tasks_.size(), [&](size_t t) { RunTask(tasks_[t], results[t]); });
-            doc_.ids.reserve(static_cast<size_t>(total.objects));
-            for (RunResult& r : results) {
+            // The runs' ids, values and counts joined, in the file's order.
+            doc_.ids.reserve(static_cast<size_t>(next_));
+            for (RunResult& r : results_) {
                 if (!r.done) throw Refusal{};
                 doc_.ids.merge(r.ids);
                 if (!r.ids.empty()) throw Refusal{};  // an id two runs hold
                 copied_ += r.copied;
                 doc_.ownedByRun.push_back(std::move(r.owned));
             }
-            if (copied_ > kMaxCopiedValues) throw Refusal{};
+            if (doc_.objects.size() != static_cast<size_t>(next_) || copied_ > kMaxCopiedValues) throw Refusal{};
             for (const auto& tail : tails_) tail();
             if (split_.runs) *split_.runs = tasks_.size();
             tasks_.clear();
+            results_.clear();
             tails_.clear();
             return true;
         } catch (...) {
         }
-        planning_ = presized_ = false;
+        // Runs still going read the plan: they finish before it is dropped.
+        for (auto& f : started_)
+            if (f.valid()) f.wait();
+        started_.clear();
+        planning_ = false;
         next_ = autoId_ = 0;
         copied_ = 0;
+        dispatched_ = 0;
         doc_.objects.clear();
         doc_.ids.clear();
         doc_.owned.clear();
@@ -1051,11 +1097,39 @@ private:
         stack_.clear();
         uses_.clear();
         tasks_.clear();
+        results_.clear();
         tails_.clear();
         return false;
     }
 
-    size_t ObjectCount() const { return presized_ ? static_cast<size_t>(next_) : doc_.objects.size(); }
+    // Where objects are made: at the end of the document's list; while planning, in the place counted
+    // (the list grows to it); in a run, in the places its plan gave it.
+    int NewObject(int depth) {
+        if (worker_) {
+            if (made_ >= places_->size()) throw Refusal{};  // more than counted: one thread tells why
+            runDepths_.push_back(depth);
+            return base_ + static_cast<int>(made_++);
+        }
+        const int index = planning_ ? next_++ : static_cast<int>(doc_.objects.size());
+        doc_.objects.resize(static_cast<size_t>(index) + 1);
+        ownDepths_.resize(static_cast<size_t>(index) + 1);
+        ownDepths_[static_cast<size_t>(index)] = depth;
+        return index;
+    }
+    ObjectSpec& Obj(int index) {
+        if (worker_) return *places_->at(static_cast<size_t>(index - base_));
+        return doc_.objects[static_cast<size_t>(index)];
+    }
+    // A run's objects have their parents in the run, but for the list's own parent.
+    int DepthOf(int parent) const {
+        if (worker_) return parent >= base_ ? runDepths_[static_cast<size_t>(parent - base_)] : parentDepth_;
+        return ownDepths_[static_cast<size_t>(parent)];
+    }
+    size_t ObjectCount() const {
+        if (worker_) return static_cast<size_t>(base_) + made_;
+        if (planning_) return static_cast<size_t>(next_);
+        return doc_.objects.size();
+    }
 
     void CheckFields() {
         // A level's thousands of objects are checked in runs on several threads (the document no longer
@@ -1098,18 +1172,26 @@ private:
     std::vector<const std::string*> texts_;  // by file index
     std::deque<std::string> prefabTexts_;
     int autoId_ = 0;
-    std::vector<int> ownDepths_;              // by object index: 1 for a root
-    std::vector<int>* depths_ = &ownDepths_;  // a run's builder writes the loading thread's
+    std::vector<int> ownDepths_;  // by object index: 1 for a root
     // The expansion on several threads (ExpandOnWorkers).
     bool planning_ = false;  // cutting the objects into runs, on the loading thread
-    bool presized_ = false;  // every object's place counted before: the list has its length already
     bool worker_ = false;    // a run's builder: a refusal only tells that the run was refused
-    int next_ = 0;           // the next object's place, once presized
+    int next_ = 0;           // planning: the next object's place
     size_t runObjects_ = 0;
-    std::vector<Task> tasks_;
+    std::deque<Task> tasks_;  // deques: runs started read them while more are planned
+    std::deque<RunResult> results_;
+    size_t dispatched_ = 0;  // runs started
+    std::vector<std::future<void>> started_;
     std::vector<std::function<void()>> tails_;     // the instances' own settings, in the order one thread makes them
     std::unordered_map<int, Size> prefabSizes_;    // by prefab file: what an instance's prefab makes
     std::unordered_map<const Json*, Size> sizes_;  // elements of more than one object, once measured
+    // A run's builder: its objects from base_ on, their depths, ids and rewritten values.
+    int base_ = 0;
+    int parentDepth_ = 0;
+    const std::vector<std::shared_ptr<const Json>>* sources_ = &doc_.sources;
+    const std::vector<ObjectSpec*>* places_ = nullptr;
+    size_t made_ = 0;
+    std::vector<int> runDepths_;
     std::unordered_map<std::string, int> runIds_;
     std::deque<Json> runOwned_;
     size_t copied_ = 0;
