@@ -79,10 +79,87 @@ bool PrefabNameInside(const std::string& name) { return name.find("..") == std::
 // A prefab file read and parsed ahead, on a worker, while the file that names it is parsed. `json` is
 // empty when the text was refused (or never read): the builder then reads and parses it itself, so a
 // refusal reads exactly as without the early start.
+// What a prefab file's elements make, as far as the file itself tells: the objects and automatic ids of
+// each element of more than one object or using prefabs, and the prefabs it uses (how many instances
+// of each, in the order of their first use). Counted on the worker that parsed the file, beside the
+// loading thread, which adds the sizes of the prefabs used when it counts the runs of a large scene.
+struct PrefabShape {
+    struct Part {
+        int objects = 0;
+        int autos = 0;
+        std::vector<std::pair<std::string, int>> uses;
+    };
+    std::unordered_map<const Json*, Part> parts;
+    Part root;             // the root (one object, its id the instance's) and everything below it
+    bool regular = false;  // false: the file has something a count cannot follow (its expansion refuses it)
+};
+
+// The part of one element; `ok` is cleared by anything the expansion would refuse.
+PrefabShape::Part ShapeOf(const Json& e, PrefabShape& shape, bool& ok) {
+    PrefabShape::Part p;
+    if (!e.is_object()) {
+        ok = false;
+        return p;
+    }
+    bool id = false;
+    const Json* prefab = nullptr;
+    const Json* kids = nullptr;
+    for (auto it = e.begin(); it != e.end(); ++it) {
+        const std::string& key = it.key();
+        if (key.size() == 2) id = id || key == "id";
+        else if (key.size() == 6 && key == "prefab") prefab = &it.value();
+        else if (key.size() == 8 && key == "children") kids = &it.value();
+    }
+    p.autos = id ? 0 : 1;
+    if (prefab) {
+        if (!prefab->is_string() || prefab->get_ref<const std::string&>().empty()) {
+            ok = false;
+            return p;
+        }
+        p.uses.push_back({prefab->get<std::string>(), 1});
+    } else {
+        p.objects = 1;
+    }
+    if (kids) {
+        if (!kids->is_array()) {
+            ok = false;
+            return p;
+        }
+        for (const Json& k : *kids) {
+            PrefabShape::Part c = ShapeOf(k, shape, ok);
+            if (!ok) return p;
+            p.objects += c.objects;
+            p.autos += c.autos;
+            for (auto& [name, n] : c.uses) {
+                auto at = std::find_if(p.uses.begin(), p.uses.end(), [&](const auto& u) { return u.first == name; });
+                if (at == p.uses.end()) p.uses.push_back({name, n});
+                else at->second += n;
+            }
+        }
+    }
+    if (p.objects > 1 || !p.uses.empty()) shape.parts[&e] = p;
+    return p;
+}
+
+std::shared_ptr<const PrefabShape> ShapeOfPrefab(const Json& file) {
+    auto shape = std::make_shared<PrefabShape>();
+    if (!file.is_object()) return shape;
+    auto root = file.find("root");
+    if (root == file.end() || !root->is_object() || root->contains("prefab")) return shape;
+    bool ok = true;
+    PrefabShape::Part whole = ShapeOf(*root, *shape, ok);
+    if (!ok) return shape;
+    whole.autos -= root->contains("id") ? 0 : 1;  // the root takes the instance's id
+    shape->root = std::move(whole);
+    shape->regular = true;
+    return shape;
+}
+
 struct Early {
     bool read = false;
     std::string text;
     std::shared_ptr<const Json> json;
+    std::shared_ptr<const PrefabShape> shape;  // of a large prefab only
 };
 using EarlyPrefabs = std::map<std::string, std::future<Early>>;
 
@@ -118,7 +195,10 @@ EarlyPrefabs StartPrefabs(const std::string& text) {
                             if (!e.read) return e;
                             auto j = std::make_shared<Json>();
                             JsonTextError err;
-                            if (ParseJsonText(e.text, *j, err)) e.json = std::move(j);
+                            if (!ParseJsonText(e.text, *j, err)) return e;
+                            // A large prefab (the fleet) is counted here too, while the data is at hand.
+                            if (e.text.size() >= kLargeJsonText) e.shape = ShapeOfPrefab(*j);
+                            e.json = std::move(j);
                             return e;
                         }));
         } catch (const std::system_error&) {
@@ -549,6 +629,7 @@ private:
         std::string path = Assets::PrefabPath(name);
         std::string text;
         std::shared_ptr<const Json> parsed;
+        std::shared_ptr<const PrefabShape> shape;
         bool read = false;
         if (auto early = early_.find(name); early != early_.end()) {
             // Planning the runs, those planned so far start while the prefab is still being read.
@@ -558,6 +639,7 @@ private:
             read = got.read;
             text = std::move(got.text);
             parsed = std::move(got.json);
+            shape = std::move(got.shape);
         }
         if (!read && !ReadText(path, text))
             Fail(file, ptr, "a prefab in assets/prefabs (no file " + path + ")", &nameJson);
@@ -571,6 +653,10 @@ private:
         texts_.resize(doc_.files.size(), nullptr);
         texts_[static_cast<size_t>(index)] = &prefabTexts_.back();
         prefabFiles_[name] = index;
+        if (shape && shape->regular) {
+            shapes_.resize(doc_.files.size());
+            shapes_[static_cast<size_t>(index)] = std::move(shape);
+        }
         return index;
     }
 
@@ -867,6 +953,8 @@ private:
     // a refusal, and the caller expands on one thread, which finds the refusal.
     Size Measure(const Json& e, int file) {
         if (auto memo = sizes_.find(&e); memo != sizes_.end()) return memo->second;
+        if (const PrefabShape* shape = ShapeAt(file))
+            if (auto part = shape->parts.find(&e); part != shape->parts.end()) return Resolve(part->second, file);
         if (!e.is_object()) throw Refusal{};
         // One walk over the keys (an element has a few) instead of a lookup for each.
         const Json* prefab = nullptr;
@@ -882,18 +970,7 @@ private:
         s.autos = id ? 0 : 1;
         if (prefab) {
             const int pfile = LoadPrefab(*prefab, file, "");
-            Size r;
-            if (auto memo = prefabSizes_.find(pfile); memo != prefabSizes_.end()) {
-                r = memo->second;
-            } else {
-                const Json& root = PrefabRoot(*doc_.sources[static_cast<size_t>(pfile)], pfile);
-                r.objects = 1;  // the root, whose id is the instance's
-                stack_.push_back(prefab->get<std::string>());
-                if (auto rootKids = root.find("children"); rootKids != root.end())
-                    Add(r, MeasureList(*rootKids, pfile));
-                stack_.pop_back();
-                prefabSizes_[pfile] = r;
-            }
+            const Size r = PrefabSize(pfile, prefab->get<std::string>());
             Add(s, r);
         } else {
             s.objects = 1;
@@ -903,6 +980,41 @@ private:
         if (s.objects > 1) sizes_[&e] = s;
         return s;
     }
+    const PrefabShape* ShapeAt(int file) const {
+        return static_cast<size_t>(file) < shapes_.size() ? shapes_[static_cast<size_t>(file)].get() : nullptr;
+    }
+
+    // What an instance of the prefab loaded as `pfile` makes.
+    Size PrefabSize(int pfile, const std::string& name) {
+        if (auto memo = prefabSizes_.find(pfile); memo != prefabSizes_.end()) return memo->second;
+        const Json& root = PrefabRoot(*doc_.sources[static_cast<size_t>(pfile)], pfile);
+        Size r;
+        stack_.push_back(name);
+        if (const PrefabShape* shape = ShapeAt(pfile)) {
+            r = Resolve(shape->root, pfile);
+        } else {
+            r.objects = 1;  // the root, whose id is the instance's
+            if (auto kids = root.find("children"); kids != root.end()) Add(r, MeasureList(*kids, pfile));
+        }
+        stack_.pop_back();
+        prefabSizes_[pfile] = r;
+        return r;
+    }
+
+    // An element counted by its prefab file's worker, with the prefabs it uses loaded (in the order of
+    // their first use, as the expansion loads them) and counted.
+    Size Resolve(const PrefabShape::Part& part, int file) {
+        Size s;
+        Add(s, Size{part.objects, part.autos});
+        for (const auto& [name, n] : part.uses) {
+            const int pfile = LoadPrefab(Json(name), file, "");
+            const Size p = PrefabSize(pfile, name);
+            if (p.objects > 0 && n > static_cast<int>(kMaxObjects) / p.objects) throw Refusal{};
+            Add(s, Size{n * p.objects, n * p.autos});
+        }
+        return s;
+    }
+
     Size MeasureList(const Json& list, int file) {
         if (!list.is_array()) throw Refusal{};
         Size s;
@@ -1013,8 +1125,8 @@ private:
     }
 
     // Starts the runs planned and not started yet, on workers beside this thread (or here, when no
-    // thread can be had).
-    void Dispatch() {
+    // thread can be had); `here`: this thread takes its share of them and returns when they are done.
+    void Dispatch(bool here = false) {
         const size_t from = dispatched_, to = tasks_.size();
         if (from == to) return;
         dispatched_ = to;
@@ -1036,6 +1148,10 @@ private:
         auto runs = [this, jobs = std::move(jobs)] {
             RunBatch(jobs.size(), [&](size_t k) { RunTask(*jobs[k].first, *jobs[k].second); });
         };
+        if (here) {
+            runs();
+            return;
+        }
         try {
             started_.push_back(std::async(std::launch::async, runs));
         } catch (const std::system_error&) {
@@ -1058,7 +1174,7 @@ private:
                                             : std::max(kMinRun, texts_[0]->size() / 250 / (LoadWorkerCount() * 8));
             planning_ = true;
             Plan(objs, 0, "/objects/", -1, Scope{});
-            Dispatch();
+            Dispatch(true);
             for (auto& f : started_) f.get();
             started_.clear();
             planning_ = false;
@@ -1185,6 +1301,7 @@ private:
     std::vector<std::function<void()>> tails_;     // the instances' own settings, in the order one thread makes them
     std::unordered_map<int, Size> prefabSizes_;    // by prefab file: what an instance's prefab makes
     std::unordered_map<const Json*, Size> sizes_;  // elements of more than one object, once measured
+    std::vector<std::shared_ptr<const PrefabShape>> shapes_;  // by file: the large prefabs counted beside
     // A run's builder: its objects from base_ on, their depths, ids and rewritten values.
     int base_ = 0;
     int parentDepth_ = 0;

@@ -22,13 +22,15 @@ const char* kCrate = R"({"root": {"id": "crate",
                {"prefab": "Bolt"}, {"prefab": "Bolt", "id": "b2"}]}})";
 
 // A prefab large enough to be opened: its children are crates, and its root keeps a reference into them.
-std::string Yard() {
+// Its file is as long as a large prefab (the fleet), which is counted on the worker that reads it.
+std::string Yard(const std::string& extra = "") {
     std::string kids;
     for (int i = 0; i < 40; ++i)
         kids += std::string(i ? "," : "") + R"({"prefab": "Crate", "id": "c)" + std::to_string(i) + R"("})";
-    return R"({"root": {"id": "yard", "components": [{"type": "Mover", "fields": {"target": {"ref": "c7/lid"}}}],
+    return R"({"comment": ")" + std::string(size_t(1) << 20, 'x') + R"(",
+      "root": {"id": "yard", "components": [{"type": "Mover", "fields": {"target": {"ref": "c7/lid"}}}],
       "children": [)" +
-           kids + "]}}";
+           kids + extra + "]}}";
 }
 
 // One element of the scene a line: plain objects with and without ids, children, references across the
@@ -135,7 +137,8 @@ TEST_F(SplitTest, RunsRefuseWhereOneThreadRefuses) {
     struct Case {
         const char* what;
         std::vector<std::pair<int, std::string>> change;
-        std::string part;  // in the refusal
+        std::string part;       // in the refusal
+        std::string yard = "";  // more children of the large prefab
     };
     const std::vector<Case> cases{
         {"an id held in an earlier run", {{150, R"({"id": "o5"})"}}, "/objects/150/id (line 152, column"},
@@ -162,12 +165,25 @@ TEST_F(SplitTest, RunsRefuseWhereOneThreadRefuses) {
         {"a malformed prefab", {{186, R"({"prefab": "Broken"})"}}, "Broken.json refused at /root/id"},
         {"objects nested too deep", {{190, deep}}, "nested at most 48"},
         {"an element that is not an object", {{195, "7"}}, "/objects/195 (line 197, column 1): expected an object"},
+        {"a missing prefab inside the large prefab",
+         {},
+         "Yard.json refused at /root/children/40/prefab",
+         R"(, {"prefab": "Ghost"})"},
+        {"the large prefab containing itself",
+         {},
+         "does not contain itself",
+         R"(, {"children": [{"prefab": "Yard"}]})"},
+        {"an id twice inside the large prefab",
+         {},
+         "Yard.json refused at /root/children/40/id",
+         R"(, {"id": "c3"}, {"id": "c3"})"},
         {"bad values found by the checks in two runs",
          {{181, R"({"components": [{"type": "Mover", "fields": {"speed": "fast"}}]})"},
           {191, R"({"components": [{"type": "Mover", "fields": {"speed": "slow"}}]})"}},
          "/objects/181/components/0/fields/speed"},
     };
     for (const Case& c : cases) {
+        Prefab("Yard", Yard(c.yard));
         const std::string text = BigScene(c.change);
         SceneBuild one = OneThread(text);
         ASSERT_TRUE(one.error) << c.what;
