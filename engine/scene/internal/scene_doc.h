@@ -46,7 +46,8 @@ struct SceneDoc {
     std::unordered_map<std::string, int> ids;
     std::vector<std::shared_ptr<const Json>> sources;
     std::deque<Json> owned;                    // values rewritten for a prefab instance (references re-scoped)
-    std::vector<std::deque<Json>> ownedByRun;  // the same, made by the runs of an expansion on several threads
+    // The same, made by the runs of an expansion on several threads (a deque of them: none ever moves).
+    std::deque<std::deque<Json>> ownedByRun;
 };
 
 // CreateObjects with the roots placed at a world pose before anything wakes.
