@@ -130,10 +130,11 @@ PrefabShape::Part ShapeOf(const Json& e, PrefabShape& shape, bool& ok) {
             if (!ok) return p;
             p.objects += c.objects;
             p.autos += c.autos;
-            for (auto& [name, n] : c.uses) {
-                auto at = std::find_if(p.uses.begin(), p.uses.end(), [&](const auto& u) { return u.first == name; });
-                if (at == p.uses.end()) p.uses.push_back({name, n});
-                else at->second += n;
+            for (const auto& use : c.uses) {
+                auto at =
+                    std::find_if(p.uses.begin(), p.uses.end(), [&](const auto& u) { return u.first == use.first; });
+                if (at == p.uses.end()) p.uses.push_back(use);
+                else at->second += use.second;
             }
         }
     }
