@@ -2,7 +2,6 @@
 // value against the registry. A refused file creates nothing; the refusal names its line and column.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +70,14 @@ std::shared_ptr<const Json> ParseText(const std::string& text, const std::string
                 std::to_string(err.line) + ", column " + std::to_string(err.column) +
                 "): malformed JSON: " + err.detail;
     throw Refusal{e};
+}
+
+// Whether a scene of `bytes` expands in runs on several threads. On a few cores the expansion on the
+// loading thread overlaps the prefabs' reading on the others, which runs would only compete with (a
+// level on two cores loaded slower in runs).
+bool ExpandsInRuns(size_t bytes, const SceneSplit& split) {
+    constexpr size_t kFewestCores = 4;
+    return bytes >= split.textBytes && (split.runObjects != 0 || LoadWorkerCount() >= kFewestCores);
 }
 
 // A prefab name that stays inside assets/prefabs (no way up, no absolute path); `name` is not empty.
@@ -167,7 +174,8 @@ using EarlyPrefabs = std::map<std::string, std::future<Early>>;
 // The prefabs a file's text names ("prefab": "Name" as the file writes it), each started on a worker.
 // Only a head start: the builder still decides which prefabs it loads, in its own order; a name found
 // inside some other string costs a wasted parse, nothing more.
-EarlyPrefabs StartPrefabs(const std::string& text) {
+// `count`: the scene expands in runs, and a large prefab is counted as it is read.
+EarlyPrefabs StartPrefabs(const std::string& text, bool count) {
     // Levels place a handful of prefabs; past that, the rest are read in turn.
     constexpr size_t kMaxEarly = 8;
     EarlyPrefabs out;
@@ -190,7 +198,7 @@ EarlyPrefabs StartPrefabs(const std::string& text) {
         if (name.empty() || !PrefabNameInside(name) || out.count(name)) continue;
         std::string path = Assets::PrefabPath(name);
         try {
-            out.emplace(name, std::async(std::launch::async, [path] {
+            out.emplace(name, std::async(std::launch::async, [path, count] {
                             Early e;
                             e.read = ReadText(path, e.text);
                             if (!e.read) return e;
@@ -198,7 +206,7 @@ EarlyPrefabs StartPrefabs(const std::string& text) {
                             JsonTextError err;
                             if (!ParseJsonText(e.text, *j, err)) return e;
                             // A large prefab (the fleet) is counted here too, while the data is at hand.
-                            if (e.text.size() >= kLargeJsonText) e.shape = ShapeOfPrefab(*j);
+                            if (count && e.text.size() >= kLargeJsonText) e.shape = ShapeOfPrefab(*j);
                             e.json = std::move(j);
                             return e;
                         }));
@@ -340,8 +348,7 @@ public:
         if (objs == root.end()) Fail(file, "", "a key \"objects\" with the list of root objects", &root);
         if (!objs->is_array()) Fail(file, "/objects", "an array of objects", &*objs);
         if (split_.runs) *split_.runs = 0;
-        const bool large = texts_[static_cast<size_t>(file)]->size() >= split_.textBytes;
-        if (!large || (LoadWorkerCount() <= 1 && split_.runObjects == 0) || !ExpandOnWorkers(*objs)) {
+        if (!ExpandsInRuns(texts_[static_cast<size_t>(file)]->size(), split_) || !ExpandOnWorkers(*objs)) {
             Scope scope;
             for (size_t i = 0; i < objs->size(); ++i)
                 Element((*objs)[i], file, "/objects/" + std::to_string(i), -1, scope, nullptr);
@@ -633,8 +640,6 @@ private:
         std::shared_ptr<const PrefabShape> shape;
         bool read = false;
         if (auto early = early_.find(name); early != early_.end()) {
-            // Planning the runs, those planned so far start while the prefab is still being read.
-            if (planning_ && early->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) Dispatch();
             Early got = early->second.get();
             early_.erase(early);
             read = got.read;
@@ -664,7 +669,7 @@ private:
     int Instance(const Json& e, int file, const std::string& ptr, int parent, const Scope& scope) {
         const Known k = Gather(e, kInstanceKeys, file, ptr, "a prefab instance");
         int pfile = LoadPrefab(e["prefab"], file, ptr + "/prefab");
-        const Json& root = PrefabRoot(*(*sources_)[static_cast<size_t>(pfile)], pfile);
+        const Json& root = PrefabRoot(*doc_.sources[static_cast<size_t>(pfile)], pfile);
         std::string local;
         if (auto id = e.find("id"); id != e.end()) {
             if (!id->is_string() || id->get_ref<const std::string&>().empty() ||
@@ -1023,12 +1028,6 @@ private:
         return s;
     }
 
-    // The prefabs loaded when runs start (the planning goes on loading more beside them).
-    struct Loaded {
-        std::map<std::string, int> prefabFiles;
-        std::vector<const std::string*> texts;
-        std::vector<std::shared_ptr<const Json>> sources;
-    };
     // A run: the elements [begin, end) of a list, expanded on a worker into the places from `base` on.
     struct Task {
         const Json* list = nullptr;
@@ -1041,8 +1040,7 @@ private:
         int base = 0, autoBase = 0;      // its first object's place, the automatic ids taken before it
         int parentDepth = 0;
         Size size;
-        std::shared_ptr<const Loaded> loaded;  // set as the run starts
-        std::vector<ObjectSpec*> places;       // its objects in the document's list, taken as it starts
+        std::vector<ObjectSpec*> places;  // its objects in the document's list, taken as it starts
     };
     struct RunResult {
         bool done = false;
@@ -1055,7 +1053,7 @@ private:
     // object made, its children cut in turn, an instance's own settings kept for after the runs), the
     // others gathered into runs of about runObjects_ objects.
     void Plan(const Json& list, int file, const std::string& prefix, int parent, const Scope& scope) {
-        bool open = false;  // tasks_.back() still takes elements (unless it was started)
+        bool open = false;  // tasks_.back() still takes elements
         for (size_t i = 0; i < list.size(); ++i) {
             const Size s = Measure(list[i], file);
             if (static_cast<size_t>(s.objects) > runObjects_) {
@@ -1065,8 +1063,7 @@ private:
                 if (next_ - before != s.objects || autoId_ - autosBefore != s.autos) throw Refusal{};
                 continue;
             }
-            if (!open || tasks_.size() <= dispatched_ ||
-                static_cast<size_t>(tasks_.back().size.objects + s.objects) > runObjects_) {
+            if (!open || static_cast<size_t>(tasks_.back().size.objects + s.objects) > runObjects_) {
                 Task t;
                 t.list = &list;
                 t.begin = i;
@@ -1094,9 +1091,8 @@ private:
     // ids and rewritten values are its own until the runs are joined.
     Builder(const Builder& main, const Task& t) : doc_(main.doc_), split_(main.split_) {
         worker_ = true;
-        texts_ = t.loaded->texts;
-        prefabFiles_ = t.loaded->prefabFiles;
-        sources_ = &t.loaded->sources;
+        texts_ = main.texts_;
+        prefabFiles_ = main.prefabFiles_;
         places_ = &t.places;
         stack_ = t.stack;
         ids_ = &runIds_;
@@ -1125,46 +1121,23 @@ private:
         }
     }
 
-    // Starts the runs planned and not started yet, on workers beside this thread (or here, when no
-    // thread can be had); `here`: this thread takes its share of them and returns when they are done.
-    void Dispatch(bool here = false) {
-        const size_t from = dispatched_, to = tasks_.size();
-        if (from == to) return;
-        dispatched_ = to;
-        // Every object planned gets its place now; the runs write there while the list grows behind
-        // them (a deque: its elements stay where they are).
+    // Runs every run planned, on workers and on this thread, each writing its objects into their places
+    // in the document's list (its length is counted: it no longer grows).
+    void RunAll() {
         doc_.objects.resize(static_cast<size_t>(next_));
-        auto loaded = std::make_shared<Loaded>();
-        loaded->prefabFiles = prefabFiles_;
-        loaded->texts = texts_;
-        loaded->sources = doc_.sources;
-        // The runs' own places, taken here: the deques grow while they run.
         std::vector<std::pair<const Task*, RunResult*>> jobs;
-        for (size_t k = from; k < to; ++k) {
+        for (size_t k = 0; k < tasks_.size(); ++k) {
             Task& t = tasks_[k];
-            t.loaded = loaded;
             for (int i = 0; i < t.size.objects; ++i) t.places.push_back(&doc_.objects[static_cast<size_t>(t.base + i)]);
-            jobs.push_back({&tasks_[k], &results_[k]});
+            jobs.push_back({&t, &results_[k]});
         }
-        auto runs = [this, jobs = std::move(jobs)] {
-            RunBatch(jobs.size(), [&](size_t k) { RunTask(*jobs[k].first, *jobs[k].second); });
-        };
-        if (here) {
-            runs();
-            return;
-        }
-        try {
-            started_.push_back(std::async(std::launch::async, runs));
-        } catch (const std::system_error&) {
-            runs();
-        }
+        RunBatch(jobs.size(), [&](size_t k) { RunTask(*jobs[k].first, *jobs[k].second); });
     }
 
     // Expands the scene's objects in runs on several threads, into the list one thread makes: the same
     // objects in the same places, the same ids (automatic ones included), the same prefabs in the same
-    // order, the same values copied. Runs start as they are planned whenever the planning waits for a
-    // prefab still being read. False, with nothing kept but the prefabs loaded, when anything is refused
-    // or comes out otherwise than counted: the caller then expands on one thread, which makes the
+    // order, the same values copied. False, with nothing kept but the prefabs loaded, when anything is
+    // refused or comes out otherwise than counted: the caller then expands on one thread, which makes the
     // refusal one thread makes.
     bool ExpandOnWorkers(const Json& objs) {
         try {
@@ -1175,9 +1148,7 @@ private:
                                             : std::max(kMinRun, texts_[0]->size() / 250 / (LoadWorkerCount() * 8));
             planning_ = true;
             Plan(objs, 0, "/objects/", -1, Scope{});
-            Dispatch(true);
-            for (auto& f : started_) f.get();
-            started_.clear();
+            RunAll();
             planning_ = false;
             // The runs' ids, values and counts joined, in the file's order.
             doc_.ids.reserve(static_cast<size_t>(next_));
@@ -1197,14 +1168,9 @@ private:
             return true;
         } catch (...) {
         }
-        // Runs still going read the plan: they finish before it is dropped.
-        for (auto& f : started_)
-            if (f.valid()) f.wait();
-        started_.clear();
         planning_ = false;
         next_ = autoId_ = 0;
         copied_ = 0;
-        dispatched_ = 0;
         doc_.objects.clear();
         doc_.ids.clear();
         doc_.owned.clear();
@@ -1227,7 +1193,12 @@ private:
             runDepths_.push_back(depth);
             return base_ + static_cast<int>(made_++);
         }
-        const int index = planning_ ? next_++ : static_cast<int>(doc_.objects.size());
+        if (!planning_) {
+            doc_.objects.emplace_back();
+            ownDepths_.push_back(depth);
+            return static_cast<int>(doc_.objects.size()) - 1;
+        }
+        const int index = next_++;
         doc_.objects.resize(static_cast<size_t>(index) + 1);
         ownDepths_.resize(static_cast<size_t>(index) + 1);
         ownDepths_[static_cast<size_t>(index)] = depth;
@@ -1295,10 +1266,8 @@ private:
     bool worker_ = false;    // a run's builder: a refusal only tells that the run was refused
     int next_ = 0;           // planning: the next object's place
     size_t runObjects_ = 0;
-    std::deque<Task> tasks_;  // deques: runs started read them while more are planned
+    std::deque<Task> tasks_;
     std::deque<RunResult> results_;
-    size_t dispatched_ = 0;  // runs started
-    std::vector<std::future<void>> started_;
     std::vector<std::function<void()>> tails_;     // the instances' own settings, in the order one thread makes them
     std::unordered_map<int, Size> prefabSizes_;    // by prefab file: what an instance's prefab makes
     std::unordered_map<const Json*, Size> sizes_;  // elements of more than one object, once measured
@@ -1306,7 +1275,6 @@ private:
     // A run's builder: its objects from base_ on, their depths, ids and rewritten values.
     int base_ = 0;
     int parentDepth_ = 0;
-    const std::vector<std::shared_ptr<const Json>>* sources_ = &doc_.sources;
     const std::vector<ObjectSpec*>* places_ = nullptr;
     size_t made_ = 0;
     std::vector<int> runDepths_;
@@ -1339,14 +1307,15 @@ SceneBuild Build(const std::string& label, const std::string* text, bool prefab,
         // The prefabs the file names are read and parsed beside it; in a large file (a level's scene) they
         // are looked for on a worker while this thread parses the file.
         std::future<EarlyPrefabs> looking;
+        const bool runs = !prefab && ExpandsInRuns(text->size(), split);
         if (text->size() >= kLargeJsonText) {
             try {
-                looking = std::async(std::launch::async, [text] { return StartPrefabs(*text); });
+                looking = std::async(std::launch::async, [text, runs] { return StartPrefabs(*text, runs); });
             } catch (const std::system_error&) {
                 // No thread to be had: they are looked for here.
             }
         }
-        EarlyPrefabs early = looking.valid() ? EarlyPrefabs{} : StartPrefabs(*text);
+        EarlyPrefabs early = looking.valid() ? EarlyPrefabs{} : StartPrefabs(*text, runs);
         doc->sources.push_back(ParseText(*text, label));
         if (looking.valid()) early = looking.get();
         Builder b(*doc, *text, std::move(early), split);

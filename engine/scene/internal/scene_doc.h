@@ -41,11 +41,11 @@ struct ObjectSpec {
 };
 
 struct SceneDoc {
-    std::vector<std::string> files;  // the file itself first, then the prefabs it uses
-    std::deque<ObjectSpec> objects;  // depth first: a parent comes before its children
+    std::vector<std::string> files;   // the file itself first, then the prefabs it uses
+    std::vector<ObjectSpec> objects;  // depth first: a parent comes before its children
     std::unordered_map<std::string, int> ids;
     std::vector<std::shared_ptr<const Json>> sources;
-    std::deque<Json> owned;                    // values rewritten for a prefab instance (references re-scoped)
+    std::deque<Json> owned;  // values rewritten for a prefab instance (references re-scoped)
     // The same, made by the runs of an expansion on several threads (a deque of them: none ever moves).
     std::deque<std::deque<Json>> ownedByRun;
 };
