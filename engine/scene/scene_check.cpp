@@ -91,19 +91,19 @@ bool PrefabNameInside(const std::string& name) { return name.find("..") == std::
 // of each, in the order of their first use). Counted on the worker that parsed the file, beside the
 // loading thread, which adds the sizes of the prefabs used when it counts the runs of a large scene.
 struct PrefabShape {
-    struct Part {
+    struct Piece {
         int objects = 0;
         int autos = 0;
         std::vector<std::pair<std::string, int>> uses;
     };
-    std::unordered_map<const Json*, Part> parts;
-    Part root;             // the root (one object, its id the instance's) and everything below it
+    std::unordered_map<const Json*, Piece> pieces;
+    Piece root;            // the root (one object, its id the instance's) and everything below it
     bool regular = false;  // false: the file has something a count cannot follow (its expansion refuses it)
 };
 
-// The part of one element; `ok` is cleared by anything the expansion would refuse.
-PrefabShape::Part ShapeOf(const Json& e, PrefabShape& shape, bool& ok) {
-    PrefabShape::Part p;
+// What one element makes; `ok` is cleared by anything the expansion would refuse.
+PrefabShape::Piece ShapeOf(const Json& e, PrefabShape& shape, bool& ok) {
+    PrefabShape::Piece p;
     if (!e.is_object()) {
         ok = false;
         return p;
@@ -133,7 +133,7 @@ PrefabShape::Part ShapeOf(const Json& e, PrefabShape& shape, bool& ok) {
             return p;
         }
         for (const Json& k : *kids) {
-            PrefabShape::Part c = ShapeOf(k, shape, ok);
+            PrefabShape::Piece c = ShapeOf(k, shape, ok);
             if (!ok) return p;
             p.objects += c.objects;
             p.autos += c.autos;
@@ -145,7 +145,7 @@ PrefabShape::Part ShapeOf(const Json& e, PrefabShape& shape, bool& ok) {
             }
         }
     }
-    if (p.objects > 1 || !p.uses.empty()) shape.parts[&e] = p;
+    if (p.objects > 1 || !p.uses.empty()) shape.pieces[&e] = p;
     return p;
 }
 
@@ -155,7 +155,7 @@ std::shared_ptr<const PrefabShape> ShapeOfPrefab(const Json& file) {
     auto root = file.find("root");
     if (root == file.end() || !root->is_object() || root->contains("prefab")) return shape;
     bool ok = true;
-    PrefabShape::Part whole = ShapeOf(*root, *shape, ok);
+    PrefabShape::Piece whole = ShapeOf(*root, *shape, ok);
     if (!ok) return shape;
     whole.autos -= root->contains("id") ? 0 : 1;  // the root takes the instance's id
     shape->root = std::move(whole);
@@ -960,7 +960,7 @@ private:
     Size Measure(const Json& e, int file) {
         if (auto memo = sizes_.find(&e); memo != sizes_.end()) return memo->second;
         if (const PrefabShape* shape = ShapeAt(file))
-            if (auto part = shape->parts.find(&e); part != shape->parts.end()) return Resolve(part->second, file);
+            if (auto piece = shape->pieces.find(&e); piece != shape->pieces.end()) return Resolve(piece->second, file);
         if (!e.is_object()) throw Refusal{};
         // One walk over the keys (an element has a few) instead of a lookup for each.
         const Json* prefab = nullptr;
@@ -1009,10 +1009,10 @@ private:
 
     // An element counted by its prefab file's worker, with the prefabs it uses loaded (in the order of
     // their first use, as the expansion loads them) and counted.
-    Size Resolve(const PrefabShape::Part& part, int file) {
+    Size Resolve(const PrefabShape::Piece& piece, int file) {
         Size s;
-        Add(s, Size{part.objects, part.autos});
-        for (const auto& [name, n] : part.uses) {
+        Add(s, Size{piece.objects, piece.autos});
+        for (const auto& [name, n] : piece.uses) {
             const int pfile = LoadPrefab(Json(name), file, "");
             const Size p = PrefabSize(pfile, name);
             if (p.objects > 0 && n > static_cast<int>(kMaxObjects) / p.objects) throw Refusal{};
