@@ -1,6 +1,7 @@
 // Fuzzes the scene and prefab loader with object creation: the input is a scene file and up to four
 // prefab files (P0 .. P3) that it and each other may use, separated by NUL bytes. A file the loader
-// accepts is created in a scene of its own, with every type the game registers, and closed again.
+// accepts is created in a scene of its own, with every type the game registers, and closed again. The
+// scene is also expanded in runs on several threads, which must give what one thread gives.
 #include <unistd.h>
 
 #include <cstddef>
@@ -77,6 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     SceneBuild b = BuildSceneText(parts[0], "fuzz.json");
+    // Expanded again in runs, as a level's scene is: the same document, or the same refusal to the letter.
+    for (size_t run : {1, 4}) {
+        SceneBuild cut = BuildSceneText(parts[0], "fuzz.json", SceneSplit{0, run, nullptr});
+        if (!cut.doc != !b.doc) __builtin_trap();
+        if (b.doc && DescribeSceneDoc(*cut.doc) != DescribeSceneDoc(*b.doc)) __builtin_trap();
+        if (!b.doc && (!cut.error || !b.error || cut.error->message != b.error->message ||
+                       cut.error->file != b.error->file || cut.error->pointer != b.error->pointer ||
+                       cut.error->line != b.error->line || cut.error->column != b.error->column))
+            __builtin_trap();
+    }
     if (!b.doc) return 0;
     Engine engine;
     engine::Scene* scene = engine.CreateScene("Fuzz", -1);

@@ -52,6 +52,19 @@ SceneBuild BuildPrefabFile(const std::string& path);
 SceneBuild BuildSceneText(const std::string& text, const std::string& label);
 int SceneDocObjectCount(const SceneDoc& doc);
 
+// A large scene's objects are expanded on several threads (four cores or more): elements too large for
+// one run open on the loading thread, runs of the others on workers, each written into its place.
+// Whatever the split, the document (objects, ids, order) and any refusal are the ones one thread makes.
+struct SceneSplit {
+    size_t textBytes = size_t(1) << 20;  // scenes shorter than this expand on one thread
+    size_t runObjects = 0;               // objects in a run (on any number of cores); 0: shared out over the cores
+    size_t* runs = nullptr;              // when set: the runs the expansion was cut into (0: one thread)
+};
+SceneBuild BuildSceneText(const std::string& text, const std::string& label, const SceneSplit& split);
+// Every object of a document with its settings, components and field values, one a line (tests and
+// the fuzzer compare two ways of building the same file by it).
+std::string DescribeSceneDoc(const SceneDoc& doc);
+
 // ---------------------------------------------------------------- scene manager
 
 enum class LoadSceneMode { Single, Additive };

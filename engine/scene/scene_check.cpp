@@ -72,23 +72,110 @@ std::shared_ptr<const Json> ParseText(const std::string& text, const std::string
     throw Refusal{e};
 }
 
+// Whether a scene of `bytes` expands in runs on several threads. On a few cores the expansion on the
+// loading thread overlaps the prefabs' reading on the others, which runs would only compete with (a
+// level on two cores loaded slower in runs).
+bool ExpandsInRuns(size_t bytes, const SceneSplit& split) {
+    constexpr size_t kFewestCores = 4;
+    return bytes >= split.textBytes && (split.runObjects != 0 || LoadWorkerCount() >= kFewestCores);
+}
+
 // A prefab name that stays inside assets/prefabs (no way up, no absolute path); `name` is not empty.
 bool PrefabNameInside(const std::string& name) { return name.find("..") == std::string::npos && name.front() != '/'; }
 
 // A prefab file read and parsed ahead, on a worker, while the file that names it is parsed. `json` is
 // empty when the text was refused (or never read): the builder then reads and parses it itself, so a
 // refusal reads exactly as without the early start.
+// What a prefab file's elements make, as far as the file itself tells: the objects and automatic ids of
+// each element of more than one object or using prefabs, and the prefabs it uses (how many instances
+// of each, in the order of their first use). Counted on the worker that parsed the file, beside the
+// loading thread, which adds the sizes of the prefabs used when it counts the runs of a large scene.
+struct PrefabShape {
+    struct Piece {
+        int objects = 0;
+        int autos = 0;
+        std::vector<std::pair<std::string, int>> uses;
+    };
+    std::unordered_map<const Json*, Piece> pieces;
+    Piece root;            // the root (one object, its id the instance's) and everything below it
+    bool regular = false;  // false: the file has something a count cannot follow (its expansion refuses it)
+};
+
+// What one element makes; `ok` is cleared by anything the expansion would refuse.
+PrefabShape::Piece ShapeOf(const Json& e, PrefabShape& shape, bool& ok) {
+    PrefabShape::Piece p;
+    if (!e.is_object()) {
+        ok = false;
+        return p;
+    }
+    bool id = false;
+    const Json* prefab = nullptr;
+    const Json* kids = nullptr;
+    for (auto it = e.begin(); it != e.end(); ++it) {
+        const std::string& key = it.key();
+        if (key.size() == 2) id = id || key == "id";
+        else if (key.size() == 6 && key == "prefab") prefab = &it.value();
+        else if (key.size() == 8 && key == "children") kids = &it.value();
+    }
+    p.autos = id ? 0 : 1;
+    if (prefab) {
+        if (!prefab->is_string() || prefab->get_ref<const std::string&>().empty()) {
+            ok = false;
+            return p;
+        }
+        p.uses.push_back({prefab->get<std::string>(), 1});
+    } else {
+        p.objects = 1;
+    }
+    if (kids) {
+        if (!kids->is_array()) {
+            ok = false;
+            return p;
+        }
+        for (const Json& k : *kids) {
+            PrefabShape::Piece c = ShapeOf(k, shape, ok);
+            if (!ok) return p;
+            p.objects += c.objects;
+            p.autos += c.autos;
+            for (const auto& use : c.uses) {
+                auto at =
+                    std::find_if(p.uses.begin(), p.uses.end(), [&](const auto& u) { return u.first == use.first; });
+                if (at == p.uses.end()) p.uses.push_back(use);
+                else at->second += use.second;
+            }
+        }
+    }
+    if (p.objects > 1 || !p.uses.empty()) shape.pieces[&e] = p;
+    return p;
+}
+
+std::shared_ptr<const PrefabShape> ShapeOfPrefab(const Json& file) {
+    auto shape = std::make_shared<PrefabShape>();
+    if (!file.is_object()) return shape;
+    auto root = file.find("root");
+    if (root == file.end() || !root->is_object() || root->contains("prefab")) return shape;
+    bool ok = true;
+    PrefabShape::Piece whole = ShapeOf(*root, *shape, ok);
+    if (!ok) return shape;
+    whole.autos -= root->contains("id") ? 0 : 1;  // the root takes the instance's id
+    shape->root = std::move(whole);
+    shape->regular = true;
+    return shape;
+}
+
 struct Early {
     bool read = false;
     std::string text;
     std::shared_ptr<const Json> json;
+    std::shared_ptr<const PrefabShape> shape;  // of a large prefab only
 };
 using EarlyPrefabs = std::map<std::string, std::future<Early>>;
 
 // The prefabs a file's text names ("prefab": "Name" as the file writes it), each started on a worker.
 // Only a head start: the builder still decides which prefabs it loads, in its own order; a name found
 // inside some other string costs a wasted parse, nothing more.
-EarlyPrefabs StartPrefabs(const std::string& text) {
+// `count`: the scene expands in runs, and a large prefab is counted as it is read.
+EarlyPrefabs StartPrefabs(const std::string& text, bool count) {
     // Levels place a handful of prefabs; past that, the rest are read in turn.
     constexpr size_t kMaxEarly = 8;
     EarlyPrefabs out;
@@ -111,13 +198,16 @@ EarlyPrefabs StartPrefabs(const std::string& text) {
         if (name.empty() || !PrefabNameInside(name) || out.count(name)) continue;
         std::string path = Assets::PrefabPath(name);
         try {
-            out.emplace(name, std::async(std::launch::async, [path] {
+            out.emplace(name, std::async(std::launch::async, [path, count] {
                             Early e;
                             e.read = ReadText(path, e.text);
                             if (!e.read) return e;
                             auto j = std::make_shared<Json>();
                             JsonTextError err;
-                            if (ParseJsonText(e.text, *j, err)) e.json = std::move(j);
+                            if (!ParseJsonText(e.text, *j, err)) return e;
+                            // A large prefab (the fleet) is counted here too, while the data is at hand.
+                            if (count && e.text.size() >= kLargeJsonText) e.shape = ShapeOfPrefab(*j);
+                            e.json = std::move(j);
                             return e;
                         }));
         } catch (const std::system_error&) {
@@ -244,7 +334,8 @@ size_t CountValues(const Json& j, bool& refs) {
 class Builder {
 public:
     // `text` is the file's own text (file 0), kept for placing a refusal on its line.
-    Builder(SceneDoc& doc, const std::string& text, EarlyPrefabs early = {}) : doc_(doc), early_(std::move(early)) {
+    Builder(SceneDoc& doc, const std::string& text, EarlyPrefabs early = {}, const SceneSplit& split = {})
+        : doc_(doc), early_(std::move(early)), split_(split) {
         texts_.push_back(&text);
     }
 
@@ -256,9 +347,12 @@ public:
         auto objs = root.find("objects");
         if (objs == root.end()) Fail(file, "", "a key \"objects\" with the list of root objects", &root);
         if (!objs->is_array()) Fail(file, "/objects", "an array of objects", &*objs);
-        Scope scope;
-        for (size_t i = 0; i < objs->size(); ++i)
-            Element((*objs)[i], file, "/objects/" + std::to_string(i), -1, scope, nullptr);
+        if (split_.runs) *split_.runs = 0;
+        if (!ExpandsInRuns(texts_[static_cast<size_t>(file)]->size(), split_) || !ExpandOnWorkers(*objs)) {
+            Scope scope;
+            for (size_t i = 0; i < objs->size(); ++i)
+                Element((*objs)[i], file, "/objects/" + std::to_string(i), -1, scope, nullptr);
+        }
         CheckFields();
     }
 
@@ -271,11 +365,14 @@ public:
 
 private:
     const Json* KeyJson(const std::string& key) {
-        doc_.owned.emplace_back(key);
-        return &doc_.owned.back();
+        owned_->emplace_back(key);
+        return &owned_->back();
     }
 
     [[noreturn]] void Fail(int file, const std::string& ptr, const std::string& expected, const Json* found) {
+        // A run on a worker only tells that it was refused: the file is then expanded again on one thread,
+        // which makes the refusal.
+        if (worker_) throw Refusal{};
         SceneError e;
         e.file = doc_.files[static_cast<size_t>(file)];
         e.pointer = ptr;
@@ -352,16 +449,17 @@ private:
                  nullptr);
         // A value without references reads the same in every instance: the prefab's own copy serves.
         if (!memo->second.refs) return &v;
-        doc_.owned.push_back(v);
-        Rescope(doc_.owned.back(), scope);
-        return &doc_.owned.back();
+        owned_->push_back(v);
+        Rescope(owned_->back(), scope);
+        return &owned_->back();
     }
 
     // `e` is the object as written in `file` at `ptr`; the first holder of an id is found again from it
     // only when a second one is refused.
     void AddId(const std::string& id, int index, int file, const std::string& ptr, const Json* found, const Json& e) {
-        auto [it, fresh] = doc_.ids.emplace(id, index);
+        auto [it, fresh] = ids_->emplace(id, index);
         if (!fresh) {
+            if (worker_) throw Refusal{};
             const auto& first = placed_[static_cast<size_t>(it->second)];
             std::string firstPtr;
             FindPointer(*doc_.sources[static_cast<size_t>(first.first)], first.second, firstPtr);
@@ -370,6 +468,7 @@ private:
                      doc_.files[static_cast<size_t>(first.first)] + " " + firstPtr + "/id)",
                  found);
         }
+        if (worker_) return;  // only a second holder's refusal needs the first one's place
         placed_.resize(std::max(placed_.size(), static_cast<size_t>(index) + 1));
         placed_[static_cast<size_t>(index)] = {file, &e};
     }
@@ -379,16 +478,14 @@ private:
         if (!e.is_object()) Fail(file, ptr, "an object", &e);
         if (e.contains("prefab")) return Instance(e, file, ptr, parent, scope);
         const Known k = Gather(e, kObjectKeys, file, ptr, "an object");
-        int depth = parent < 0 ? 1 : depths_[static_cast<size_t>(parent)] + 1;
+        int depth = parent < 0 ? 1 : DepthOf(parent) + 1;
         if (depth > kMaxObjectDepth)
             Fail(file, ptr, "objects nested at most " + std::to_string(kMaxObjectDepth) + " levels deep", nullptr);
-        if (doc_.objects.size() >= kMaxObjects)
+        if (ObjectCount() >= kMaxObjects)
             Fail(file, ptr, "at most " + std::to_string(kMaxObjects) + " objects in a scene, prefab instances included",
                  nullptr);
-        depths_.push_back(depth);
-        int index = static_cast<int>(doc_.objects.size());
-        doc_.objects.emplace_back();
-        ObjectSpec* o = &doc_.objects.back();
+        const int index = NewObject(depth);
+        ObjectSpec* o = &Obj(index);
         o->parent = parent;
         const Json* idJson = k[kObjectId];
         if (const Json* id = idJson) {
@@ -416,8 +513,10 @@ private:
         }
         if (const Json* kids = k[kObjectChildren]) {
             if (!kids->is_array()) Fail(file, ptr + "/children", "an array of objects", kids);
-            for (size_t i = 0; i < kids->size(); ++i)
-                Element((*kids)[i], file, place("/children/", i), index, scope, nullptr);
+            if (planning_) Plan(*kids, file, ptr + "/children/", index, scope);
+            else
+                for (size_t i = 0; i < kids->size(); ++i)
+                    Element((*kids)[i], file, place("/children/", i), index, scope, nullptr);
         }
         return index;
     }
@@ -496,7 +595,7 @@ private:
             cs.enabled = en->get<bool>();
         }
         if (const Json* f = k[2]) Fields(*f, file, ptr, scope, cs);
-        doc_.objects[static_cast<size_t>(object)].components.push_back(std::move(cs));
+        Obj(object).components.push_back(std::move(cs));
     }
 
     // `ptr` is the pointer of the component (or component override) holding the fields object; the
@@ -534,9 +633,11 @@ private:
         if (std::find(stack_.begin(), stack_.end(), name) != stack_.end())
             Fail(file, ptr, "a prefab that does not contain itself (\"" + name + "\" is being expanded)", &nameJson);
         if (auto it = prefabFiles_.find(name); it != prefabFiles_.end()) return it->second;
+        if (worker_) throw Refusal{};  // every prefab of a run was loaded while the runs were counted
         std::string path = Assets::PrefabPath(name);
         std::string text;
         std::shared_ptr<const Json> parsed;
+        std::shared_ptr<const PrefabShape> shape;
         bool read = false;
         if (auto early = early_.find(name); early != early_.end()) {
             Early got = early->second.get();
@@ -544,16 +645,24 @@ private:
             read = got.read;
             text = std::move(got.text);
             parsed = std::move(got.json);
+            shape = std::move(got.shape);
         }
         if (!read && !ReadText(path, text))
             Fail(file, ptr, "a prefab in assets/prefabs (no file " + path + ")", &nameJson);
+        // Parsed before it is listed: a prefab refused here is listed nowhere, and a later try (the
+        // expansion on one thread after the runs were counted) lists it in the same place.
+        if (!parsed) parsed = ParseText(text, path);
         int index = static_cast<int>(doc_.files.size());
         doc_.files.push_back(path);
-        doc_.sources.push_back(parsed ? std::move(parsed) : ParseText(text, path));
+        doc_.sources.push_back(std::move(parsed));
         prefabTexts_.push_back(std::move(text));
         texts_.resize(doc_.files.size(), nullptr);
         texts_[static_cast<size_t>(index)] = &prefabTexts_.back();
         prefabFiles_[name] = index;
+        if (shape && shape->regular) {
+            shapes_.resize(doc_.files.size());
+            shapes_[static_cast<size_t>(index)] = std::move(shape);
+        }
         return index;
     }
 
@@ -577,16 +686,35 @@ private:
         if (auto rid = root.find("id"); rid != root.end() && rid->is_string())
             inner.rootLocal = rid->get<std::string>();
 
-        size_t first = doc_.objects.size();
+        size_t first = ObjectCount();
         stack_.push_back(e["prefab"].get<std::string>());
         uses_.push_back({file, ptr});
         int rootIndex = Element(root, pfile, "/root", parent, inner, &inner.instId);
         uses_.pop_back();
         stack_.pop_back();
-        size_t last = doc_.objects.size();
+        size_t last = ObjectCount();
 
+        // Planning the runs, the instance's own settings wait for its prefab's objects, made by the runs.
+        if (planning_)
+            tails_.push_back([this, &e, k, file, ptr, scope, inner, first, last, rootIndex] {
+                InstanceTail(e, k, file, ptr, scope, inner, first, last, rootIndex);
+            });
+        else InstanceTail(e, k, file, ptr, scope, inner, first, last, rootIndex);
+        if (auto kids = e.find("children"); kids != e.end()) {
+            if (!kids->is_array()) Fail(file, ptr + "/children", "an array of objects", &*kids);
+            if (planning_) Plan(*kids, file, ptr + "/children/", rootIndex, scope);
+            else
+                for (size_t i = 0; i < kids->size(); ++i)
+                    Element((*kids)[i], file, ptr + "/children/" + std::to_string(i), rootIndex, scope, nullptr);
+        }
+        return rootIndex;
+    }
+
+    // The instance's own settings, applied to the prefab's objects [first, last) once they are made.
+    void InstanceTail(const Json& e, const Known& k, int file, const std::string& ptr, const Scope& scope,
+                      const Scope& inner, size_t first, size_t last, int rootIndex) {
         // The instance's own settings apply to the prefab's root, in the scope of this file.
-        Properties(&k.at[kInstanceName], file, ptr, doc_.objects[static_cast<size_t>(rootIndex)]);
+        Properties(&k.at[kInstanceName], file, ptr, Obj(rootIndex));
         if (const Json* comps = k[kInstanceComponents]) {
             if (!comps->is_array()) Fail(file, ptr + "/components", "an array of components", comps);
             for (size_t i = 0; i < comps->size(); ++i)
@@ -597,12 +725,12 @@ private:
             for (auto it = ov->begin(); it != ov->end(); ++it) {
                 std::string optr = ptr + "/overrides/" + JsonPointerToken(it.key());
                 std::string target = inner.Map(it.key());
-                auto found = doc_.ids.find(target);
-                if (found == doc_.ids.end() || static_cast<size_t>(found->second) < first ||
+                auto found = ids_->find(target);
+                if (found == ids_->end() || static_cast<size_t>(found->second) < first ||
                     static_cast<size_t>(found->second) >= last) {
                     std::vector<std::string> ids;
                     for (size_t i = first; i < last; ++i) {
-                        const std::string& gid = doc_.objects[i].id;
+                        const std::string& gid = Obj(static_cast<int>(i)).id;
                         if (gid == inner.instId)
                             ids.push_back(inner.rootLocal.empty() ? "(root has no id)" : inner.rootLocal);
                         else if (gid.rfind(inner.instId + "/", 0) == 0)
@@ -615,24 +743,18 @@ private:
                 Override(it.value(), file, optr, scope, found->second);
             }
         }
-        if (auto kids = e.find("children"); kids != e.end()) {
-            if (!kids->is_array()) Fail(file, ptr + "/children", "an array of objects", &*kids);
-            for (size_t i = 0; i < kids->size(); ++i)
-                Element((*kids)[i], file, ptr + "/children/" + std::to_string(i), rootIndex, scope, nullptr);
-        }
-        return rootIndex;
     }
 
     void Override(const Json& o, int file, const std::string& ptr, const Scope& scope, int target) {
         if (!o.is_object()) Fail(file, ptr, "an object of overrides", &o);
         const Known known = Gather(o, kOverrideKeys, file, ptr, "an override");
-        Properties(&known.at[0], file, ptr, doc_.objects[static_cast<size_t>(target)]);
+        Properties(&known.at[0], file, ptr, Obj(target));
         const Json* comps = known[5];
         if (!comps) return;
         if (!comps->is_object()) Fail(file, ptr + "/components", "an object keyed by component type", &*comps);
         for (auto it = comps->begin(); it != comps->end(); ++it) {
             std::string cptr = ptr + "/components/" + JsonPointerToken(it.key());
-            ObjectSpec& obj = doc_.objects[static_cast<size_t>(target)];
+            ObjectSpec& obj = Obj(target);
             ComponentSpec* cs = nullptr;
             for (auto& c : obj.components)
                 for (const TypeInfo* t = c.type; t && !cs; t = t->base)
@@ -818,6 +940,285 @@ private:
         Fail(f.file, ptr, err, v);
     }
 
+    // ---- the expansion on several threads
+
+    // What an element makes: its objects and the automatic ids it takes.
+    struct Size {
+        int objects = 0;
+        int autos = 0;
+    };
+    static void Add(Size& to, const Size& s) {
+        to.objects += s.objects;
+        to.autos += s.autos;
+        // Past the cap the file is refused: one thread finds where.
+        if (to.objects > static_cast<int>(kMaxObjects)) throw Refusal{};
+    }
+
+    // Counts what an element makes, as its expansion would (exactly, for a file that is not refused),
+    // loading the prefabs it uses in the order the expansion loads them. Anything unexpected is thrown as
+    // a refusal, and the caller expands on one thread, which finds the refusal.
+    Size Measure(const Json& e, int file) {
+        if (auto memo = sizes_.find(&e); memo != sizes_.end()) return memo->second;
+        if (const PrefabShape* shape = ShapeAt(file))
+            if (auto piece = shape->pieces.find(&e); piece != shape->pieces.end()) return Resolve(piece->second, file);
+        if (!e.is_object()) throw Refusal{};
+        // One walk over the keys (an element has a few) instead of a lookup for each.
+        const Json* prefab = nullptr;
+        const Json* kids = nullptr;
+        bool id = false;
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            const std::string& key = it.key();
+            if (key.size() == 2) id = id || key == "id";
+            else if (key.size() == 6 && key == "prefab") prefab = &it.value();
+            else if (key.size() == 8 && key == "children") kids = &it.value();
+        }
+        Size s;
+        s.autos = id ? 0 : 1;
+        if (prefab) {
+            const int pfile = LoadPrefab(*prefab, file, "");
+            const Size r = PrefabSize(pfile, prefab->get<std::string>());
+            Add(s, r);
+        } else {
+            s.objects = 1;
+        }
+        if (kids) Add(s, MeasureList(*kids, file));
+        // Elements of more than one object are measured again as the runs are cut.
+        if (s.objects > 1) sizes_[&e] = s;
+        return s;
+    }
+    const PrefabShape* ShapeAt(int file) const {
+        return static_cast<size_t>(file) < shapes_.size() ? shapes_[static_cast<size_t>(file)].get() : nullptr;
+    }
+
+    // What an instance of the prefab loaded as `pfile` makes.
+    Size PrefabSize(int pfile, const std::string& name) {
+        if (auto memo = prefabSizes_.find(pfile); memo != prefabSizes_.end()) return memo->second;
+        const Json& root = PrefabRoot(*doc_.sources[static_cast<size_t>(pfile)], pfile);
+        Size r;
+        stack_.push_back(name);
+        if (const PrefabShape* shape = ShapeAt(pfile)) {
+            r = Resolve(shape->root, pfile);
+        } else {
+            r.objects = 1;  // the root, whose id is the instance's
+            if (auto kids = root.find("children"); kids != root.end()) Add(r, MeasureList(*kids, pfile));
+        }
+        stack_.pop_back();
+        prefabSizes_[pfile] = r;
+        return r;
+    }
+
+    // An element counted by its prefab file's worker, with the prefabs it uses loaded (in the order of
+    // their first use, as the expansion loads them) and counted.
+    Size Resolve(const PrefabShape::Piece& piece, int file) {
+        Size s;
+        Add(s, Size{piece.objects, piece.autos});
+        for (const auto& [name, n] : piece.uses) {
+            const int pfile = LoadPrefab(Json(name), file, "");
+            const Size p = PrefabSize(pfile, name);
+            if (p.objects > 0 && n > static_cast<int>(kMaxObjects) / p.objects) throw Refusal{};
+            Add(s, Size{n * p.objects, n * p.autos});
+        }
+        return s;
+    }
+
+    Size MeasureList(const Json& list, int file) {
+        if (!list.is_array()) throw Refusal{};
+        Size s;
+        for (const Json& e : list) Add(s, Measure(e, file));
+        return s;
+    }
+
+    // A run: the elements [begin, end) of a list, expanded on a worker into the places from `base` on.
+    struct Task {
+        const Json* list = nullptr;
+        size_t begin = 0, end = 0;
+        int file = 0;
+        std::string prefix;  // the list's pointer, "/objects/" or "<element>/children/"
+        int parent = -1;
+        Scope scope;
+        std::vector<std::string> stack;  // the prefabs being expanded around the list
+        int base = 0, autoBase = 0;      // its first object's place, the automatic ids taken before it
+        int parentDepth = 0;
+        Size size;
+        std::vector<ObjectSpec*> places;  // its objects in the document's list, taken as it starts
+    };
+    struct RunResult {
+        bool done = false;
+        std::unordered_map<std::string, int> ids;
+        std::deque<Json> owned;
+        size_t copied = 0;
+    };
+
+    // Cuts a list of sibling elements into runs: an element too large for a run is opened here (its own
+    // object made, its children cut in turn, an instance's own settings kept for after the runs), the
+    // others gathered into runs of about runObjects_ objects.
+    void Plan(const Json& list, int file, const std::string& prefix, int parent, const Scope& scope) {
+        bool open = false;  // tasks_.back() still takes elements
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Size s = Measure(list[i], file);
+            if (static_cast<size_t>(s.objects) > runObjects_) {
+                open = false;
+                const int before = next_, autosBefore = autoId_;
+                Element(list[i], file, prefix + std::to_string(i), parent, scope, nullptr);
+                if (next_ - before != s.objects || autoId_ - autosBefore != s.autos) throw Refusal{};
+                continue;
+            }
+            if (!open || static_cast<size_t>(tasks_.back().size.objects + s.objects) > runObjects_) {
+                Task t;
+                t.list = &list;
+                t.begin = i;
+                t.file = file;
+                t.prefix = prefix;
+                t.parent = parent;
+                t.scope = scope;
+                t.stack = stack_;
+                t.base = next_;
+                t.autoBase = autoId_;
+                t.parentDepth = parent < 0 ? 0 : DepthOf(parent);
+                tasks_.push_back(std::move(t));
+                results_.emplace_back();
+                open = true;
+            }
+            Task& t = tasks_.back();
+            t.end = i + 1;
+            Add(t.size, s);
+            next_ += s.objects;
+            autoId_ += s.autos;
+        }
+    }
+
+    // A run's builder: its objects go into the places counted for them in the loading thread's list; its
+    // ids and rewritten values are its own until the runs are joined.
+    Builder(const Builder& main, const Task& t) : doc_(main.doc_), split_(main.split_) {
+        worker_ = true;
+        texts_ = main.texts_;
+        prefabFiles_ = main.prefabFiles_;
+        places_ = &t.places;
+        stack_ = t.stack;
+        ids_ = &runIds_;
+        owned_ = &runOwned_;
+        base_ = t.base;
+        parentDepth_ = t.parentDepth;
+        autoId_ = t.autoBase;
+    }
+
+    void RunTask(const Task& t, RunResult& r) const {
+        try {
+            Builder b(*this, t);
+            std::string at;
+            for (size_t i = t.begin; i < t.end; ++i)
+                b.Element((*t.list)[i], t.file, at.assign(t.prefix).append(std::to_string(i)), t.parent, t.scope,
+                          nullptr);
+            if (b.ObjectCount() != static_cast<size_t>(t.base + t.size.objects) ||
+                b.autoId_ != t.autoBase + t.size.autos)
+                return;
+            r.ids = std::move(b.runIds_);
+            r.owned = std::move(b.runOwned_);  // the fields' values stay where they are
+            r.copied = b.copied_;
+            r.done = true;
+        } catch (...) {
+            // Refused (or worse): expanded again on one thread.
+        }
+    }
+
+    // Runs every run planned, on workers and on this thread, each writing its objects into their places
+    // in the document's list (its length is counted: it no longer grows).
+    void RunAll() {
+        doc_.objects.resize(static_cast<size_t>(next_));
+        std::vector<std::pair<const Task*, RunResult*>> jobs;
+        for (size_t k = 0; k < tasks_.size(); ++k) {
+            Task& t = tasks_[k];
+            for (int i = 0; i < t.size.objects; ++i) t.places.push_back(&doc_.objects[static_cast<size_t>(t.base + i)]);
+            jobs.push_back({&t, &results_[k]});
+        }
+        RunBatch(jobs.size(), [&](size_t k) { RunTask(*jobs[k].first, *jobs[k].second); });
+    }
+
+    // Expands the scene's objects in runs on several threads, into the list one thread makes: the same
+    // objects in the same places, the same ids (automatic ones included), the same prefabs in the same
+    // order, the same values copied. False, with nothing kept but the prefabs loaded, when anything is
+    // refused or comes out otherwise than counted: the caller then expands on one thread, which makes the
+    // refusal one thread makes.
+    bool ExpandOnWorkers(const Json& objs) {
+        try {
+            // Runs of about an eighth of one core's share of the file's objects, counted from its
+            // length (a level's prefab instances add more).
+            constexpr size_t kMinRun = 128;
+            runObjects_ = split_.runObjects ? split_.runObjects
+                                            : std::max(kMinRun, texts_[0]->size() / 250 / (LoadWorkerCount() * 8));
+            planning_ = true;
+            Plan(objs, 0, "/objects/", -1, Scope{});
+            RunAll();
+            planning_ = false;
+            // The runs' ids, values and counts joined, in the file's order.
+            doc_.ids.reserve(static_cast<size_t>(next_));
+            for (RunResult& r : results_) {
+                if (!r.done) throw Refusal{};
+                doc_.ids.merge(r.ids);
+                if (!r.ids.empty()) throw Refusal{};  // an id two runs hold
+                copied_ += r.copied;
+                doc_.ownedByRun.push_back(std::move(r.owned));
+            }
+            if (doc_.objects.size() != static_cast<size_t>(next_) || copied_ > kMaxCopiedValues) throw Refusal{};
+            for (const auto& tail : tails_) tail();
+            if (split_.runs) *split_.runs = tasks_.size();
+            tasks_.clear();
+            results_.clear();
+            tails_.clear();
+            return true;
+        } catch (...) {
+        }
+        planning_ = false;
+        next_ = autoId_ = 0;
+        copied_ = 0;
+        doc_.objects.clear();
+        doc_.ids.clear();
+        doc_.owned.clear();
+        doc_.ownedByRun.clear();
+        ownDepths_.clear();
+        placed_.clear();
+        stack_.clear();
+        uses_.clear();
+        tasks_.clear();
+        results_.clear();
+        tails_.clear();
+        return false;
+    }
+
+    // Where objects are made: at the end of the document's list; while planning, in the place counted
+    // (the list grows to it); in a run, in the places its plan gave it.
+    int NewObject(int depth) {
+        if (worker_) {
+            if (made_ >= places_->size()) throw Refusal{};  // more than counted: one thread tells why
+            runDepths_.push_back(depth);
+            return base_ + static_cast<int>(made_++);
+        }
+        if (!planning_) {
+            doc_.objects.emplace_back();
+            ownDepths_.push_back(depth);
+            return static_cast<int>(doc_.objects.size()) - 1;
+        }
+        const int index = next_++;
+        doc_.objects.resize(static_cast<size_t>(index) + 1);
+        ownDepths_.resize(static_cast<size_t>(index) + 1);
+        ownDepths_[static_cast<size_t>(index)] = depth;
+        return index;
+    }
+    ObjectSpec& Obj(int index) {
+        if (worker_) return *places_->at(static_cast<size_t>(index - base_));
+        return doc_.objects[static_cast<size_t>(index)];
+    }
+    // A run's objects have their parents in the run, but for the list's own parent.
+    int DepthOf(int parent) const {
+        if (worker_) return parent >= base_ ? runDepths_[static_cast<size_t>(parent - base_)] : parentDepth_;
+        return ownDepths_[static_cast<size_t>(parent)];
+    }
+    size_t ObjectCount() const {
+        if (worker_) return static_cast<size_t>(base_) + made_;
+        if (planning_) return static_cast<size_t>(next_);
+        return doc_.objects.size();
+    }
+
     void CheckFields() {
         // A level's thousands of objects are checked in runs on several threads (the document no longer
         // changes; each thread keeps its own record of values that passed). The refusal is the one of the
@@ -848,6 +1249,10 @@ private:
 
     SceneDoc& doc_;
     EarlyPrefabs early_;
+    SceneSplit split_;
+    // Where ids and rewritten values go: the document's own, or a run's until the runs are joined.
+    std::unordered_map<std::string, int>* ids_ = &doc_.ids;
+    std::deque<Json>* owned_ = &doc_.owned;
     std::vector<std::pair<int, const Json*>> placed_;  // by object index: the file and the object as written
     std::vector<std::string> stack_;
     std::vector<std::pair<int, std::string>> uses_;
@@ -855,7 +1260,26 @@ private:
     std::vector<const std::string*> texts_;  // by file index
     std::deque<std::string> prefabTexts_;
     int autoId_ = 0;
-    std::vector<int> depths_;  // by object index: 1 for a root
+    std::vector<int> ownDepths_;  // by object index: 1 for a root
+    // The expansion on several threads (ExpandOnWorkers).
+    bool planning_ = false;  // cutting the objects into runs, on the loading thread
+    bool worker_ = false;    // a run's builder: a refusal only tells that the run was refused
+    int next_ = 0;           // planning: the next object's place
+    size_t runObjects_ = 0;
+    std::deque<Task> tasks_;
+    std::deque<RunResult> results_;
+    std::vector<std::function<void()>> tails_;     // the instances' own settings, in the order one thread makes them
+    std::unordered_map<int, Size> prefabSizes_;    // by prefab file: what an instance's prefab makes
+    std::unordered_map<const Json*, Size> sizes_;  // elements of more than one object, once measured
+    std::vector<std::shared_ptr<const PrefabShape>> shapes_;  // by file: the large prefabs counted beside
+    // A run's builder: its objects from base_ on, their depths, ids and rewritten values.
+    int base_ = 0;
+    int parentDepth_ = 0;
+    const std::vector<ObjectSpec*>* places_ = nullptr;
+    size_t made_ = 0;
+    std::vector<int> runDepths_;
+    std::unordered_map<std::string, int> runIds_;
+    std::deque<Json> runOwned_;
     size_t copied_ = 0;
     struct Counted {
         size_t values = 0;
@@ -864,7 +1288,7 @@ private:
     std::unordered_map<const Json*, Counted> counted_;
 };
 
-SceneBuild Build(const std::string& label, const std::string* text, bool prefab) {
+SceneBuild Build(const std::string& label, const std::string* text, bool prefab, const SceneSplit& split = {}) {
     SceneBuild out;
     auto doc = std::make_shared<SceneDoc>();
     doc->files.push_back(label);
@@ -883,17 +1307,18 @@ SceneBuild Build(const std::string& label, const std::string* text, bool prefab)
         // The prefabs the file names are read and parsed beside it; in a large file (a level's scene) they
         // are looked for on a worker while this thread parses the file.
         std::future<EarlyPrefabs> looking;
+        const bool runs = !prefab && ExpandsInRuns(text->size(), split);
         if (text->size() >= kLargeJsonText) {
             try {
-                looking = std::async(std::launch::async, [text] { return StartPrefabs(*text); });
+                looking = std::async(std::launch::async, [text, runs] { return StartPrefabs(*text, runs); });
             } catch (const std::system_error&) {
                 // No thread to be had: they are looked for here.
             }
         }
-        EarlyPrefabs early = looking.valid() ? EarlyPrefabs{} : StartPrefabs(*text);
+        EarlyPrefabs early = looking.valid() ? EarlyPrefabs{} : StartPrefabs(*text, runs);
         doc->sources.push_back(ParseText(*text, label));
         if (looking.valid()) early = looking.get();
-        Builder b(*doc, *text, std::move(early));
+        Builder b(*doc, *text, std::move(early), split);
         if (prefab) b.Prefab(*doc->sources[0], 0);
         else b.Scene(*doc->sources[0], 0);
         out.doc = std::move(doc);
@@ -915,6 +1340,37 @@ SceneBuild Build(const std::string& label, const std::string* text, bool prefab)
 SceneBuild BuildSceneFile(const std::string& path) { return Build(path, nullptr, false); }
 SceneBuild BuildPrefabFile(const std::string& path) { return Build(path, nullptr, true); }
 SceneBuild BuildSceneText(const std::string& text, const std::string& label) { return Build(label, &text, false); }
+SceneBuild BuildSceneText(const std::string& text, const std::string& label, const SceneSplit& split) {
+    return Build(label, &text, false, split);
+}
 int SceneDocObjectCount(const SceneDoc& doc) { return static_cast<int>(doc.objects.size()); }
+
+std::string DescribeSceneDoc(const SceneDoc& doc) {
+    std::string out;
+    for (size_t f = 0; f < doc.files.size(); ++f) out += "file " + std::to_string(f) + " " + doc.files[f] + "\n";
+    auto vec = [](std::initializer_list<float> v) {
+        std::string s;
+        for (float x : v) s += (s.empty() ? "" : ",") + std::to_string(x);
+        return s;
+    };
+    for (size_t i = 0; i < doc.objects.size(); ++i) {
+        const ObjectSpec& o = doc.objects[i];
+        auto id = doc.ids.find(o.id);
+        out += std::to_string(i) + " id=" + o.id +
+               (id != doc.ids.end() && id->second == static_cast<int>(i) ? "" : " (not indexed)") + " name=" + o.name +
+               " tag=" + o.tag + " layer=" + std::to_string(o.layer) + " active=" + (o.active ? "1" : "0") +
+               " parent=" + std::to_string(o.parent) + " at=" + vec({o.position.x, o.position.y, o.position.z}) +
+               " turn=" + vec({o.rotation.w, o.rotation.x, o.rotation.y, o.rotation.z}) +
+               " scale=" + vec({o.scale.x, o.scale.y, o.scale.z}) + "\n";
+        for (const ComponentSpec& c : o.components) {
+            out += "  " + c.type->name + (c.enabled ? "" : " (disabled)") + "\n";
+            for (const FieldSpec& f : c.fields)
+                out += "    " + f.info->name + " file " + std::to_string(f.file) +
+                       (f.value == f.origin ? " " : " copy ") + f.value->dump() + "\n";
+        }
+    }
+    out += std::to_string(doc.ids.size()) + " ids\n";
+    return out;
+}
 
 }  // namespace engine

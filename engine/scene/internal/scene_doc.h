@@ -16,7 +16,7 @@ namespace engine {
 
 struct FieldSpec {
     const FieldInfo* info = nullptr;
-    const Json* value = nullptr;   // points into SceneDoc::sources or SceneDoc::owned
+    const Json* value = nullptr;   // points into SceneDoc::sources, owned or ownedByRun
     const Json* origin = nullptr;  // the value as written, inside SceneDoc::sources[file]
     int file = 0;                  // index into SceneDoc::files
 };
@@ -46,6 +46,8 @@ struct SceneDoc {
     std::unordered_map<std::string, int> ids;
     std::vector<std::shared_ptr<const Json>> sources;
     std::deque<Json> owned;  // values rewritten for a prefab instance (references re-scoped)
+    // The same, made by the runs of an expansion on several threads (a deque of them: none ever moves).
+    std::deque<std::deque<Json>> ownedByRun;
 };
 
 // CreateObjects with the roots placed at a world pose before anything wakes.
