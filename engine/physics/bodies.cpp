@@ -26,6 +26,7 @@ void World::ResolveMembership() {
                 sh->world = this;
                 sh->owner = &c->gameObject();
                 sh->serial = nextSerial++;
+                sh->staticOf = c;
             }
             holder = sh.get();
         } else if (auto sh = staticHolders.find(c); sh != staticHolders.end()) {

@@ -69,38 +69,6 @@ void DescribeFields(ColliderState& cs, ShapeDesc& d) {
     }
 }
 
-// Whether the collider's own fields still give the description it was built from: the same
-// reads as DescribeFields, compared in place (this runs for every collider every step).
-bool FieldsMatch(const ColliderState& cs) {
-    const Collider* c = cs.collider;
-    const ShapeDesc& d = cs.desc;
-    if (c->isTrigger != d.trigger || c->gameObject().layer() != d.layer) return false;
-    switch (cs.kind) {
-        case ShapeKind::Box: {
-            auto* b = static_cast<const BoxCollider*>(c);
-            return b->size == d.a && b->center == d.center;
-        }
-        case ShapeKind::Sphere: {
-            auto* s = static_cast<const SphereCollider*>(c);
-            return Vec3(s->radius, 0, 0) == d.a && s->center == d.center;
-        }
-        case ShapeKind::Capsule: {
-            auto* k = static_cast<const CapsuleCollider*>(c);
-            return Vec3(k->radius, k->height, static_cast<float>(std::clamp(k->direction, 0, 2))) == d.a &&
-                   k->center == d.center;
-        }
-        case ShapeKind::Mesh:
-        case ShapeKind::ConvexMesh: {
-            auto* m = static_cast<const MeshCollider*>(c);
-            const Mesh* mesh = m->sharedMesh();
-            return (m->convex ? ShapeKind::ConvexMesh : ShapeKind::Mesh) == d.kind && mesh == d.mesh &&
-                   (mesh ? mesh->version() : 0) == d.meshVersion;
-        }
-        case ShapeKind::None: return true;
-    }
-    return false;
-}
-
 // Pose in the holder's frame from local transforms, so it stays bit-stable while nothing moves locally.
 void DescribePose(const ColliderState& cs, ShapeDesc& d) {
     const Transform* top = &cs.holder->owner->transform();
@@ -223,7 +191,53 @@ bool World::BuildShape(ColliderState& cs) {
     return cs.shape != nullptr;
 }
 
+// Whether the collider's own fields still give the description it was built from: the same
+// reads as DescribeFields, compared in place (this runs for every collider every step: the fields have no setters to
+// tell of a change).
+bool World::FieldsMatch(const ColliderState& cs) {
+    const Collider* c = cs.collider;
+    const ShapeDesc& d = cs.desc;
+    if (c->isTrigger != d.trigger || c->gameObject().layer() != d.layer) return false;
+    switch (cs.kind) {
+        case ShapeKind::Box: {
+            auto* b = static_cast<const BoxCollider*>(c);
+            return b->size == d.a && b->center == d.center;
+        }
+        case ShapeKind::Sphere: {
+            auto* s = static_cast<const SphereCollider*>(c);
+            return Vec3(s->radius, 0, 0) == d.a && s->center == d.center;
+        }
+        case ShapeKind::Capsule: {
+            auto* k = static_cast<const CapsuleCollider*>(c);
+            return Vec3(k->radius, k->height, static_cast<float>(std::clamp(k->direction, 0, 2))) == d.a &&
+                   k->center == d.center;
+        }
+        case ShapeKind::Mesh:
+        case ShapeKind::ConvexMesh: {
+            auto* m = static_cast<const MeshCollider*>(c);
+            const Mesh* mesh = m->sharedMesh_ ? m->sharedMesh_.get() : m->sharedMesh();
+            return (m->convex ? ShapeKind::ConvexMesh : ShapeKind::Mesh) == d.kind && mesh == d.mesh &&
+                   (mesh ? mesh->version() : 0) == d.meshVersion;
+        }
+        case ShapeKind::None: return true;
+    }
+    return false;
+}
+
+void World::RefreshColliders() {
+    movedColliders = 0;
+    for (ColliderState* cs : colliderOrder) {
+        if (!cs->holder) continue;
+        if (cs->built && !cs->poseMoved && cs->holder == cs->poseHolder && FieldsMatch(*cs) &&
+            !(cs->triangles && !cs->triangles->SharedArraysInPlace()))
+            continue;
+        movedColliders += cs->poseMoved ? 1 : 0;
+        RefreshCollider(*cs);
+    }
+}
+
 void World::RefreshCollider(ColliderState& cs) {
+    cs.poseMoved = false;
     // The pose walk is only needed when a transform on the way up (or the holder) changed.
     const std::uint64_t version = cs.collider->transform().version();
     const bool poseCurrent = cs.built && version == cs.poseVersion && cs.holder == cs.poseHolder;
