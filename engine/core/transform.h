@@ -88,6 +88,9 @@ public:
 
     // Bumped whenever this transform or an ancestor moves; lets caches (bodies, meshes) see changes.
     std::uint64_t version() const;
+    // Bumped when this transform's own local pose or its parent is set, not when one above it moves.
+    // Versions come from one counter, so a newer one is larger than every version given before it.
+    std::uint64_t localVersion() const { return version_; }
 
     // One listener at a time (the physics world of the object's engine); null to stop listening.
     TransformListener* listener() const { return listener_; }

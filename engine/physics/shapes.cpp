@@ -69,8 +69,17 @@ void DescribeFields(ColliderState& cs, ShapeDesc& d) {
     }
 }
 
+// The newest local version from the collider up to its holder (the holder's own left out).
+std::uint64_t ChainVersion(const ColliderState& cs) {
+    const Transform* top = &cs.holder->owner->transform();
+    std::uint64_t v = 0;
+    for (const Transform* t = &cs.collider->transform(); t && t != top; t = t->parent())
+        v = std::max(v, t->localVersion());
+    return v;
+}
+
 // Pose in the holder's frame from local transforms, so it stays bit-stable while nothing moves locally.
-void DescribePose(const ColliderState& cs, ShapeDesc& d) {
+void DescribePose(ColliderState& cs, ShapeDesc& d) {
     const Transform* top = &cs.holder->owner->transform();
     Vec3 p(0.0f), s(1.0f);
     Quat r = math::Identity();
@@ -84,6 +93,8 @@ void DescribePose(const ColliderState& cs, ShapeDesc& d) {
     d.relPos = p * hs;
     d.relRot = r;
     d.scale = s * hs;
+    cs.poseChain = ChainVersion(cs);
+    cs.poseHolderScale = hs;
 }
 }  // namespace
 
@@ -240,7 +251,13 @@ void World::RefreshCollider(ColliderState& cs) {
     cs.poseMoved = false;
     // The pose walk is only needed when a transform on the way up (or the holder) changed.
     const std::uint64_t version = cs.collider->transform().version();
-    const bool poseCurrent = cs.built && version == cs.poseVersion && cs.holder == cs.poseHolder;
+    bool poseCurrent = cs.built && version == cs.poseVersion && cs.holder == cs.poseHolder;
+    // A collider on a moving body: the body moved, nothing between it and the collider did.
+    if (!poseCurrent && cs.built && cs.holder == cs.poseHolder && ChainVersion(cs) == cs.poseChain &&
+        LossyScaleOf(cs.holder->owner->transform()) == cs.poseHolderScale) {
+        cs.poseVersion = version;
+        poseCurrent = true;
+    }
     const bool arraysMoved = cs.triangles && !cs.triangles->SharedArraysInPlace();
     if (poseCurrent && !arraysMoved && FieldsMatch(cs)) return;
     ShapeDesc d = cs.desc;

@@ -88,6 +88,11 @@ struct ColliderState {
     bool kindKnown = false;
     std::uint64_t poseVersion = 0;
     const BodyState* poseHolder = nullptr;
+    // What the pose in the holder's frame was worked out from besides the local poses: the newest local
+    // version on the way up to the holder, and the holder's world scale. When only the holder (or one
+    // above it) moved, both are as they were and so is the pose.
+    std::uint64_t poseChain = 0;
+    Vec3 poseHolderScale{1.0f};
     // The transform this collider's moves are heard from (null: not listened to), and whether one of
     // them came since the pose was last described. A collider whose transform has another listener is
     // polled: taken as moved every step, as every collider once was.

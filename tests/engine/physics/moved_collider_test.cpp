@@ -87,6 +87,49 @@ const MoveCase kMoveCases[] = {
 INSTANTIATE_TEST_SUITE_P(Changes, MovedCollider, ::testing::ValuesIn(kMoveCases),
                          [](const ::testing::TestParamInfo<MoveCase>& p) { return std::string(p.param.name); });
 
+// Body (kinematic, at (0, 5, 0)) > Mid > Leaf (1 to the right), a 2 x 1 x 1 box on Leaf: the body's
+// moves are taken with the pose in its frame kept, and a move between the body and the box is seen.
+struct BelowBodyCase {
+    const char* name;
+    std::function<void(GameObject& body, GameObject& mid)> change;
+    Vec3 center, size;
+};
+
+void PrintTo(const BelowBodyCase& c, std::ostream* os) { *os << c.name; }
+
+class BelowABody : public PhysicsTest, public ::testing::WithParamInterface<BelowBodyCase> {};
+
+TEST_P(BelowABody, TheBoxFollowsTheBodyAndWhatLiesBetween) {
+    GameObject& body = At("Body", Vec3(0, 5, 0));
+    body.AddComponent<Rigidbody>()->isKinematic = true;
+    GameObject& mid = At("Mid", Vec3(0, 5, 0), &body);
+    auto* box = At("Leaf", Vec3(1, 5, 0), &mid).AddComponent<BoxCollider>();
+    box->size = Vec3(2, 1, 1);
+    Steps(2);
+    ASSERT_TRUE(BoundsAre(*box, Vec3(1, 5, 0), Vec3(2, 1, 1)));
+    for (int round = 0; round < 2; ++round) {
+        // The second round moves the body on by code once more: the pose in its frame stays as found.
+        GetParam().change(body, mid);
+        if (round == 1) body.transform().SetPosition(body.transform().position() + Vec3(0, 0, 4));
+        Steps(1);
+        EXPECT_TRUE(BoundsAre(*box, GetParam().center + Vec3(0, 0, 4.0f * float(round)), GetParam().size))
+            << "round " << round;
+    }
+}
+
+const BelowBodyCase kBelowBodyCases[] = {
+    {"BodyMoved", [](GameObject& b, GameObject&) { b.transform().SetPosition(Vec3(3, 5, 0)); }, Vec3(4, 5, 0),
+     Vec3(2, 1, 1)},
+    {"MidTurned", [](GameObject&, GameObject& m) { m.transform().SetLocalRotation(math::FromEuler(0, 0, 90)); },
+     Vec3(0, 6, 0), Vec3(1, 2, 1)},
+    {"MidScaled", [](GameObject&, GameObject& m) { m.transform().SetLocalScale(Vec3(2, 1, 1)); }, Vec3(2, 5, 0),
+     Vec3(4, 1, 1)},
+    {"BodyScaled", [](GameObject& b, GameObject&) { b.transform().SetLocalScale(Vec3(1, 1, 3)); }, Vec3(1, 5, 0),
+     Vec3(2, 1, 3)},
+};
+INSTANTIATE_TEST_SUITE_P(Changes, BelowABody, ::testing::ValuesIn(kBelowBodyCases),
+                         [](const ::testing::TestParamInfo<BelowBodyCase>& p) { return std::string(p.param.name); });
+
 TEST_F(MovedColliders, ACollidersFieldsAreStillSeenWithoutAMove) {
     box->size = Vec3(1, 1, 5);
     Steps(1);
