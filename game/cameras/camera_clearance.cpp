@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 using namespace engine;
 using Korvane::Track::TunnelBore;
@@ -45,27 +44,6 @@ bool CameraClearance::Solid(const Vec3& p, float margin) const {
     return g && p.y < g->Height(p.x, p.z) + margin;
 }
 
-float CameraClearance::GroundCeiling() const {
-    const TerrainLine* g = Ground();
-    if (!g) return -std::numeric_limits<float>::infinity();
-    // NaN settings never match: worked out again, to the same answer.
-    if (g == ceilingOf_ && g->relief == ceilingRelief_ && g->bedDepth == ceilingDepth_) return ceiling_;
-    // The ground's own reading of its settings: the hills within +-relief, a line's formation bedDepth
-    // under its points. A cutting or a channel only lowers the ground under the hills, an embankment or
-    // the cover over a tunnel lifts it to the formation at most.
-    const float rel = std::isfinite(g->relief) ? std::clamp(g->relief, 0.0f, 200.0f) : 0.0f;
-    const float depth = std::isfinite(g->bedDepth) ? g->bedDepth : 0.3f;
-    float top = rel;
-    for (const Vec3& p : g->points)
-        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) top = std::max(top, p.y - depth);
-    // over the rounding of the noise's and a segment's interpolation
-    ceiling_ = top + 0.01f + 1e-4f * std::fabs(top);
-    ceilingOf_ = g;
-    ceilingRelief_ = g->relief;
-    ceilingDepth_ = g->bedDepth;
-    return ceiling_;
-}
-
 float CameraClearance::Reach(const Vec3& from, const Vec3& to) const {
     if (Solid(from, 0.0f)) return 1.0f;
     const auto bores = Bores();
@@ -74,15 +52,11 @@ float CameraClearance::Reach(const Vec3& from, const Vec3& to) const {
     for (const TunnelBore* b : bores) reach = std::min(reach, b->FirstHill(from, to, kMargin));
     const TerrainLine* g = Ground();
     if (!g) return reach;
-    // the ground by steps, then closely between the last clear step and the first in the ground; a
-    // point over the ceiling is clear, as its look-up would say (the sum rounds no higher than the
-    // ceiling's)
-    const float over = GroundCeiling() + kMargin;
+    // the ground by steps, then closely between the last clear step and the first in the ground
     auto inGround = [&](float k) {
         const Vec3 p = from + (to - from) * k;
         for (const TunnelBore* b : bores)
             if (b->InBore(p, kMargin)) return false;
-        if (p.y >= over) return false;
         return p.y < g->Height(p.x, p.z) + kMargin;
     };
     const float len = glm::length(to - from) * reach;

@@ -37,10 +37,6 @@ public:
     // `look` through the portal's mouth; unchanged when nothing is in the way, or when that would take
     // it further than kMaxSightShift.
     engine::Vec3 InSight(const engine::Vec3& eye, const engine::Vec3& look) const;
-    // The highest the ground can stand anywhere (the relief's crest or a line's highest formation, a
-    // little over): a boom's point above it plus the margin is clear of the ground without looking it
-    // up. The line's points are read once, as the ground reads them once.
-    float GroundCeiling() const;
 
 private:
     std::vector<const Korvane::Track::TunnelBore*> Bores() const;
@@ -52,9 +48,6 @@ private:
     std::vector<const Korvane::Track::TunnelBore*> fixedBores_;
     engine::Handle<engine::TerrainLine> ground_;
     std::vector<engine::Handle<Korvane::Track::TunnelBore>> bores_;
-    // GroundCeiling's answer, with the ground and the settings it was worked out for.
-    mutable const engine::TerrainLine* ceilingOf_ = nullptr;
-    mutable float ceilingRelief_ = 0.0f, ceilingDepth_ = 0.0f, ceiling_ = 0.0f;
 };
 
 // The share of a camera's boom in use: pulled in as far as the way ahead needs and never past what is

@@ -3,10 +3,7 @@
 // following a train into a tunnel without entering the hill.
 #include "game/cameras/camera_clearance.h"
 
-#include <algorithm>
 #include <cmath>
-#include <utility>
-#include <vector>
 
 #include "game/cameras/orbit_camera.h"
 #include "tests/game/cameras/cameras_fixture.h"
@@ -72,70 +69,6 @@ TEST_F(ClearanceTest, ABoomReachesToTheFirstThingSolid) {
         EXPECT_NEAR(clear.Reach(pivot, c.goal), c.reach, 0.01f) << c.toward;
     // from inside the ground there is nothing to pull in toward
     EXPECT_FLOAT_EQ(clear.Reach(Vec3(40, -2, 20), Vec3(40, 5, 20)), 1.0f);
-}
-
-// The ceiling a boom's points are tested against before the ground is looked up stands over every
-// height the ground gives: hills, a line on an embankment and one in a cutting, a channel, the cover over
-// a tunnel, a formation over its points (a negative depth), a point that is not a number; and a boom
-// over it, or partly under it, reaches as far as one looked up all the way.
-TEST_F(ClearanceTest, TheGroundNeverRisesOverTheCeilingAndTheBoomReachesAsBefore) {
-    struct Ground {
-        const char* what;
-        float relief, depth;
-        std::vector<Vec3> points;
-        std::vector<int> starts, kinds;
-    };
-    const float nan = std::nanf("");
-    for (const Ground& c : {
-             Ground{"hills", 6.0f, 0.3f, {}, {}, {}},
-             Ground{"a line over the hills", 3.0f, 0.3f, {Vec3(-60, 9, -60), Vec3(60, 9, 60)}, {0}, {0}},
-             Ground{"a line under them", 5.0f, 0.3f, {Vec3(-60, -4, 0), Vec3(60, -2, 0)}, {0}, {0}},
-             Ground{"a channel and a cover",
-                    4.0f,
-                    0.3f,
-                    {Vec3(-60, -6, 10), Vec3(60, -6, 10), Vec3(-60, 12, -20), Vec3(60, 11, -20)},
-                    {0, 2},
-                    {1, 2}},
-             Ground{"a formation over its points", 2.0f, -1.5f, {Vec3(-60, 3, 5), Vec3(60, 3, 5)}, {0}, {0}},
-             Ground{"a point not a number", 4.0f, 0.3f, {Vec3(-60, 1, 0), Vec3(0, nan, 0), Vec3(60, 2, 0)}, {0}, {0}},
-         }) {
-        TerrainLine& g = ctx.MakeWith<TerrainLine>(c.what);
-        g.relief = c.relief;
-        g.bedDepth = c.depth;
-        g.points = c.points;
-        g.starts = c.starts;
-        g.kinds = c.kinds;
-        CameraClearance ceiling;
-        ceiling.Use(&g, {});
-        const float top = ceiling.GroundCeiling();
-        float highest = -1e9f;
-        for (float x = -70.0f; x <= 70.0f; x += 0.7f)
-            for (float z = -70.0f; z <= 70.0f; z += 0.7f) highest = std::max(highest, g.Height(x, z));
-        EXPECT_LE(highest, top) << c.what;
-        // Booms rising out of the ground, through the ceiling, and wholly over it: each as a walk that
-        // looks the ground up at every step would find.
-        for (float x = -50.0f; x <= 50.0f; x += 9.7f) {
-            const Vec3 pivot(x, -2.0f, 0.5f * x), goal(x + 3.0f, top + 6.0f, 0.5f * x - 4.0f);
-            const Vec3 high(x, top + 0.5f, x), higher(x - 5.0f, top + 4.0f, x + 2.0f);
-            for (auto [from, to] : {std::pair{pivot, goal}, std::pair{high, higher}}) {
-                const float reach = ceiling.Reach(from, to);
-                const float len = glm::length(to - from);
-                const int steps = std::clamp(int(std::ceil(len / CameraClearance::kGroundStep)), 1, 400);
-                float walked = 1.0f;
-                if (!(from.y < g.Height(from.x, from.z) + 0.0f)) {
-                    for (int k = 1; k <= steps; ++k) {
-                        const Vec3 p = from + (to - from) * (float(k) / float(steps));
-                        if (p.y < g.Height(p.x, p.z) + CameraClearance::kMargin) {
-                            walked = -1.0f;  // pulled in: the bisection finds where
-                            break;
-                        }
-                    }
-                }
-                if (walked > 0.0f) EXPECT_FLOAT_EQ(reach, 1.0f) << c.what << " at x " << x;
-                else EXPECT_LT(reach, 1.0f) << c.what << " at x " << x;
-            }
-        }
-    }
 }
 
 TEST_F(ClearanceTest, AViewSettlesIntoTheBoreOrOverTheGround) {
