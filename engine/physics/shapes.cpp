@@ -202,10 +202,10 @@ bool World::BuildShape(ColliderState& cs) {
     return cs.shape != nullptr;
 }
 
-// Whether the collider's own fields still give the description it was built from: the same
-// reads as DescribeFields, compared in place (this runs for every collider every step: the fields have no setters to
-// tell of a change).
-bool World::FieldsMatch(const ColliderState& cs) {
+// Whether the collider's own fields still give the description it was built from: the same reads as
+// DescribeFields, compared in place. This runs for every collider every step (the fields have no setters
+// to tell of a change), inlined: a call would cost a third of the test.
+[[gnu::always_inline]] inline bool World::FieldsMatch(const ColliderState& cs) {
     const Collider* c = cs.collider;
     const ShapeDesc& d = cs.desc;
     if (c->isTrigger != d.trigger || c->gameObject().layer() != d.layer) return false;
