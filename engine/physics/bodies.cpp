@@ -44,6 +44,7 @@ void World::ResolveMembership() {
             SetTriggerInWorld(*cs, false);
             cs->holder = holder;
             cs->built = false;  // its frame changed
+            cs->poseMoved = true;
             holder->dirty = true;
         }
     }

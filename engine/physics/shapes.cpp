@@ -239,9 +239,8 @@ void World::RefreshColliders() {
     movedColliders = 0;
     for (ColliderState* cs : colliderOrder) {
         if (!cs->holder) continue;
-        if (cs->built && !cs->poseMoved && cs->holder == cs->poseHolder && FieldsMatch(*cs) &&
-            !(cs->triangles && !cs->triangles->SharedArraysInPlace()))
-            continue;
+        // A collider not built yet, or given another holder, is marked moved too.
+        if (!cs->poseMoved && FieldsMatch(*cs) && !(cs->triangles && !cs->triangles->SharedArraysInPlace())) continue;
         movedColliders += cs->poseMoved ? 1 : 0;
         RefreshCollider(*cs);
     }

@@ -94,8 +94,9 @@ struct ColliderState {
     std::uint64_t poseChain = 0;
     Vec3 poseHolderScale{1.0f};
     // The transform this collider's moves are heard from (null: not listened to), and whether one of
-    // them came since the pose was last described. A collider whose transform has another listener is
-    // polled: taken as moved every step, as every collider once was.
+    // them came since the pose was last described (or the collider is not built, or has a new holder).
+    // A collider whose transform has another listener is polled: taken as moved every step, as every
+    // collider once was.
     Transform* heardOn = nullptr;
     bool polled = false;
     bool poseMoved = true;
