@@ -66,6 +66,7 @@ void Transform::Touch() {
 void Transform::Invalidate() {
     if (stale_) return;
     stale_ = true;
+    if (listener_) listener_->TransformMoved(*this);
     for (Transform* c : children_) c->Invalidate();
 }
 

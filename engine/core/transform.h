@@ -11,10 +11,27 @@ namespace engine {
 
 class GameObject;
 class Scene;
+class Transform;
+
+// Told when a transform it listens to may have moved: at the first write to it, or to a transform
+// above it, after its world version was last read (Transform::version, or any world getter). A listener
+// that reads the version after each notice so learns of every change, and is told nothing while the
+// transform and everything above it stay put. `TransformGone` comes from the transform's destructor.
+class TransformListener {
+public:
+    virtual void TransformMoved(Transform& t) = 0;
+    virtual void TransformGone(Transform& t) = 0;
+
+protected:
+    ~TransformListener() = default;
+};
 
 class Transform {
 public:
     explicit Transform(GameObject* owner) : owner_(owner) {}
+    ~Transform() {
+        if (listener_) listener_->TransformGone(*this);
+    }
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
@@ -71,6 +88,13 @@ public:
 
     // Bumped whenever this transform or an ancestor moves; lets caches (bodies, meshes) see changes.
     std::uint64_t version() const;
+    // Bumped when this transform's own local pose or its parent is set, not when one above it moves.
+    // Versions come from one counter, so a newer one is larger than every version given before it.
+    std::uint64_t localVersion() const { return version_; }
+
+    // One listener at a time (the physics world of the object's engine); null to stop listening.
+    TransformListener* listener() const { return listener_; }
+    void SetListener(TransformListener* l) { listener_ = l; }
 
 private:
     friend class GameObject;
@@ -87,6 +111,7 @@ private:
     Quat localRotation_ = math::Identity();
     Vec3 localScale_{1.0f};
     std::uint64_t version_ = 1;
+    TransformListener* listener_ = nullptr;
 
     // World values as last read, kept with the world version they were worked out at. `stale_` means
     // `worldVersion_` must be worked out again; a stale transform's descendants are all stale too, so

@@ -26,6 +26,7 @@ void World::ResolveMembership() {
                 sh->world = this;
                 sh->owner = &c->gameObject();
                 sh->serial = nextSerial++;
+                sh->staticOf = c;
             }
             holder = sh.get();
         } else if (auto sh = staticHolders.find(c); sh != staticHolders.end()) {
@@ -43,6 +44,7 @@ void World::ResolveMembership() {
             SetTriggerInWorld(*cs, false);
             cs->holder = holder;
             cs->built = false;  // its frame changed
+            cs->poseMoved = true;
             holder->dirty = true;
         }
     }

@@ -332,6 +332,7 @@ bool PhysicsSystem::GetIgnoreCollision(const Collider* a, const Collider* b) con
 }
 
 int PhysicsSystem::bodyCount() const { return static_cast<int>(world_->bodyOrder.size()); }
+int PhysicsSystem::movedColliderCount() const { return world_->movedColliders; }
 int PhysicsSystem::jointCount() const {
     int n = 0;
     for (auto* js : world_->jointOrder) n += js->constraint ? 1 : 0;

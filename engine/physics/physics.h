@@ -373,6 +373,9 @@ public:
     int bodyCount() const;
     int jointCount() const;
     int stepCount() const { return steps_; }
+    // Colliders the last step (or query) looked at the pose of because their transform, or one above
+    // it, moved since the step before (or because they just entered the world).
+    int movedColliderCount() const;
 
     // Module internals (used by the components).
     physics_detail::World& world() { return *world_; }

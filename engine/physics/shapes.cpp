@@ -69,40 +69,17 @@ void DescribeFields(ColliderState& cs, ShapeDesc& d) {
     }
 }
 
-// Whether the collider's own fields still give the description it was built from: the same
-// reads as DescribeFields, compared in place (this runs for every collider every step).
-bool FieldsMatch(const ColliderState& cs) {
-    const Collider* c = cs.collider;
-    const ShapeDesc& d = cs.desc;
-    if (c->isTrigger != d.trigger || c->gameObject().layer() != d.layer) return false;
-    switch (cs.kind) {
-        case ShapeKind::Box: {
-            auto* b = static_cast<const BoxCollider*>(c);
-            return b->size == d.a && b->center == d.center;
-        }
-        case ShapeKind::Sphere: {
-            auto* s = static_cast<const SphereCollider*>(c);
-            return Vec3(s->radius, 0, 0) == d.a && s->center == d.center;
-        }
-        case ShapeKind::Capsule: {
-            auto* k = static_cast<const CapsuleCollider*>(c);
-            return Vec3(k->radius, k->height, static_cast<float>(std::clamp(k->direction, 0, 2))) == d.a &&
-                   k->center == d.center;
-        }
-        case ShapeKind::Mesh:
-        case ShapeKind::ConvexMesh: {
-            auto* m = static_cast<const MeshCollider*>(c);
-            const Mesh* mesh = m->sharedMesh();
-            return (m->convex ? ShapeKind::ConvexMesh : ShapeKind::Mesh) == d.kind && mesh == d.mesh &&
-                   (mesh ? mesh->version() : 0) == d.meshVersion;
-        }
-        case ShapeKind::None: return true;
-    }
-    return false;
+// The newest local version from the collider up to its holder (the holder's own left out).
+std::uint64_t ChainVersion(const ColliderState& cs) {
+    const Transform* top = &cs.holder->owner->transform();
+    std::uint64_t v = 0;
+    for (const Transform* t = &cs.collider->transform(); t && t != top; t = t->parent())
+        v = std::max(v, t->localVersion());
+    return v;
 }
 
 // Pose in the holder's frame from local transforms, so it stays bit-stable while nothing moves locally.
-void DescribePose(const ColliderState& cs, ShapeDesc& d) {
+void DescribePose(ColliderState& cs, ShapeDesc& d) {
     const Transform* top = &cs.holder->owner->transform();
     Vec3 p(0.0f), s(1.0f);
     Quat r = math::Identity();
@@ -116,6 +93,8 @@ void DescribePose(const ColliderState& cs, ShapeDesc& d) {
     d.relPos = p * hs;
     d.relRot = r;
     d.scale = s * hs;
+    cs.poseChain = ChainVersion(cs);
+    cs.poseHolderScale = hs;
 }
 }  // namespace
 
@@ -223,10 +202,61 @@ bool World::BuildShape(ColliderState& cs) {
     return cs.shape != nullptr;
 }
 
+// Whether the collider's own fields still give the description it was built from: the same reads as
+// DescribeFields, compared in place. This runs for every collider every step (the fields have no setters
+// to tell of a change), inlined: a call would cost a third of the test.
+[[gnu::always_inline]] inline bool World::FieldsMatch(const ColliderState& cs) {
+    const Collider* c = cs.collider;
+    const ShapeDesc& d = cs.desc;
+    if (c->isTrigger != d.trigger || c->gameObject().layer() != d.layer) return false;
+    switch (cs.kind) {
+        case ShapeKind::Box: {
+            auto* b = static_cast<const BoxCollider*>(c);
+            return b->size == d.a && b->center == d.center;
+        }
+        case ShapeKind::Sphere: {
+            auto* s = static_cast<const SphereCollider*>(c);
+            return Vec3(s->radius, 0, 0) == d.a && s->center == d.center;
+        }
+        case ShapeKind::Capsule: {
+            auto* k = static_cast<const CapsuleCollider*>(c);
+            return Vec3(k->radius, k->height, static_cast<float>(std::clamp(k->direction, 0, 2))) == d.a &&
+                   k->center == d.center;
+        }
+        case ShapeKind::Mesh:
+        case ShapeKind::ConvexMesh: {
+            auto* m = static_cast<const MeshCollider*>(c);
+            const Mesh* mesh = m->sharedMesh_ ? m->sharedMesh_.get() : m->sharedMesh();
+            return (m->convex ? ShapeKind::ConvexMesh : ShapeKind::Mesh) == d.kind && mesh == d.mesh &&
+                   (mesh ? mesh->version() : 0) == d.meshVersion;
+        }
+        case ShapeKind::None: return true;
+    }
+    return false;
+}
+
+void World::RefreshColliders() {
+    movedColliders = 0;
+    for (ColliderState* cs : colliderOrder) {
+        if (!cs->holder) continue;
+        // A collider not built yet, or given another holder, is marked moved too.
+        if (!cs->poseMoved && FieldsMatch(*cs) && !(cs->triangles && !cs->triangles->SharedArraysInPlace())) continue;
+        movedColliders += cs->poseMoved ? 1 : 0;
+        RefreshCollider(*cs);
+    }
+}
+
 void World::RefreshCollider(ColliderState& cs) {
+    cs.poseMoved = false;
     // The pose walk is only needed when a transform on the way up (or the holder) changed.
     const std::uint64_t version = cs.collider->transform().version();
-    const bool poseCurrent = cs.built && version == cs.poseVersion && cs.holder == cs.poseHolder;
+    bool poseCurrent = cs.built && version == cs.poseVersion && cs.holder == cs.poseHolder;
+    // A collider on a moving body: the body moved, nothing between it and the collider did.
+    if (!poseCurrent && cs.built && cs.holder == cs.poseHolder && ChainVersion(cs) == cs.poseChain &&
+        LossyScaleOf(cs.holder->owner->transform()) == cs.poseHolderScale) {
+        cs.poseVersion = version;
+        poseCurrent = true;
+    }
     const bool arraysMoved = cs.triangles && !cs.triangles->SharedArraysInPlace();
     if (poseCurrent && !arraysMoved && FieldsMatch(cs)) return;
     ShapeDesc d = cs.desc;

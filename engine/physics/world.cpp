@@ -158,6 +158,14 @@ void World::DetachAll() {
         SetTriggerInWorld(*cs, false);
         cs->collider->state_ = nullptr;
     }
+    // Every transform still listened to is alive (a gone one leaves the map in TransformGone).
+    for (auto& [t, list] : heard) const_cast<Transform*>(t)->SetListener(nullptr);
+    heard.clear();
+    moved.clear();
+    allMoved = false;
+    polled.clear();
+    awakeTriggers.clear();
+    bodyTriggers.clear();
     for (BodyState* bs : bodyOrder) {
         RemoveFromWorld(*bs);
         if (bs->rb) bs->rb->state_ = nullptr;
@@ -250,6 +258,7 @@ void World::AddCollider(Collider* c) {
                                 [](ColliderState* s, std::uint64_t v) { return s->serial < v; });
     colliderOrder.insert(pos, cs.get());
     listsStale = true;
+    Listen(*cs);
     colliders[c] = std::move(cs);
     membershipDirty = true;
 }
@@ -272,6 +281,7 @@ void World::RemoveCollider(Collider* c) {
         ForgetStatic(*sh->second);
         staticHolders.erase(sh);
     }
+    StopListening(cs);
     std::erase(colliderOrder, &cs);
     listsStale = true;
     c->state_ = nullptr;
@@ -315,13 +325,102 @@ void World::CaptureRest(JointState& js) {
     js.dirty = true;
 }
 
+// ---------------------------------------------------------------- transform moves
+
+void World::TransformMoved(Transform& t) {
+    if (allMoved) return;
+    // A transform read by game code between steps may be named again at each write: past a bound the
+    // list gives way to taking every collider as moved.
+    if (moved.size() >= 4 * heard.size() + 64) {
+        allMoved = true;
+        moved.clear();
+        return;
+    }
+    moved.push_back(&t);
+}
+
+void World::TransformGone(Transform& t) {
+    auto it = heard.find(&t);
+    if (it == heard.end()) return;
+    for (ColliderState* cs : it->second) {
+        cs->heardOn = nullptr;
+        cs->poseMoved = true;
+    }
+    heard.erase(it);
+}
+
+void World::Listen(ColliderState& cs) {
+    Transform& t = cs.collider->transform();
+    cs.poseMoved = true;
+    if (t.listener() && t.listener() != this) {
+        cs.polled = true;
+        polled.push_back(&cs);
+        return;
+    }
+    t.SetListener(this);
+    heard[&t].push_back(&cs);
+    cs.heardOn = &t;
+    moved.push_back(&t);  // placed (and listened to again) at the next step
+}
+
+void World::StopListening(ColliderState& cs) {
+    if (cs.polled) {
+        std::erase(polled, &cs);
+        cs.polled = false;
+    }
+    if (!cs.heardOn) return;
+    auto it = heard.find(cs.heardOn);
+    if (it != heard.end()) {
+        std::erase(it->second, &cs);
+        if (it->second.empty()) {
+            cs.heardOn->SetListener(nullptr);
+            heard.erase(it);
+        }
+    }
+    cs.heardOn = nullptr;
+}
+
+void World::TakeMoved() {
+    movedHolders.clear();
+    movedTriggers.clear();
+    auto mark = [&](ColliderState* cs) {
+        cs->poseMoved = true;
+        movedTriggers.push_back(cs);
+        BodyState* h = cs->holder;
+        if (h && !h->rb && !h->syncQueued) {
+            h->syncQueued = true;
+            movedHolders.push_back(h);
+        }
+    };
+    if (allMoved) {
+        allMoved = false;
+        moved.clear();
+        for (auto& [t, list] : heard) {
+            t->version();  // read: its next move is told again
+            for (ColliderState* cs : list) mark(cs);
+        }
+    } else {
+        for (Transform* t : moved) {
+            auto it = heard.find(t);
+            if (it == heard.end()) continue;
+            t->version();
+            for (ColliderState* cs : it->second) mark(cs);
+        }
+        moved.clear();
+    }
+    for (ColliderState* cs : polled) mark(cs);
+    // The static holders in the order of the map they live in, as a walk of all of them would go.
+    std::sort(movedHolders.begin(), movedHolders.end(),
+              [](const BodyState* a, const BodyState* b) { return std::less<Collider*>()(a->staticOf, b->staticOf); });
+}
+
 // ---------------------------------------------------------------- step
 
 void World::Prepare(float dt, bool forStep) {
     if (forStep) SleepStatics();
     if (membershipDirty) ResolveMembership();
-    for (ColliderState* cs : colliderOrder)
-        if (cs->holder) RefreshCollider(*cs);
+    TakeMoved();
+    RefreshColliders();
     if (holdersDirty) {
         holdersDirty = false;
         for (BodyState* bs : bodyOrder)
@@ -329,16 +428,26 @@ void World::Prepare(float dt, bool forStep) {
         for (auto& [c, bs] : staticHolders)
             if (bs->dirty) RebuildBody(*bs);
     }
+    const bool allTriggers = listsStale;
     if (listsStale) {
-        // Walked every step: flat lists, in the map's and the colliders' order.
+        // Flat lists, in the map's and the colliders' order.
         listsStale = false;
         staticList.clear();
         for (auto& [c, bs] : staticHolders) staticList.push_back(bs.get());
         triggerList.clear();
-        for (ColliderState* cs : colliderOrder)
-            if (cs->triggerObject) triggerList.push_back(cs);
+        bodyTriggers.clear();
+        for (ColliderState* cs : colliderOrder) {
+            if (!cs->triggerObject) continue;
+            triggerList.push_back(cs);
+            if (cs->holder && (cs->holder->rb || cs->holder->body)) bodyTriggers.push_back(cs);
+        }
     }
-    for (BodyState* bs : staticList) SyncFromTransform(*bs);
+    // A static holder follows its transform only when that moved (the others' versions are the ones
+    // they were synced at).
+    for (BodyState* bs : movedHolders) {
+        bs->syncQueued = false;
+        SyncFromTransform(*bs);
+    }
     for (BodyState* bs : bodyOrder) {
         ApplySettings(*bs);
         SyncFromTransform(*bs);
@@ -383,7 +492,28 @@ void World::Prepare(float dt, bool forStep) {
     // line) sleeps: Bullet leaves its bounds alone, and it is still tested against every awake body.
     // It is placed, and awake for one step so that resting bodies find it too, only when it enters
     // the world or its transform (or one above it) moved.
-    for (ColliderState* cs : triggerList) {
+    // Visited: every trigger on a body, and of the static ones those moved or awake, in collider order
+    // (every trigger once the lists were made again).
+    const std::vector<ColliderState*>* triggers = &triggerList;
+    if (!allTriggers) {
+        triggerScratch.clear();
+        auto add = [&](ColliderState* cs) {
+            if (cs->triggerQueued || !cs->triggerObject || !cs->holder || cs->holder->rb || cs->holder->body) return;
+            cs->triggerQueued = true;
+            triggerScratch.push_back(cs);
+        };
+        for (ColliderState* cs : movedTriggers) add(cs);
+        for (ColliderState* cs : awakeTriggers) add(cs);
+        auto bySerial = [](const ColliderState* a, const ColliderState* b) { return a->serial < b->serial; };
+        std::sort(triggerScratch.begin(), triggerScratch.end(), bySerial);
+        for (ColliderState* cs : triggerScratch) cs->triggerQueued = false;
+        triggerWork.clear();
+        std::merge(bodyTriggers.begin(), bodyTriggers.end(), triggerScratch.begin(), triggerScratch.end(),
+                   std::back_inserter(triggerWork), bySerial);
+        triggers = &triggerWork;
+    }
+    awakeTriggers.clear();
+    for (ColliderState* cs : *triggers) {
         if (!cs->triggerObject || !cs->holder) continue;
         BodyState& h = *cs->holder;
         btCollisionObject& o = *cs->triggerObject;
@@ -406,6 +536,7 @@ void World::Prepare(float dt, bool forStep) {
         o.forceActivationState(ACTIVE_TAG);
         cs->triggerPlacedVersion = v;
         cs->triggerAwake = true;
+        awakeTriggers.push_back(cs);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -87,6 +88,19 @@ struct ColliderState {
     bool kindKnown = false;
     std::uint64_t poseVersion = 0;
     const BodyState* poseHolder = nullptr;
+    // What the pose in the holder's frame was worked out from besides the local poses: the newest local
+    // version on the way up to the holder, and the holder's world scale. When only the holder (or one
+    // above it) moved, both are as they were and so is the pose.
+    std::uint64_t poseChain = 0;
+    Vec3 poseHolderScale{1.0f};
+    // The transform this collider's moves are heard from (null: not listened to), and whether one of
+    // them came since the pose was last described (or the collider is not built, or has a new holder).
+    // A collider whose transform has another listener is polled: taken as moved every step, as every
+    // collider once was.
+    Transform* heardOn = nullptr;
+    bool polled = false;
+    bool poseMoved = true;
+    bool triggerQueued = false;  // in this step's list of static triggers to place or put to sleep
     int layer = 0;
     std::unique_ptr<btCollisionShape> shape;   // the child shape (null: no shape)
     std::unique_ptr<MeshTriangles> triangles;  // mesh data of a mesh shape
@@ -122,6 +136,8 @@ struct BodyState {
     Vec3 preStepVelocity{0.0f}, preStepAngular{0.0f};
     std::vector<JointState*> joints;  // joints that use this body
     long long awakeFor = -1;          // a static body: the step it is awake for (-1: asleep)
+    Collider* staticOf = nullptr;     // a static holder: its collider (the key of World::staticHolders)
+    bool syncQueued = false;          // a static holder in this step's list of moved ones
 };
 
 inline bool IsDynamic(const BodyState* bs) { return bs && bs->rb && !bs->kinematic; }
@@ -167,9 +183,13 @@ struct Event {
     PairRecord rec;
 };
 
-struct World {
+// The world listens to the transforms its colliders sit on (TransformListener), so a step visits
+// the pose of only those that moved, or that have a transform moved above them, since the last one.
+struct World final : TransformListener {
     explicit World(PhysicsSystem* sys);
     ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
 
     PhysicsSystem* system;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
@@ -192,7 +212,29 @@ struct World {
     // collider order (listsStale) before a step walks them after a change.
     std::vector<BodyState*> staticList;
     std::vector<ColliderState*> triggerList;
+    std::vector<ColliderState*> bodyTriggers;  // of triggerList, those on a body: placed every step
     bool listsStale = true;
+
+    // Moves heard since the last Prepare. A transform is told once until it is read again, and may be
+    // named again after that, or after it is gone (the map has it no longer then: skipped unread).
+    std::unordered_map<const Transform*, std::vector<ColliderState*>> heard;  // colliders by transform
+    std::vector<Transform*> moved;
+    bool allMoved = false;
+    int movedColliders = 0;  // colliders taken as moved by the last Prepare  // so many moves since the last step that
+                             // every collider is taken as moved
+    std::vector<ColliderState*> polled;
+    // Scratch of one Prepare: the static holders and static triggers whose transform moved, the static
+    // triggers to put to sleep again (awake for the one step after they were placed), the triggers
+    // visited.
+    std::vector<BodyState*> movedHolders;
+    std::vector<ColliderState*> movedTriggers, awakeTriggers, triggerScratch, triggerWork;
+
+    void TransformMoved(Transform& t) override;
+    void TransformGone(Transform& t) override;
+    void Listen(ColliderState& cs);
+    void StopListening(ColliderState& cs);
+    // Marks the colliders whose transform moved, and gathers their static holders and triggers.
+    void TakeMoved();
 
     std::unordered_set<std::uint64_t> ignoredPairs;  // hashed serial pairs
     std::map<PairKey, PairRecord> pairs;
@@ -231,7 +273,11 @@ struct World {
 
     BodyState* BodyOf(Rigidbody* rb) const;
     void ResolveMembership();
+    // Every collider whose transform moved, whose holder changed or whose fields (which game code
+    // writes directly) no longer give its shape, in collider order.
+    void RefreshColliders();
     void RefreshCollider(ColliderState& cs);
+    static bool FieldsMatch(const ColliderState& cs);
     bool BuildShape(ColliderState& cs);
     // The mesh a mesh collider is built from, as it is held (the collider's own, else its filter's).
     static std::shared_ptr<Mesh> MeshOf(const MeshCollider& c);

@@ -328,5 +328,52 @@ TEST_F(CachedWorldTest, AnUnrelatedChangeKeepsTheCacheAndAFormerParentNoLongerMo
     EXPECT_TRUE(MatchesWalk(*leaf));
 }
 
+// A listener hears of a move at the first write on or above its transform after a read, once until
+// the next read, and never of a write elsewhere; the transform's end is told too.
+struct HeardMoves final : TransformListener {
+    int moves = 0, gone = 0;
+    void TransformMoved(Transform&) override { ++moves; }
+    void TransformGone(Transform&) override { ++gone; }
+};
+
+TEST_F(CachedWorldTest, AListenerHearsEachMoveOnOrAboveItsTransformOnceUntilTheNextRead) {
+    const std::function<void(Transform&)> changes[] = {
+        [](Transform& t) { t.SetLocalPosition(t.localPosition() + Vec3(1, 0, 0)); },
+        [](Transform& t) { t.SetLocalRotation(math::FromEuler(0, 33, 0)); },
+        [](Transform& t) { t.SetLocalScale(Vec3(2.0f)); },
+        [this](Transform& t) { t.SetParent(t.parent() == other ? nullptr : other); },
+    };
+    for (int level = 0; level < 4; ++level) {
+        for (size_t c = 0; c < std::size(changes); ++c) {
+            SetUp();
+            Transform* chain[] = {root, middle, parent, leaf};
+            HeardMoves heard;
+            leaf->SetListener(&heard);
+            ReadAll(*leaf);
+            other->SetLocalPosition(Vec3(7, 0, 0));
+            EXPECT_EQ(heard.moves, 0) << "a transform off the chain";
+            changes[c](*chain[level]);
+            EXPECT_EQ(heard.moves, 1) << "change " << c << " of level " << level;
+            chain[level]->SetLocalScale(Vec3(0.5f));
+            EXPECT_EQ(heard.moves, 1) << "change " << c << " of level " << level << ", a second write before a read";
+            ReadAll(*middle);  // a read above the leaf leaves it stale
+            root->SetLocalPosition(Vec3(0, 3, 0));
+            EXPECT_EQ(heard.moves, 1) << "change " << c << " of level " << level << ", the leaf is still stale";
+            (void)leaf->version();
+            changes[c](*chain[level]);
+            EXPECT_EQ(heard.moves, 2) << "change " << c << " of level " << level << " after the leaf was read";
+            leaf->SetListener(nullptr);
+        }
+    }
+}
+
+TEST_F(CachedWorldTest, ATransformTellsItsListenerItIsGone) {
+    HeardMoves heard;
+    GameObject& g = ctx.Make("Short-lived", &leaf->gameObject());
+    g.transform().SetListener(&heard);
+    ctx.engine().DestroyImmediate(&leaf->gameObject());
+    EXPECT_EQ(heard.gone, 1);
+}
+
 }  // namespace
 }  // namespace engine::test
