@@ -48,9 +48,11 @@ struct Phases {
     int objects = 0;
 };
 
-// One load taken apart. The scene manager does the first three phases in one call (BuildSceneFile);
-// here reading and parsing are timed on their own and the rest of that call is the expansion and the
-// checks. Creating and waking is the scene load less the build, the first frame runs every Start.
+// One load taken apart. The scene manager reads, parses, expands and checks in one call
+// (BuildSceneFile), timed whole as the game makes it; reading and parsing are also timed on their own,
+// on this thread. The rest of the build cannot be had by taking them away: a large file is parsed and
+// expanded on several threads inside the call. Creating and waking is the scene load less the build,
+// the first frame runs every Start.
 bool MeasurePhases(const std::string& scene, Phases& p) {
     const std::string path = engine::Assets::ScenePath(scene);
     std::vector<std::string> files{path};
@@ -77,7 +79,7 @@ bool MeasurePhases(const std::string& scene, Phases& p) {
     auto t1 = Clock::now();
     if (!built.doc) return false;
     p.objects = engine::SceneDocObjectCount(*built.doc);
-    p.build += Ms(t1 - t0) - p.read - p.parse;
+    p.build = Ms(t1 - t0);
     built = {};
 
     Level level("");
@@ -113,7 +115,7 @@ void LoadLevel(benchmark::State& state, const std::string& scene) {
     }
     state.counters["read_ms"] = p.read;
     state.counters["parse_ms"] = p.parse;
-    state.counters["check_ms"] = p.build;
+    state.counters["build_ms"] = p.build;
     state.counters["create_awake_ms"] = p.create;
     state.counters["start_ms"] = p.start;
     state.counters["objects"] = p.objects;

@@ -219,9 +219,8 @@ struct World final : TransformListener {
     // named again after that, or after it is gone (the map has it no longer then: skipped unread).
     std::unordered_map<const Transform*, std::vector<ColliderState*>> heard;  // colliders by transform
     std::vector<Transform*> moved;
-    bool allMoved = false;
-    int movedColliders = 0;  // colliders taken as moved by the last Prepare  // so many moves since the last step that
-                             // every collider is taken as moved
+    bool allMoved = false;   // so many moves since the last step that every collider is taken as moved
+    int movedColliders = 0;  // colliders taken as moved by the last Prepare
     std::vector<ColliderState*> polled;
     // Scratch of one Prepare: the static holders and static triggers whose transform moved, the static
     // triggers to put to sleep again (awake for the one step after they were placed), the triggers
