@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -101,8 +102,22 @@ struct PrefabShape {
     bool regular = false;  // false: the file has something a count cannot follow (its expansion refuses it)
 };
 
-// What one element makes; `ok` is cleared by anything the expansion would refuse.
-PrefabShape::Piece ShapeOf(const Json& e, PrefabShape& shape, bool& ok) {
+// Adds what a child makes to its parent's count.
+void AddShape(PrefabShape::Piece& to, const PrefabShape::Piece& c) {
+    to.objects += c.objects;
+    to.autos += c.autos;
+    for (const auto& use : c.uses) {
+        auto at = std::find_if(to.uses.begin(), to.uses.end(), [&](const auto& u) { return u.first == use.first; });
+        if (at == to.uses.end()) to.uses.push_back(use);
+        else at->second += use.second;
+    }
+}
+
+// What one element makes; `ok` is cleared by anything the expansion would refuse. With `spread`, the
+// element's children are counted in a batch, each into a shape of its own, joined in their order: the
+// walk mostly waits on memory (every object's keys, just parsed on other threads), and the loading
+// thread waits for it (the fleet's 9,101 objects took 6-7 ms on one thread).
+PrefabShape::Piece ShapeOf(const Json& e, PrefabShape& shape, bool& ok, bool spread = false) {
     PrefabShape::Piece p;
     if (!e.is_object()) {
         ok = false;
@@ -132,16 +147,35 @@ PrefabShape::Piece ShapeOf(const Json& e, PrefabShape& shape, bool& ok) {
             ok = false;
             return p;
         }
-        for (const Json& k : *kids) {
-            PrefabShape::Piece c = ShapeOf(k, shape, ok);
-            if (!ok) return p;
-            p.objects += c.objects;
-            p.autos += c.autos;
-            for (const auto& use : c.uses) {
-                auto at =
-                    std::find_if(p.uses.begin(), p.uses.end(), [&](const auto& u) { return u.first == use.first; });
-                if (at == p.uses.end()) p.uses.push_back(use);
-                else at->second += use.second;
+        const auto& list = kids->get_ref<const Json::array_t&>();
+        if (spread && list.size() > 1) {
+            struct ChildCount {
+                PrefabShape::Piece piece;
+                PrefabShape shape;
+                bool ok = true;
+            };
+            std::vector<ChildCount> counts(list.size());
+            RunBatch(counts.size(), [&](size_t k) {
+                ChildCount& count = counts[k];
+                try {
+                    count.piece = ShapeOf(list[k], count.shape, count.ok);
+                } catch (const std::bad_alloc&) {
+                    count.ok = false;  // not counted: the builder counts the file itself
+                }
+            });
+            for (ChildCount& count : counts) {
+                if (!count.ok) {
+                    ok = false;
+                    return p;
+                }
+                AddShape(p, count.piece);
+                shape.pieces.merge(count.shape.pieces);
+            }
+        } else {
+            for (const Json& k : list) {
+                PrefabShape::Piece c = ShapeOf(k, shape, ok);
+                if (!ok) return p;
+                AddShape(p, c);
             }
         }
     }
@@ -155,7 +189,7 @@ std::shared_ptr<const PrefabShape> ShapeOfPrefab(const Json& file) {
     auto root = file.find("root");
     if (root == file.end() || !root->is_object() || root->contains("prefab")) return shape;
     bool ok = true;
-    PrefabShape::Piece whole = ShapeOf(*root, *shape, ok);
+    PrefabShape::Piece whole = ShapeOf(*root, *shape, ok, true);
     if (!ok) return shape;
     whole.autos -= root->contains("id") ? 0 : 1;  // the root takes the instance's id
     shape->root = std::move(whole);

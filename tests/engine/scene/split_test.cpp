@@ -113,6 +113,31 @@ TEST_F(SplitTest, RunsMakeTheDocumentOneThreadMakes) {
     EXPECT_EQ(runs, 0u);
 }
 
+// The large prefab's children are counted child by child, joined in the file's order: prefabs first
+// met inside it, in different children (Hook before Peg, then both again deep down; their
+// files are listed in the order they are first met), children with and without ids, nested and
+// empty, make the document one thread makes, still in runs.
+TEST_F(SplitTest, ALargePrefabCountedChildByChildMakesTheDocumentOneThreadMakes) {
+    Prefab("Hook", R"({"root": {"children": [{"name": "Eye"}]}})");
+    Prefab("Peg", R"({"root": {"id": "peg", "children": [{"prefab": "Hook"}, {}]}})");
+    Prefab("Yard", Yard(R"(, {"prefab": "Hook", "id": "first"}, {"name": "Shed", "children": [{},
+        {"id": "post", "children": [{"prefab": "Peg"}, {"prefab": "Bolt"}]}]}, {"children": []},
+        {"prefab": "Peg", "children": [{"prefab": "Hook", "id": "spare"}]})"));
+    const std::string text = BigScene();
+    SceneBuild one = OneThread(text);
+    ASSERT_TRUE(one.doc) << one.error->message;
+    const std::string want = DescribeSceneDoc(*one.doc);
+    for (const char* line : {"id=yard/first name=", "id=yard/post name=", "id=yard/spare name=", "Hook.json\nfile 5 "})
+        EXPECT_NE(want.find(line), std::string::npos) << line;
+    for (size_t run : kRunLengths) {
+        size_t runs = 0;
+        SceneBuild split = Split(text, run, &runs);
+        ASSERT_TRUE(split.doc) << run << ": " << split.error->message;
+        EXPECT_GT(runs, 1u) << run;
+        EXPECT_EQ(DescribeSceneDoc(*split.doc), want) << "runs of " << run;
+    }
+}
+
 // A refusal anywhere in the runs is the one one thread makes: the first in the file's order, with its
 // message, file, pointer, line and column.
 TEST_F(SplitTest, RunsRefuseWhereOneThreadRefuses) {
