@@ -89,6 +89,16 @@ protected:
     static SceneBuild Split(const std::string& text, size_t run, size_t* runs = nullptr) {
         return BuildSceneText(text, "Big.json", {0, run, runs});
     }
+    // The file expanded in runs of every length builds the document `want` describes.
+    static void ExpectTheSameInRuns(const std::string& text, const std::string& want) {
+        for (size_t run : kRunLengths) {
+            size_t runs = 0;
+            SceneBuild split = Split(text, run, &runs);
+            ASSERT_TRUE(split.doc) << run << ": " << split.error->message;
+            EXPECT_GT(runs, 1u) << run;
+            EXPECT_EQ(DescribeSceneDoc(*split.doc), want) << "runs of " << run;
+        }
+    }
 };
 
 TEST_F(SplitTest, RunsMakeTheDocumentOneThreadMakes) {
@@ -100,13 +110,7 @@ TEST_F(SplitTest, RunsMakeTheDocumentOneThreadMakes) {
     for (const char* part : {"id=#1 name=Anon", "id=cr2/lid name=Lid2", "id=yard/c3/lid", "active=0",
                              "id=yard name=", "layer=5", "tag=Player", "Marker\n    value file 0"})
         EXPECT_NE(want.find(part), std::string::npos) << part;
-    for (size_t run : kRunLengths) {
-        size_t runs = 0;
-        SceneBuild split = Split(text, run, &runs);
-        ASSERT_TRUE(split.doc) << run << ": " << split.error->message;
-        EXPECT_GT(runs, 1u) << run;
-        EXPECT_EQ(DescribeSceneDoc(*split.doc), want) << "runs of " << run;
-    }
+    ExpectTheSameInRuns(text, want);
     // A small file stays on one thread.
     size_t runs = 7;
     BuildSceneText(R"({"objects": [{"id": "a"}, {"prefab": "Crate"}]})", "Small.json", {size_t(1) << 20, 0, &runs});
@@ -129,13 +133,7 @@ TEST_F(SplitTest, ALargePrefabCountedChildByChildMakesTheDocumentOneThreadMakes)
     const std::string want = DescribeSceneDoc(*one.doc);
     for (const char* line : {"id=yard/first name=", "id=yard/post name=", "id=yard/spare name=", "Hook.json\nfile 5 "})
         EXPECT_NE(want.find(line), std::string::npos) << line;
-    for (size_t run : kRunLengths) {
-        size_t runs = 0;
-        SceneBuild split = Split(text, run, &runs);
-        ASSERT_TRUE(split.doc) << run << ": " << split.error->message;
-        EXPECT_GT(runs, 1u) << run;
-        EXPECT_EQ(DescribeSceneDoc(*split.doc), want) << "runs of " << run;
-    }
+    ExpectTheSameInRuns(text, want);
 }
 
 // A refusal anywhere in the runs is the one one thread makes: the first in the file's order, with its
