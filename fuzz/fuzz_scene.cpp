@@ -83,10 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SceneBuild cut = BuildSceneText(parts[0], "fuzz.json", SceneSplit{0, run, nullptr});
         if (!cut.doc != !b.doc) __builtin_trap();
         if (b.doc && DescribeSceneDoc(*cut.doc) != DescribeSceneDoc(*b.doc)) __builtin_trap();
-        if (!b.doc && (!cut.error || !b.error || cut.error->message != b.error->message ||
-                       cut.error->file != b.error->file || cut.error->pointer != b.error->pointer ||
-                       cut.error->line != b.error->line || cut.error->column != b.error->column))
-            __builtin_trap();
+        if (!b.doc && (!cut.error || !b.error || !(*cut.error == *b.error))) __builtin_trap();
     }
     if (!b.doc) return 0;
     Engine engine;

@@ -159,7 +159,7 @@ void World::DetachAll() {
         cs->collider->state_ = nullptr;
     }
     // Every transform still listened to is alive (a gone one leaves the map in TransformGone).
-    for (auto& [t, list] : heard) const_cast<Transform*>(t)->SetListener(nullptr);
+    for (auto& [t, list] : heard) t->SetListener(nullptr);
     heard.clear();
     moved.clear();
     allMoved = false;

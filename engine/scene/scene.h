@@ -37,6 +37,7 @@ struct SceneError {
     int line = 0;         // where the offending value starts in its file; 0 when it cannot be placed
     int column = 0;
     std::string message;  // the full text that is logged
+    bool operator==(const SceneError&) const = default;
 };
 
 // A scene or prefab file read, expanded (prefab instances with their overrides) and checked.

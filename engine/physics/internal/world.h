@@ -217,7 +217,7 @@ struct World final : TransformListener {
 
     // Moves heard since the last Prepare. A transform is told once until it is read again, and may be
     // named again after that, or after it is gone (the map has it no longer then: skipped unread).
-    std::unordered_map<const Transform*, std::vector<ColliderState*>> heard;  // colliders by transform
+    std::unordered_map<Transform*, std::vector<ColliderState*>> heard;  // colliders by transform
     std::vector<Transform*> moved;
     bool allMoved = false;   // so many moves since the last step that every collider is taken as moved
     int movedColliders = 0;  // colliders taken as moved by the last Prepare
